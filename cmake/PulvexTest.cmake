@@ -1,0 +1,42 @@
+# pulvex_add_test(NAME SOURCES a.cpp b.cpp LIBS x y [QT] [HEADLESS] [LABELS l...])
+#   QT:       the test's main() creates a QApplication on the offscreen platform.
+#   HEADLESS: the test needs no widgets; the sanitizer builds run it.
+function(pulvex_add_test name)
+  cmake_parse_arguments(T "QT;HEADLESS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE pulvex_test_main_qt)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
+  target_compile_definitions(${name} PRIVATE
+    PULVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PULVEX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    PULVEX_APP_DIR="${PULVEX_APP_DIR}"
+    PULVEX_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels ${T_LABELS})
+  if(T_HEADLESS)
+    list(APPEND labels headless)
+    set_property(GLOBAL APPEND PROPERTY PULVEX_HEADLESS_TESTS ${name})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# All headless test executables, so the sanitizer builds compile only those.
+function(pulvex_finish_tests)
+  get_property(tests GLOBAL PROPERTY PULVEX_HEADLESS_TESTS)
+  add_custom_target(headless_tests)
+  if(tests)
+    add_dependencies(headless_tests ${tests})
+  endif()
+endfunction()

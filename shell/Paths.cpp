@@ -1,0 +1,194 @@
+#include "shell/Paths.h"
+
+#include "platform/core/RtlText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <spawn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace pulvex {
+
+QString AppDir;
+QString DBDir;
+QString OptionsFileName;
+QString BeepSoundFile;
+QDateTime SeanceStartTime;
+
+void SetAppDir(const QString& dir)
+{
+    AppDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    if (!AppDir.endsWith(u'/'))
+        AppDir += u'/';
+    DBDir = AppDir + QStringLiteral("DB/");
+    OptionsFileName = AppDir + QStringLiteral("options.ini");
+}
+
+void InitPaths()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    QString exe = n > 0 ? QString::fromLocal8Bit(buf, n) : QDir::currentPath() + QStringLiteral("/x");
+    SetAppDir(QFileInfo(exe).absolutePath());
+}
+
+QString FloatToShortText(float x)
+{
+    if (x < 0.000001f)
+        return QStringLiteral("0");
+    return Trim(FormatFixed(double(x), x > 1.0f ? 1 : 3));
+}
+
+QString DoubleToDotText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NAN");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (x == 0)
+        return QStringLiteral("0");
+    // 15 significant digits, as the original's general format of an extended value.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14Le", static_cast<long double>(std::fabs(x)));
+    std::string mant;
+    mant += buf[0];
+    const char* p = buf + 2;
+    while (*p && *p != 'e')
+        mant += *p++;
+    int exp10 = std::atoi(p + 1);
+    while (mant.size() > 1 && mant.back() == '0')
+        mant.pop_back();
+    std::string out;
+    const bool fixed = exp10 < 15 && std::fabs(x) >= 0.00001;
+    if (fixed) {
+        if (exp10 < 0) {
+            out = "0." + std::string(size_t(-exp10 - 1), '0') + mant;
+        } else if (size_t(exp10 + 1) >= mant.size()) {
+            out = mant + std::string(size_t(exp10 + 1) - mant.size(), '0');
+        } else {
+            out = mant.substr(0, size_t(exp10 + 1)) + "." + mant.substr(size_t(exp10 + 1));
+        }
+    } else {
+        out = mant.substr(0, 1);
+        if (mant.size() > 1)
+            out += "." + mant.substr(1);
+        out += "E" + std::to_string(exp10);
+    }
+    if (x < 0)
+        out.insert(0, "-");
+    return QString::fromLatin1(out.c_str());
+}
+
+QString FloatToDotText(float x)
+{
+    return DoubleToDotText(double(x));
+}
+
+bool TryDotTextToDouble(const QString& s, double& value)
+{
+    const QString t = Trim(s);
+    if (t.isEmpty())
+        return false;
+    std::string a;
+    a.reserve(size_t(t.size()));
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'e' || u == u'E' || u == u'+' ||
+              u == u'-'))
+            return false;
+        a += char(u);
+    }
+    size_t start = 0;
+    bool neg = false;
+    if (a[0] == '+' || a[0] == '-') {
+        neg = a[0] == '-';
+        start = 1;
+    }
+    if (start >= a.size() || a[start] == '+' || a[start] == '-')
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(a.data() + start, a.data() + a.size(), v);
+    if (res.ec != std::errc() || res.ptr != a.data() + a.size())
+        return false;
+    value = neg ? -v : v;
+    return true;
+}
+
+float DotTextToFloatDef(const QString& s, float def)
+{
+    double v;
+    if (!TryDotTextToDouble(s, v))
+        return def;
+    if (std::fabs(v) > double(std::numeric_limits<float>::max()))
+        return def;
+    return float(v);
+}
+
+QString NormalizeMinSecText(const QString& s)
+{
+    QString r = s.size() >= 5 ? s : QStringLiteral("00:00");
+    for (int i : {0, 1, 3, 4})
+        if (r[i] == u' ')
+            r[i] = u'0';
+    return r;
+}
+
+int MinSecTextToSeconds(const QString& s)
+{
+    if (s.size() <= 4)
+        return 0;
+    const int m = StrToIntDef(s.mid(0, 2), 0);
+    const int sec = StrToIntDef(s.mid(3, 2), 0);
+    return m * 60 + sec;
+}
+
+QString MakeValidFileName(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r) {
+        const char16_t u = c.unicode();
+        // Control characters too: a NUL would cut the path short here.
+        if (u < 0x20 || u == u'"' || u == u'*' || u == u'/' || u == u':' || u == u'<' ||
+            u == u'>' || u == u'?' || u == u'\\' || u == u'|')
+            c = u'_';
+    }
+    return r;
+}
+
+bool RunProgram(const QString& fileName, const QString& params, ProcessInfo& info)
+{
+    info.pid = -1;
+    const QByteArray path = QFile::encodeName(fileName);
+    std::vector<QByteArray> args{path};
+    for (const QString& a : QProcess::splitCommand(params))
+        args.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    info.pid = pid;
+    return true;
+}
+
+} // namespace pulvex
