@@ -17,7 +17,7 @@ constexpr double cHannGain = 1.635;
 
 // Adds a third of the segment's power to every bin; halving bin 0 before
 // doubling all of them keeps the one-sided DC power right.
-void SegmentPower(TdspFFT& fft, TRRIndices& Res)
+void SegmentPower(TdspFFT& fft, TRRIndices& Res, double weight)
 {
     auto re = fft.RealOut();
     auto im = fft.ImagOut();
@@ -26,22 +26,34 @@ void SegmentPower(TdspFFT& fft, TRRIndices& Res)
     for (int k = 0; k < cSpectrumCount; ++k) {
         const double r = re[k];
         const double i = im[k];
-        const float power = static_cast<float>((r * r + i * i) * 2.0 / (double(cFFTSize) * cFFTSize));
+        const float power =
+            static_cast<float>((r * r + i * i) * 2.0 / (double(cFFTSize) * cFFTSize) * weight);
         Res.SpectrumBins[k] = static_cast<float>(Res.SpectrumBins[k] + power / 3.0);
     }
 }
 
-// Transforms x[first … last] with its mean removed, Hann-windowed and scaled
-// up to the transform's length; returns that scale.
-float AddSpectrumSegment(TdspFFT& fft, std::span<const float> x, int first, int last,
-                         TRRIndices& Res)
+// Points of a segment; a segment never holds more points than the transform.
+int SegmentLength(int first, int last)
 {
-    // A segment never holds more points than the transform.
-    last = std::min(last, first + cFFTSize - 1);
-    const int len = last - first + 1;
+    return std::min(last, first + cFFTSize - 1) - first + 1;
+}
+
+float SegmentScale(int len)
+{
+    return len > 0 ? static_cast<float>(double(cFFTSize) / len) : 1.0f;
+}
+
+// Transforms x[first … last] with its mean removed, Hann-windowed and scaled
+// up to the transform's length. The bands are later divided by the last
+// segment's scale only, so every segment's power is brought to that scale
+// (long series have segments of very different lengths).
+void AddSpectrumSegment(TdspFFT& fft, std::span<const float> x, int first, int last,
+                        float lastScale, TRRIndices& Res)
+{
+    const int len = SegmentLength(first, last);
     if (len <= 0)
-        return 1;
-    const float scale = static_cast<float>(double(cFFTSize) / len);
+        return;
+    const float scale = SegmentScale(len);
     float sum = 0;
     for (int i = first; i <= last; ++i)
         sum += x[i];
@@ -54,8 +66,7 @@ float AddSpectrumSegment(TdspFFT& fft, std::span<const float> x, int first, int 
         in[i] = static_cast<float>(hann * (double(x[first + i]) - mean) * cHannGain * scale);
     }
     fft.FFT();
-    SegmentPower(fft, Res);
-    return scale;
+    SegmentPower(fft, Res, double(lastScale) / scale);
 }
 
 } // namespace
@@ -77,10 +88,10 @@ float CalcRRSpectrum(std::span<const float> Intervals, TRRIndices& Res)
         {quarter, quarter + h - 1},
         {L - h, count - 1},
     }};
-    float scale = 1;
+    const float lastScale = SegmentScale(SegmentLength(segments[2].first, segments[2].second));
     for (const auto& [first, last] : segments)
-        scale = AddSpectrumSegment(fft, Intervals, first, last, Res);
-    return scale;
+        AddSpectrumSegment(fft, Intervals, first, last, lastScale, Res);
+    return lastScale;
 }
 
 void CalcRRBands(TRRIndices& Res, float Scale)

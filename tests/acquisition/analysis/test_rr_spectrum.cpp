@@ -73,4 +73,14 @@ TEST(RRSpectrum, LongSeriesStaysWithinTheTransform)
     EXPECT_LT(res.VLF, 0.01 * res.TP);
 }
 
+// Past 1025 intervals the segments differ in length; each is weighed by its own
+// scale, so the absolute power of a long series is as right as a short one's.
+TEST(RRSpectrum, LongSeriesKeepsAbsolutePower)
+{
+    for (double seconds : {1200.0, 1500.0, 3000.0}) {
+        const TRRIndices res = Analyse(ToneBeats({{50, 0.10}}, seconds));
+        EXPECT_NEAR(res.LF, 1250.0, 0.03 * 1250) << seconds;
+    }
+}
+
 } // namespace
