@@ -52,9 +52,8 @@ void LoadTables()
         book->Close();
     }
     // Stable, so of two rows with the same key the one loaded first wins.
-    std::stable_sort(g_table.begin(), g_table.end(), [](const TData& a, const TData& b) {
-        return CompareText(a.Key, b.Key) < 0;
-    });
+    std::stable_sort(g_table.begin(), g_table.end(),
+                     [](const TData& a, const TData& b) { return CompareText(a.Key, b.Key) < 0; });
 }
 
 } // namespace

@@ -18,8 +18,7 @@ int FindColumn(const IWorkbookReader& book, const QString& name)
 
 } // namespace
 
-void LoadLangWorkbook(const IWorkbookReader& book, const QString& languageName,
-                      QList<TData>& table)
+void LoadLangWorkbook(const IWorkbookReader& book, const QString& languageName, QList<TData>& table)
 {
     const int idCol = FindColumn(book, QStringLiteral("ID"));
     const int langCol = FindColumn(book, languageName);

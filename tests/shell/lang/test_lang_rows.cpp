@@ -69,8 +69,8 @@ QList<TableRow> ReadTables(QStringList& errors)
 // Keys passed as a literal to GetLangText anywhere in the program's sources.
 QHash<QString, QString> KeysInSources()
 {
-    static const QRegularExpression call(
-        QStringLiteral(R"re(GetLangText\s*\(\s*(?:(?:QStringLiteral|QString|QLatin1String|tr)\s*\(\s*)?(?:u8|u|L)?"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression call(QStringLiteral(
+        R"re(GetLangText\s*\(\s*(?:(?:QStringLiteral|QString|QLatin1String|tr)\s*\(\s*)?(?:u8|u|L)?"((?:[^"\\]|\\.)*)")re"));
     QHash<QString, QString> keys; // key -> where it is used first
     const QStringList skipTop = {"tests", "bench", "scripts", "resources", "cmake"};
     QDirIterator it(kSourceDir, {"*.cpp", "*.h", "*.hpp", "*.cc"}, QDir::Files,

@@ -38,7 +38,8 @@ protected:
         for (const QString& b : books) {
             const QStringList parts = b.split('=');
             const QString target = parts.size() > 1 ? parts[1] : parts[0] + ".xls";
-            EXPECT_TRUE(QFile::copy(kFixtures + "/" + parts[0] + ".xls", dir + target)) << b.toStdString();
+            EXPECT_TRUE(QFile::copy(kFixtures + "/" + parts[0] + ".xls", dir + target))
+                << b.toStdString();
         }
         return dir;
     }
@@ -114,13 +115,17 @@ TEST_F(LangFolderTest, TheLanguageColumnFallsBackToEnglishThenRussian)
     struct Row {
         QByteArray ini;
         QStringList books;
-        const char* name;     // LanguageName
+        const char* name; // LanguageName
         const char* key;
-        const char* expected; // "<def>" for the default
+        const char* expected; // "def": the caller's default
     } rows[] = {
         {"Language=German\r\n", {"languages"}, "German", "k.all", "Deu"},
         {"language=GERMAN\n", {"languages"}, "GERMAN", "k.all", "Deu"},
-        {"Other=1\r\nLanguage=English\r\nLanguage=German\r\n", {"languages"}, "English", "k.all", "Eng"},
+        {"Other=1\r\nLanguage=English\r\nLanguage=German\r\n",
+         {"languages"},
+         "English",
+         "k.all",
+         "Eng"},
         {"Language=French\r\n", {"languages"}, "French", "k.all", "Eng"},
         {"Language=\r\n", {"languages"}, "Russian", "k.all", "Рус"},
         {"", {"languages"}, "Russian", "k.all", "Рус"},
@@ -131,18 +136,18 @@ TEST_F(LangFolderTest, TheLanguageColumnFallsBackToEnglishThenRussian)
         {"\xEF\xBB\xBFLanguage=English\r\n", {"languages"}, "Russian", "k.all", "Рус"},
         {"Language=French\r\n", {"russian_only"}, "French", "r.key", "только русский"},
         {"Language=German\r\n", {"german_only"}, "German", "g.key", "nur deutsch"},
-        {"Language=French\r\n", {"german_only"}, "French", "g.key", "<def>"},
-        {"Language=English\r\n", {"no_id"}, "English", "n.key", "<def>"},
+        {"Language=French\r\n", {"german_only"}, "French", "g.key", "def"},
+        {"Language=English\r\n", {"no_id"}, "English", "n.key", "def"},
     };
     for (const Row& r : rows) {
         NewRoot();
         const QString dir = MakeLangDir("top/prog/Language", r.books);
         WriteFile(dir + "language.ini", r.ini);
         Init();
-        const QString expected = QString::fromUtf8(r.expected) == "<def>" ? "def" : QString::fromUtf8(r.expected);
         EXPECT_TRUE(boxes.requests.isEmpty());
         EXPECT_EQ(LanguageName, QString::fromUtf8(r.name)) << r.ini.constData();
-        EXPECT_EQ(GetLangText(r.key, "def"), expected) << r.ini.constData() << " " << r.key;
+        EXPECT_EQ(GetLangText(r.key, "def"), QString::fromUtf8(r.expected))
+            << r.ini.constData() << " " << r.key;
     }
 }
 
@@ -166,24 +171,25 @@ TEST_F(LangRowsTest, RowsOfTheGermanTable)
         const char* expected;
     } rows[] = {
         {"k.all", "Deu"},
-        {"k.noGerman", "Eng2"},     // empty cell: the English text
-        {"k.onlyRussian", "Рус3"},  // then the Russian one
-        {"k.none", "def"},          // no text at all: the row is dropped
+        {"k.noGerman", "Eng2"},    // empty cell: the English text
+        {"k.onlyRussian", "Рус3"}, // then the Russian one
+        {"k.none", "def"},         // no text at all: the row is dropped
         {"k.break", "p\r\nq"},
-        {"k.trim", "Leer"},         // the ID cell is trimmed
-        {" k.trim", "def"},         // the caller's key is not
-        {"mixed.case", "oben"},     // ASCII letters ignore case
+        {"k.trim", "Leer"},     // the ID cell is trimmed
+        {" k.trim", "def"},     // the caller's key is not
+        {"mixed.case", "oben"}, // ASCII letters ignore case
         {"MIXED.case", "oben"},
         {"Ключ.Б", "kyrillisch"},
-        {"ключ.б", "def"},          // other letters do not
-        {"k.num", "7"},             // number cells read as text
-        {"k.after", "def"},         // an empty ID ended the workbook
+        {"ключ.б", "def"},  // other letters do not
+        {"k.num", "7"},     // number cells read as text
+        {"k.after", "def"}, // an empty ID ended the workbook
         {"", "def"},
         {"k", "def"},
         {"zzz", "def"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(GetLangText(QString::fromUtf8(r.key), "def"), QString::fromUtf8(r.expected)) << r.key;
+        EXPECT_EQ(GetLangText(QString::fromUtf8(r.key), "def"), QString::fromUtf8(r.expected))
+            << r.key;
     EXPECT_EQ(LangTable().size(), 9);
 }
 
