@@ -71,9 +71,10 @@ TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* 
     name.replace(QByteArray(1, '\0'), QByteArray());
     const QByteArray header = MakeHeader(name);
 
-    const QByteArray path = QFile::encodeName(MakeDataFileName(seanceID, fileName, QStringLiteral("bfd")));
-    // A file that someone has open is not deleted, as the original system's
-    // file sharing refused it; the lock is held until the name is gone.
+    const QByteArray path =
+        QFile::encodeName(MakeDataFileName(seanceID, fileName, QStringLiteral("bfd")));
+    // A file that someone has open (written or mapped) is left alone; the lock
+    // is held until the name is gone.
     const int old = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (old >= 0) {
         const bool removed = LockExclusive(old) && ::unlink(path.constData()) == 0;
@@ -128,7 +129,8 @@ void CloseBFDFile(TBFDHandle handle)
 TBFDMapping* OpenBFDMapping(const QString& fileName)
 {
     auto m = std::make_unique<TBFDMapping>();
-    m->FileHandle = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    m->FileHandle =
+        ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (m->FileHandle < 0)
         return nullptr;
     struct stat st;
@@ -137,7 +139,8 @@ TBFDMapping* OpenBFDMapping(const QString& fileName)
         CloseBFDMapping(m.release());
         return nullptr;
     }
-    void* view = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, m->FileHandle, 0);
+    void* view =
+        ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, m->FileHandle, 0);
     if (view == MAP_FAILED) {
         CloseBFDMapping(m.release());
         return nullptr;

@@ -56,15 +56,42 @@ namespace {
 }
 } // namespace
 
-bool TDBCustomObject::Add(const QString&) { return AbstractError(); }
-bool TDBCustomObject::First() { return AbstractError(); }
-bool TDBCustomObject::Last() { return AbstractError(); }
-bool TDBCustomObject::Next() { return AbstractError(); }
-bool TDBCustomObject::Prev() { return AbstractError(); }
-bool TDBCustomObject::Find(const QString&) { return AbstractError(); }
-bool TDBCustomObject::Update() { return AbstractError(); }
-bool TDBCustomObject::Delete() { return AbstractError(); }
-bool TDBCustomObject::Exchange(QString&, QString&) { return AbstractError(); }
+bool TDBCustomObject::Add(const QString&)
+{
+    return AbstractError();
+}
+bool TDBCustomObject::First()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Last()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Next()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Prev()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Find(const QString&)
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Update()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Delete()
+{
+    return AbstractError();
+}
+bool TDBCustomObject::Exchange(QString&, QString&)
+{
+    return AbstractError();
+}
 
 // ---- TDBObject ----
 
@@ -92,10 +119,22 @@ void TDBObject::SetValue(const QString& name, const QString& value)
         Rename(value);
 }
 
-QString TDBObject::ReadParentID() const { return FPID; }
-QString TDBObject::ReadParentPath() const { return FPID; }
-QString TDBObject::ReadID() const { return FID; }
-QString TDBObject::ReadFullPath() const { return FID; }
+QString TDBObject::ReadParentID() const
+{
+    return FPID;
+}
+QString TDBObject::ReadParentPath() const
+{
+    return FPID;
+}
+QString TDBObject::ReadID() const
+{
+    return FID;
+}
+QString TDBObject::ReadFullPath() const
+{
+    return FID;
+}
 
 void TDBObject::WriteID(const QString& value)
 {
@@ -121,8 +160,14 @@ void TDBObject::WriteParentID(const QString& value)
     First();
 }
 
-bool TDBObject::ReadBOF() const { return CurrPos <= -1 || DirList.isEmpty(); }
-bool TDBObject::ReadEOF() const { return CurrPos >= DirList.size() || DirList.isEmpty(); }
+bool TDBObject::ReadBOF() const
+{
+    return CurrPos <= -1 || DirList.isEmpty();
+}
+bool TDBObject::ReadEOF() const
+{
+    return CurrPos >= DirList.size() || DirList.isEmpty();
+}
 
 void TDBObject::ClearRecord()
 {
@@ -198,8 +243,9 @@ bool TDBObject::Prev()
 
 int TDBObject::LowerBound(const QString& id) const
 {
-    const auto it = std::lower_bound(DirList.begin(), DirList.end(), id,
-                                     [](const QString& a, const QString& b) { return CompareIDs(a, b) < 0; });
+    const auto it =
+        std::lower_bound(DirList.begin(), DirList.end(), id,
+                         [](const QString& a, const QString& b) { return CompareIDs(a, b) < 0; });
     return int(it - DirList.begin());
 }
 

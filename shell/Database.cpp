@@ -13,8 +13,8 @@ namespace pulvex {
 TDB* Database = nullptr;
 
 const char* const PatientPropertyKeys[17] = {
-    "SportKind", "Command", "Discipline", "Surname",  "Trainer",  "Phone",
-    "Sex",       "Antro1",  "Antro2",     "Antro3_M", "Antro3_W", "Antro4",
+    "SportKind", "Command", "Discipline", "Surname",   "Trainer",  "Phone",
+    "Sex",       "Antro1",  "Antro2",     "Antro3_M",  "Antro3_W", "Antro4",
     "Antro5",    "Name",    "DataPath1",  "DataPath2", "Age",
 };
 
@@ -118,12 +118,14 @@ QString TSeanceDBObject::GetValue(const QString& name) const
 void TSeanceDBObject::SetValue(const QString& name, const QString& value)
 {
     TDBObject::SetValue(name, SameText(name, QStringLiteral("Description")) ? EscapeInfoValue(value)
-                                                                           : value);
+                                                                            : value);
 }
 
 // ---- TDB ----
 
-TDB::TDB() : Patient(std::make_unique<TPatientDBObject>(this)), Seance(std::make_unique<TSeanceDBObject>(this))
+TDB::TDB()
+    : Patient(std::make_unique<TPatientDBObject>(this)),
+      Seance(std::make_unique<TSeanceDBObject>(this))
 {
 }
 

@@ -25,9 +25,11 @@ public:
     QString GetIndexedValue(int index) const;
     void SetIndexedValue(int index, const QString& value);
 
-#define PULVEX_PATIENT_PROPERTY(prop, index)                                                       \
-    QString prop() const { return GetIndexedValue(index); }                                        \
+    // clang-format off
+#define PULVEX_PATIENT_PROPERTY(prop, index) \
+    QString prop() const { return GetIndexedValue(index); } \
     void Set##prop(const QString& value) { SetIndexedValue(index, value); }
+    // clang-format on
     PULVEX_PATIENT_PROPERTY(VSportKind, 0)
     PULVEX_PATIENT_PROPERTY(VCommand, 1)
     PULVEX_PATIENT_PROPERTY(VDiscipline, 2)
@@ -48,7 +50,10 @@ public:
 #undef PULVEX_PATIENT_PROPERTY
 
 protected:
-    QChar GUIDLetter() const override { return u'P'; }
+    QChar GUIDLetter() const override
+    {
+        return u'P';
+    }
 
 private:
     QString DocumentFile(const QString& name) const;

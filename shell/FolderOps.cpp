@@ -37,13 +37,15 @@ bool RemoveEntries(int dirFd)
             break;
         }
         const char* name = e->d_name;
-        if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
+        if ((name[0] == '.' && name[1] == '\0') ||
+            (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
             continue;
         struct stat st;
         if (::fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
         } else if (S_ISDIR(st.st_mode)) {
-            const int sub = ::openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub =
+                ::openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ok = sub >= 0 && RemoveEntries(sub) && ::unlinkat(dirfd(dir), name, AT_REMOVEDIR) == 0;
         } else {
             ok = ::unlinkat(dirfd(dir), name, 0) == 0;

@@ -42,7 +42,8 @@ bool ReadPatientRecord(TPatientData& data, TDB* db = Database);
 // Adds a seance under patientID (seances: nullptr means Database->Seance) and
 // stores data's Date, Status, Caption (as "Name") and DataType; data.ID gets
 // the new identifier. False when the seance folder could not be made.
-bool CreateSeanceRecord(const QString& patientID, TSeanceData& data, TSeanceDBObject* seances = nullptr);
+bool CreateSeanceRecord(const QString& patientID, TSeanceData& data,
+                        TSeanceDBObject* seances = nullptr);
 
 // Removes the seance and its folder with every file in it; false when it is
 // not listed under its participant or its folder could not be removed.

@@ -21,7 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The same pass in every variant: the smallest and largest value and the
 // last time, as a chart's min/max pass needs them.
@@ -99,8 +102,7 @@ Pass MappedPass(const QString& file, bool samples)
     return sum;
 }
 
-template <typename F>
-double Best(int runs, F f, Pass& result)
+template <typename F> double Best(int runs, F f, Pass& result)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
@@ -147,16 +149,20 @@ int main(int argc, char** argv)
 
     Pass readSum, mapSum, samplesSum;
     PlainRead(file); // into the page cache
-    const double readMs = Best(runs, [&] { return PlainRead(file); }, readSum);
-    const double mapMs = Best(runs, [&] { return MappedPass(file, false); }, mapSum);
-    const double samplesMs = Best(runs, [&] { return MappedPass(file, true); }, samplesSum);
+    const double readMs = Best(
+        runs, [&] { return PlainRead(file); }, readSum);
+    const double mapMs = Best(
+        runs, [&] { return MappedPass(file, false); }, mapSum);
+    const double samplesMs = Best(
+        runs, [&] { return MappedPass(file, true); }, samplesSum);
     if (!(mapSum == readSum) || !(samplesSum == readSum) || readSum.last <= 0) {
         std::fprintf(stderr, "passes differ\n");
         return 1;
     }
 
     std::printf("records %d, file %.1f MB\n", records, double(bytes) / 1e6);
-    std::printf("write record by record      %8.1f ms  (%.2f us/record)\n", writeMs, writeMs * 1000 / records);
+    std::printf("write record by record      %8.1f ms  (%.2f us/record)\n", writeMs,
+                writeMs * 1000 / records);
     std::printf("plain read + pass           %8.2f ms\n", readMs);
     std::printf("mapping + pass in place     %8.2f ms  ratio %.2f\n", mapMs, mapMs / readMs);
     std::printf("mapping + Samples() pass  %8.2f ms  ratio %.2f\n", samplesMs, samplesMs / readMs);

@@ -55,18 +55,25 @@ TEST_F(BFDFileTest, ParticipantNameInTheHeader)
 {
     const QString s = Seance(QString::fromUtf8("Аня"));
     const auto header = [](const QByteArray& name) {
-        return QByteArray("ECG DATA FILE\r\nVersion=1.01\r\nPatient=") + name + QByteArray("\r\n<DATA>\0", 9);
+        return QByteArray("ECG DATA FILE\r\nVersion=1.01\r\nPatient=") + name +
+               QByteArray("\r\n<DATA>\0", 9);
     };
-    struct Row { QString seance; QString file; TDB* db; QByteArray name; } rows[] = {
+    struct Row {
+        QString seance;
+        QString file;
+        TDB* db;
+        QByteArray name;
+    } rows[] = {
         {s, "ECG", &db, "\xC0\xED\xFF"},
-        {s + "2_", "RR", &db, ""},  // a session identifier finds no participant
+        {s + "2_", "RR", &db, ""}, // a session identifier finds no participant
         {s, "PPG", nullptr, ""},
     };
     for (const auto& r : rows) {
         TBFDHandle h = CreateBFDFile(r.seance, r.file, r.db);
         ASSERT_NE(h, INVALID_BFD_HANDLE);
         CloseBFDFile(h);
-        EXPECT_EQ(ReadAll(MakeDataFileName(r.seance, r.file, "bfd")), header(r.name)) << r.file.toStdString();
+        EXPECT_EQ(ReadAll(MakeDataFileName(r.seance, r.file, "bfd")), header(r.name))
+            << r.file.toStdString();
     }
 
     // A 00 byte in the name would end the header early and shift every record.
@@ -88,12 +95,13 @@ TEST_F(BFDFileTest, RecordCounts)
 {
     const QString file = tmp.path() + "/x.bfd";
     const QByteArray head("H\0", 2);
-    struct Row { QByteArray bytes; qsizetype count; qsizetype recordsAt; } rows[] = {
-        {head + QByteArray(20, 'r'), 2, 2},
-        {head + QByteArray(16, 'r'), 2, 2},
-        {head, 0, 2},
-        {QByteArray("no zero byte"), 0, 12},
-        {QByteArray(1, '\0'), 0, 1},
+    struct Row {
+        QByteArray bytes;
+        qsizetype count;
+        qsizetype recordsAt;
+    } rows[] = {
+        {head + QByteArray(20, 'r'), 2, 2},  {head + QByteArray(16, 'r'), 2, 2}, {head, 0, 2},
+        {QByteArray("no zero byte"), 0, 12}, {QByteArray(1, '\0'), 0, 1},
     };
     for (const auto& r : rows) {
         WriteBytes(file, r.bytes);
@@ -147,7 +155,7 @@ TEST_F(BFDFileTest, ExclusiveSharing)
     ASSERT_NE(h, INVALID_BFD_HANDLE);
     EXPECT_TRUE(::fcntl(h, F_GETFD) & FD_CLOEXEC);
     WriteBFDRecord(h, 1.0f, 0.0f);
-    EXPECT_EQ(OpenBFDMapping(file), nullptr);             // being written
+    EXPECT_EQ(OpenBFDMapping(file), nullptr);                    // being written
     EXPECT_EQ(CreateBFDFile(s, "ECG", &db), INVALID_BFD_HANDLE); // nor created again
     CloseBFDFile(h);
 

@@ -12,7 +12,10 @@ using namespace pulvex;
 
 TEST_F(DatabaseTest, NextParticipantNumber)
 {
-    struct Row { QStringList existing; QString expected; } rows[] = {
+    struct Row {
+        QStringList existing;
+        QString expected;
+    } rows[] = {
         {{"Student0001_A", "Student0002_B", "Student0003_C"}, "Student0004_Z"},
         {{"Student0001_A", "Student0002_B", "Student0005_C"}, "Student0004_Z"},
         {{"Student0003_A", "Student0004_B"}, "Student0002_Z"},
@@ -27,7 +30,8 @@ TEST_F(DatabaseTest, NextParticipantNumber)
             Folder(f);
         Open();
         ASSERT_TRUE(db.Patient->Add("Z"));
-        EXPECT_EQ(db.Patient->ID(), DataDir() + r.expected + "/") << r.existing.join(',').toStdString();
+        EXPECT_EQ(db.Patient->ID(), DataDir() + r.expected + "/")
+            << r.existing.join(',').toStdString();
         EXPECT_TRUE(IsDir(db.Patient->ID()));
     }
 }
@@ -35,7 +39,10 @@ TEST_F(DatabaseTest, NextParticipantNumber)
 TEST_F(DatabaseTest, ParticipantFolderNames)
 {
     const QString forty = QString(40, u'x');
-    struct Row { QString name; QString folder; } rows[] = {
+    struct Row {
+        QString name;
+        QString folder;
+    } rows[] = {
         {"", QString::fromUtf8("Student0001_Новый")},
         {"A/B:C", "Student0001_A_B_C"},
         {"  Ann  ", "Student0001_Ann"},
@@ -82,10 +89,11 @@ TEST_F(DatabaseTest, RenameKeepsNumberAndFollowers)
     Folder("Student0002_B");
     Open();
     QStringList fired;
-    QObject::connect(&db, &TDB::OnIDChanged, [&](TDBObject* set, const QString& o, const QString& n) {
-        EXPECT_EQ(set, db.Patient.get());
-        fired << o << n;
-    });
+    QObject::connect(&db, &TDB::OnIDChanged,
+                     [&](TDBObject* set, const QString& o, const QString& n) {
+                         EXPECT_EQ(set, db.Patient.get());
+                         fired << o << n;
+                     });
     ASSERT_TRUE(db.Patient->Add("Ann"));
     const QString ann = DataDir() + "Student0003_Ann/";
     EXPECT_EQ(db.Patient->ID(), ann);
@@ -142,11 +150,12 @@ TEST_F(DatabaseTest, CursorMoves)
     EXPECT_FALSE(p.Last());
     EXPECT_TRUE(p.ID().isEmpty());
 
-    const QString a = Folder("Student0001_A"), b = Folder("student0002_b"), c = Folder("Student0003_C");
+    const QString a = Folder("Student0001_A"), b = Folder("student0002_b"),
+                  c = Folder("Student0003_C");
     Folder(".hidden");
     QFile(DataDir() + "file.txt").open(QIODevice::WriteOnly);
     Open();
-    EXPECT_EQ(p.ID(), a); // listing positions on the first record
+    EXPECT_EQ(p.ID(), a);  // listing positions on the first record
     EXPECT_TRUE(p.Prev()); // stays on the first
     EXPECT_EQ(p.ID(), a);
     EXPECT_TRUE(p.Next());
@@ -203,10 +212,13 @@ TEST_F(DatabaseTest, GUIDOnLoad)
 
 TEST_F(DatabaseTest, GetParentIDFromID)
 {
-    struct Row { QString id, parent; } rows[] = {
+    struct Row {
+        QString id, parent;
+    } rows[] = {
         {"/db/DATA/Student0001_A/Testblock2013-05-14-10-22-33/", "/db/DATA/Student0001_A/"},
         {"/db/DATA/Student0001_A/", "/db/DATA/"},
-        {"/db/DATA/Student0001_A/Testblock2013-05-14-10-22-33/2_", "/db/DATA/Student0001_A/Testblock2013-05-14-10-22-33/"},
+        {"/db/DATA/Student0001_A/Testblock2013-05-14-10-22-33/2_",
+         "/db/DATA/Student0001_A/Testblock2013-05-14-10-22-33/"},
         {"no-slash", ""},
         {"/", ""},
         {"", ""},
@@ -263,8 +275,9 @@ namespace {
 bool Pin(const QString& file, bool on)
 {
     if (::geteuid() != 0)
-        return QFile::setPermissions(QFileInfo(file).path(), on ? QFile::ReadOwner | QFile::ExeOwner
-                                                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFile::setPermissions(QFileInfo(file).path(),
+                                     on ? QFile::ReadOwner | QFile::ExeOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const int fd = ::open(file.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
