@@ -120,18 +120,16 @@ TEST_F(DatabaseTest, RenameNeverReplacesAFolder)
     Open();
     ASSERT_TRUE(db.Patient->Add("Ann"));
     const QString ann = db.Patient->ID();
-    const QString taken = DataDir() + "Student0001_Bob/";
-    Folder("Student0001_Bob");
-    QFile f(taken + "keep.txt");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    // An empty folder: the one a plain rename would silently replace.
+    const QString taken = Folder("Student0001_Bob");
     int fired = 0;
     QObject::connect(&db, &TDB::OnIDChanged, [&] { ++fired; });
 
     db.Patient->SetValue("Name", "Bob");
     EXPECT_EQ(db.Patient->ID(), ann);
     EXPECT_EQ(fired, 0);
-    EXPECT_TRUE(QFile::exists(taken + "keep.txt"));
+    EXPECT_TRUE(IsDir(ann));
+    EXPECT_TRUE(QDir(taken).isEmpty());
     // The change is not lost: it is written into the folder the record kept.
     EXPECT_TRUE(db.Patient->Update());
     EXPECT_EQ(InfoGetValue(Lines(ann), "Name"), "Bob");
