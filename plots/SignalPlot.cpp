@@ -431,6 +431,8 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
     p.setRenderHint(QPainter::Antialiasing, true);
 
     if (m_style == SeriesStyle::Area) {
+        // Antialiased neighbours would leave a light seam at every shared edge.
+        p.setRenderHint(QPainter::Antialiasing, false);
         const double base = plot.bottom();
         for (size_t i = first; i + 1 < last; ++i) {
             const float v1 = s.value(i), v2 = s.value(i + 1);
@@ -447,6 +449,7 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
             p.drawPolygon(poly);
         }
         p.setBrush(Qt::NoBrush);
+        p.setRenderHint(QPainter::Antialiasing, true);
     }
     if (m_style != SeriesStyle::Points) {
         QPolygonF line;
