@@ -48,6 +48,9 @@ public:
     double dataEndTime() const;
     // x clamped to [dataStartTime, dataEndTime]; unchanged without data.
     double clampTime(double t) const;
+    // Whether the mouse signals carry x clamped by clampTime (on by default). Off for
+    // charts whose callers must see positions beyond the first and last point.
+    void setClampMouseToData(bool on) { m_clampMouse = on; }
     SeriesView view() const;
 
     // ---- look ----
@@ -100,7 +103,7 @@ signals:
 protected:
     void paintContent(QPainter& p, const QRectF& plot) override;
     bool automaticValueRange(double& bottom, double& top) const override;
-    double clampX(double x) const override { return clampTime(x); }
+    double clampX(double x) const override { return m_clampMouse ? clampTime(x) : x; }
     bool contentPress(QMouseEvent* e) override;
     void contentMove(QMouseEvent* e) override;
     void contentRelease(QMouseEvent* e) override;
@@ -131,6 +134,7 @@ private:
     std::vector<QColor> m_pointColors;
     bool m_negated = false;
     bool m_autoRange = false;
+    bool m_clampMouse = true;
     bool m_repaintPending = false;
 
     std::vector<PlotMarker> m_markers;

@@ -141,6 +141,10 @@ TEST(PlotWidgets, MouseTimesAreClampedToTheData)
     EXPECT_DOUBLE_EQ(clicked.at(1).at(0).toDouble(), 10.0);
     EXPECT_EQ(clicked.at(1).at(2).value<Qt::MouseButton>(), Qt::RightButton);
     EXPECT_NEAR(clicked.at(2).at(0).toDouble(), 5.0, 20.0 / r.width());
+
+    plot.setClampMouseToData(false);
+    QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(int(r.left()) + 3, int(r.center().y())));
+    EXPECT_LT(clicked.last().at(0).toDouble(), -4.0);
 }
 
 // A sweeping live chart keeps one window of points and its beat marks, and paints
