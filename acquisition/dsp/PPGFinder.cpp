@@ -58,11 +58,15 @@ bool TPPGFinder::Put(float PPGV, float PPGT)
 {
     ++Cnt;
 
-    // Total rise of the smoothed signal over the last cSlopeOffset + 1 stored samples.
-    float prev = FBuf[Ring(int64_t(Last) - cSlopeOffset)].VFiltered;
+    // Total rise of the smoothed signal over the last cSlopeOffset + 1 stored samples, oldest
+    // first (the same order of additions as always, so the same rounding).
+    int k = Ring(int64_t(Last) - cSlopeOffset);
+    float prev = FBuf[static_cast<size_t>(k)].VFiltered;
     float sum = 0;
     for (int j = cSlopeOffset - 1; j >= 0; --j) {
-        const float v = FBuf[Ring(int64_t(Last) - j)].VFiltered;
+        if (++k == FBufLength)
+            k = 0;
+        const float v = FBuf[static_cast<size_t>(k)].VFiltered;
         const float d = v - prev;
         if (d > 0)
             sum += d;

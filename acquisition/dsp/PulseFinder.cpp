@@ -63,8 +63,9 @@ bool TPulseFinder::Put(float V, float T)
     } else if (FIsSlopeRaised) {
         if (m < 0.7 * ECGThreshold) {
             FIsSlopeRaised = false;
-            const auto top = std::max_element(FBuf.begin(), FBuf.end(),
-                                              [](const TECGData& a, const TECGData& b) { return a.V < b.V; });
+            const auto top =
+                std::max_element(FBuf.begin(), FBuf.end(),
+                                 [](const TECGData& a, const TECGData& b) { return a.V < b.V; });
             FIsFound = true;
             // The first peak since Reset only sets the reference: an interval needs two peaks,
             // and the refractory time counts from the peak itself.

@@ -27,13 +27,13 @@ public:
     void Reset();
 
     // Outputs.
-    float RR_Value = 0;     // ms
-    float R_Time = -1;      // ms, -1 when none
+    float RR_Value = 0; // ms
+    float R_Time = -1;  // ms, -1 when none
     float R_Value = 0;
     float Prev_R_Time = -1; // last accepted peak, -1 when none since Reset
     float Min_RR_Time = 300;
     float Frequency = 0;
-    float Thr1 = 1;         // adaptive threshold on the detection signal
+    float Thr1 = 1; // adaptive threshold on the detection signal
 
     // While no beat is accepted the threshold halves every second once this much time has
     // passed, so one huge artefact cannot silence the detector for good.

@@ -5,11 +5,26 @@
 
 namespace pulvex {
 
-TdspComplex CMake(long double re, long double im) { return {re, im}; }
-TdspComplex CNeg(TdspComplex a) { return {-a.re, -a.im}; }
-TdspComplex CConj(TdspComplex a) { return {a.re, -a.im}; }
-TdspComplex CAdd(TdspComplex a, TdspComplex b) { return {a.re + b.re, a.im + b.im}; }
-TdspComplex CSub(TdspComplex a, TdspComplex b) { return {a.re - b.re, a.im - b.im}; }
+TdspComplex CMake(long double re, long double im)
+{
+    return {re, im};
+}
+TdspComplex CNeg(TdspComplex a)
+{
+    return {-a.re, -a.im};
+}
+TdspComplex CConj(TdspComplex a)
+{
+    return {a.re, -a.im};
+}
+TdspComplex CAdd(TdspComplex a, TdspComplex b)
+{
+    return {a.re + b.re, a.im + b.im};
+}
+TdspComplex CSub(TdspComplex a, TdspComplex b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
 
 TdspComplex CMul(TdspComplex a, TdspComplex b)
 {
@@ -23,21 +38,37 @@ TdspComplex CDiv(TdspComplex a, TdspComplex b)
     return {n.re / d, n.im / d};
 }
 
-TdspComplex CScale(long double k, TdspComplex a) { return {k * a.re, k * a.im}; }
-TdspComplex CSqr(TdspComplex a) { return CMul(a, a); }
+TdspComplex CScale(long double k, TdspComplex a)
+{
+    return {k * a.re, k * a.im};
+}
+TdspComplex CSqr(TdspComplex a)
+{
+    return CMul(a, a);
+}
 
 TdspComplex CSqrt(TdspComplex a)
 {
     const long double r = CAbs(a);
-    TdspComplex z{std::sqrt(std::max(0.0L, (r + a.re) / 2)), std::sqrt(std::max(0.0L, (r - a.re) / 2))};
+    TdspComplex z{std::sqrt(std::max(0.0L, (r + a.re) / 2)),
+                  std::sqrt(std::max(0.0L, (r - a.re) / 2))};
     if (a.im < 0)
         z.im = -z.im;
     return z;
 }
 
-TdspComplex CExpJ(long double theta) { return {std::cos(theta), std::sin(theta)}; }
-long double CAbs(TdspComplex a) { return std::hypot(a.re, a.im); }
-long double CArg(TdspComplex a) { return std::atan2(a.im, a.re); }
+TdspComplex CExpJ(long double theta)
+{
+    return {std::cos(theta), std::sin(theta)};
+}
+long double CAbs(TdspComplex a)
+{
+    return std::hypot(a.re, a.im);
+}
+long double CArg(TdspComplex a)
+{
+    return std::atan2(a.im, a.re);
+}
 
 TdspComplex CEval(const TdspComplex* c, int n, TdspComplex z)
 {

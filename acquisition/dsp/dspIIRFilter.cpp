@@ -52,7 +52,8 @@ void Expand(const TdspComplex* roots, int n, TdspComplex* c, std::string& error)
         if (std::fabs(c[i].im) > 1e-10L) {
             char line[96];
             std::snprintf(line, sizeof line,
-                          "Coeff of z^%d is not real; poles/zeros are not complex conjugates\r\n", i);
+                          "Coeff of z^%d is not real; poles/zeros are not complex conjugates\r\n",
+                          i);
             error += line;
         }
     }
@@ -307,10 +308,18 @@ void TdspCustomIIRFilter::DesignFilter()
 
     TdspComplex g;
     switch (FResponse) {
-    case TdspIIRFilterResponse::ftLowpass: g = dcGain; break;
-    case TdspIIRFilterResponse::ftHighpass: g = halfRateGain; break;
-    case TdspIIRFilterResponse::ftBandpass: g = centreGain; break;
-    case TdspIIRFilterResponse::ftBandstop: g = CSqrt(CMul(dcGain, halfRateGain)); break;
+    case TdspIIRFilterResponse::ftLowpass:
+        g = dcGain;
+        break;
+    case TdspIIRFilterResponse::ftHighpass:
+        g = halfRateGain;
+        break;
+    case TdspIIRFilterResponse::ftBandpass:
+        g = centreGain;
+        break;
+    case TdspIIRFilterResponse::ftBandstop:
+        g = CSqrt(CMul(dcGain, halfRateGain));
+        break;
     }
     FGain = 1 / CAbs(g);
 

@@ -8,7 +8,12 @@
 namespace pulvex {
 
 enum class TdspIIRFilterKind : int { fkButterworth = 0, fkChebyshev = 1, fkBessel = 2 };
-enum class TdspIIRFilterResponse : int { ftLowpass = 0, ftHighpass = 1, ftBandpass = 2, ftBandstop = 3 };
+enum class TdspIIRFilterResponse : int {
+    ftLowpass = 0,
+    ftHighpass = 1,
+    ftBandpass = 2,
+    ftBandstop = 3
+};
 using TdspIIRFilterOrder = int; // 1 to 8
 
 struct TdspPoles {

@@ -16,11 +16,14 @@ struct Wave {
 
 // P, Q, R, S, T.
 constexpr Wave EcgWaves[] = {
-    {-0.20, 0.12, 0.025}, {-0.025, -0.10, 0.008}, {0.0, 1.0, 0.010},
+    {-0.20, 0.12, 0.025},  {-0.025, -0.10, 0.008}, {0.0, 1.0, 0.010},
     {0.025, -0.25, 0.008}, {0.28, 0.30, 0.040},
 };
 
-double Gauss(double t, double width) { return std::exp(-0.5 * (t / width) * (t / width)); }
+double Gauss(double t, double width)
+{
+    return std::exp(-0.5 * (t / width) * (t / width));
+}
 
 } // namespace
 

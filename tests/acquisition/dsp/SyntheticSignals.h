@@ -5,15 +5,15 @@
 namespace pulvex::test {
 
 struct EcgOptions {
-    double rWaveUv = 1200;      // R amplitude, µV; the other waves scale with it
-    double offsetUv = 0;        // added to every sample
+    double rWaveUv = 1200; // R amplitude, µV; the other waves scale with it
+    double offsetUv = 0;   // added to every sample
     double baselineWanderUv = 0;
     double baselineWanderHz = 0.3;
     double mainsUv = 0;
     double mainsHz = 50;
-    double noiseUv = 0;         // uniform noise, peak
+    double noiseUv = 0; // uniform noise, peak
     bool inverted = false;
-    double artefactTime = -1;   // s; a single 20 ms spike when >= 0
+    double artefactTime = -1; // s; a single 20 ms spike when >= 0
     double artefactUv = 0;
     unsigned seed = 1;
 };
@@ -26,12 +26,12 @@ std::vector<float> SyntheticEcg(double rate, double seconds, const std::vector<d
 std::vector<double> BeatTimes(double first, double seconds, const std::vector<double>& rr);
 
 struct PpgOptions {
-    double baseline = 2000;  // raw 12-bit oximeter units
+    double baseline = 2000; // raw 12-bit oximeter units
     double amplitude = 400;
     double riseWidth = 0.06; // s, the systolic wave's rise and fall (standard deviations)
     double fallWidth = 0.12;
-    double dicrotic = 0.15;  // height of the dicrotic wave, relative
-    double peakMark = 0;     // added to the peak's own sample, so it is the highest one
+    double dicrotic = 0.15; // height of the dicrotic wave, relative
+    double peakMark = 0;    // added to the peak's own sample, so it is the highest one
     double noise = 0;
     unsigned seed = 1;
 };

@@ -121,20 +121,24 @@ TEST(IIRFilter, MatchesScipyDesigns)
         const int n = f.NumberOfCoefficients();
         ASSERT_EQ(static_cast<size_t>(n + 1), r.a.size());
         EXPECT_TRUE(f.LastError().empty()) << f.LastError();
-        // In powers of 1/z: b[k] = gain * input coefficient N - k, a[k] = -output coefficient N - k.
+        // In powers of 1/z: b[k] = gain * input coefficient N - k, a[k] = -output coefficient N -
+        // k.
         double scale = 0;
         for (double v : r.a)
             scale = std::max(scale, std::fabs(v));
         for (int k = 0; k <= n; ++k) {
-            EXPECT_NEAR(static_cast<double>(-f.OutputCoefficient(n - k)), r.a[k], 1e-9 * scale) << "a" << k;
-            EXPECT_NEAR(static_cast<double>(f.Gain() * f.InputCoefficient(n - k)), r.b[k], 1e-9 * scale)
+            EXPECT_NEAR(static_cast<double>(-f.OutputCoefficient(n - k)), r.a[k], 1e-9 * scale)
+                << "a" << k;
+            EXPECT_NEAR(static_cast<double>(f.Gain() * f.InputCoefficient(n - k)), r.b[k],
+                        1e-9 * scale)
                 << "b" << k;
         }
         for (size_t i = 0; i < r.gainAt.size(); ++i)
             EXPECT_NEAR(f.GetFrequencyResponse(static_cast<float>(r.gainAt[i])), r.gain[i], 2e-5)
                 << "gain at " << r.gainAt[i] << " Hz";
         for (int i = 0; i < f.ZPlane().NumPoles; ++i)
-            EXPECT_LT(CAbs(f.ZPlane().Poles[i]), 1.0L) << "pole " << i << " outside the unit circle";
+            EXPECT_LT(CAbs(f.ZPlane().Poles[i]), 1.0L)
+                << "pole " << i << " outside the unit circle";
     }
 }
 
@@ -149,7 +153,8 @@ TEST(IIRFilter, DeviceFiltersPassAndStopSamplesAsDesigned)
         Build(f, r);
         for (size_t i = 0; i < r.gainAt.size(); ++i) {
             const double freq = r.gainAt[i];
-            if (freq < 1 || freq >= r.fs / 2) // too slow to settle in 20 s, or the sampled sine is 0
+            if (freq < 1 ||
+                freq >= r.fs / 2) // too slow to settle in 20 s, or the sampled sine is 0
                 continue;
             EXPECT_NEAR(MeasuredGain(f, freq, r.fs), r.gain[i], 0.01) << "at " << freq << " Hz";
         }

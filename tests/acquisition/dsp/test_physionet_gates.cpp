@@ -150,9 +150,10 @@ TEST(PhysioNetGates, A103lPulseIntervalsFollowEcg)
             ++within;
     }
     const double share = total ? double(within) / total : 0;
-    std::printf("a103l, first 150 s: %zu R peaks, %zu pulses, %d of %d pulse intervals within 50 ms "
-                "of the ECG's RR (%.1f %%), worst difference %.0f ms\n",
-                rTimes.size(), pulseTimes.size(), within, total, share * 100, worst);
+    std::printf(
+        "a103l, first 150 s: %zu R peaks, %zu pulses, %d of %d pulse intervals within 50 ms "
+        "of the ECG's RR (%.1f %%), worst difference %.0f ms\n",
+        rTimes.size(), pulseTimes.size(), within, total, share * 100, worst);
     EXPECT_GT(total, 100);
     EXPECT_GE(share, 0.98);
 }

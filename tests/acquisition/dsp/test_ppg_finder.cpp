@@ -53,7 +53,8 @@ TEST(PPGFinder, ThreeHundredMillisecondRule)
         // 1.5 s falls in the filling time and is ignored; 2.5 s is only the reference.
         const double second = 2.5 + c.gap;
         TPPGFinder pf(1000);
-        const auto found = Feed(pf, SyntheticPpg(1000, 5, {1.5, 2.5, second, second + 0.8}, Sharp()));
+        const auto found =
+            Feed(pf, SyntheticPpg(1000, 5, {1.5, 2.5, second, second + 0.8}, Sharp()));
         std::vector<float> times;
         for (const Pulse& p : found) {
             EXPECT_GE(p.index, 2000u);

@@ -45,13 +45,13 @@ TEST(PulseFinder, SlopeThresholdBoundaries)
 {
     struct Case {
         float threshold;
-        int reports;   // peaks reported in 3 blocks (the first only sets the reference)
-        int endIndex;  // sample of the block at which the peak is taken
+        int reports;  // peaks reported in 3 blocks (the first only sets the reference)
+        int endIndex; // sample of the block at which the peak is taken
     } cases[] = {
-        {140, 0, -1},   // the measure reaches exactly the threshold: never raised
+        {140, 0, -1},    // the measure reaches exactly the threshold: never raised
         {139.5f, 2, 26}, // raised; 0.7 x 139.5 = 97.65, first crossed by 91 at sample 27
-        {101, 2, 29},   // 0.7 x 101 = 70.7: 70 at sample 30 ends the peak
-        {100, 2, 30},   // 70 equals 0.7 x 100 and does not end it; 63 at sample 31 does
+        {101, 2, 29},    // 0.7 x 101 = 70.7: 70 at sample 30 ends the peak
+        {100, 2, 30},    // 70 equals 0.7 x 100 and does not end it; 63 at sample 31 does
         {99, 2, 30},
     };
     for (const Case& c : cases) {
@@ -72,7 +72,8 @@ TEST(PulseFinder, FirstIntervalIsBetweenTheFirstTwoPeaks)
     std::vector<std::pair<float, float>> reports;
     for (int i = 0; i < 3000; ++i) {
         const int k = (i + 20) % 800;
-        const float v = i < 700 ? 0.0f : (k <= 20 ? 50.0f * k : (k <= 40 ? 50.0f * (40 - k) : 0.0f));
+        const float v =
+            i < 700 ? 0.0f : (k <= 20 ? 50.0f * k : (k <= 40 ? 50.0f * (40 - k) : 0.0f));
         if (pf.Put(v, static_cast<float>(i)))
             reports.emplace_back(pf.PulseTime, pf.PulseValue);
     }
@@ -217,8 +218,8 @@ TEST(PulseFinder2, ThresholdDecaysAfterSilence)
                 found.front() / 1000);
     EXPECT_LT(found.front(), 10000);
     // From then on every beat is found.
-    const size_t missedBefore = static_cast<size_t>(
-        std::count_if(beats.begin(), beats.end(), [&](double b) { return b * 1000 < found.front() - 1; }));
+    const size_t missedBefore = static_cast<size_t>(std::count_if(
+        beats.begin(), beats.end(), [&](double b) { return b * 1000 < found.front() - 1; }));
     EXPECT_EQ(found.size(), beats.size() - missedBefore);
 }
 
@@ -312,8 +313,8 @@ TEST(EcgDeviceChain, InvertedEcgStillGivesEveryInterval)
 
 TEST(EcgDeviceChain, DetectionRecoversAfterAnArtefact)
 {
-    // A 20 ms, 10 mV spike (an electrode pop) between two beats raises the adaptive threshold far above
-    // the beats; detection must come back within a few seconds.
+    // A 20 ms, 10 mV spike (an electrode pop) between two beats raises the adaptive threshold far
+    // above the beats; detection must come back within a few seconds.
     const std::vector<double> beats = BeatTimes(0.7, 40, {0.8});
     EcgOptions o;
     o.artefactTime = 10.7;
@@ -335,4 +336,31 @@ TEST(EcgDeviceChain, DetectionRecoversAfterAnArtefact)
     for (double b : beats)
         expected += b * 1000 >= firstAfter - 40;
     EXPECT_EQ(after, expected) << "every beat after recovery";
+}
+
+TEST(DetectorSizes, FollowTheRateAndNeverVanish)
+{
+    EXPECT_EQ(TPulseFinder(512, 0.08f).BufLen(), 41);
+    EXPECT_EQ(TPulseFinder(1024, 0.08f).BufLen(), 82);
+    const TPPGFinder ppg(1000);
+    EXPECT_EQ(ppg.BufLength(), 2000);
+    EXPECT_EQ(ppg.cSlopeOffset, 120);
+    EXPECT_EQ(ppg.cThreshOffset, 200);
+    // Rates far below any device: every ring keeps at least one entry, so Put stays in bounds
+    // (the sanitizer builds check that).
+    for (float rate : {0.0f, 1.0f, 3.0f, -5.0f, std::nanf("")}) {
+        SCOPED_TRACE(rate);
+        TPulseFinder a(rate, 0.08f);
+        TPulseFinder2 b(rate);
+        TPPGFinder c(rate);
+        EXPECT_GE(a.BufLen(), 1);
+        EXPECT_GE(c.BufLength(), 1);
+        EXPECT_GE(c.cSlopeOffset, 1);
+        for (int i = 0; i < 50; ++i) {
+            const float v = static_cast<float>((i * 37) % 11) * 100;
+            a.Put(v, static_cast<float>(i));
+            b.Put(v, static_cast<float>(i), nullptr);
+            c.Put(v, static_cast<float>(i));
+        }
+    }
 }
