@@ -33,7 +33,8 @@ void TPulseFinder2::Reset()
 
 void TPulseFinder2::DecayThreshold(float T)
 {
-    if (!FHasDecayStart) {
+    // A time that runs backwards (a new recording fed without Reset) starts the count again.
+    if (!FHasDecayStart || T < FDecayStart) {
         FHasDecayStart = true;
         FDecayStart = T;
         return;
