@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@ namespace pulvex {
 void InitializeModules()
 {
     InitPaths();
+    // The language folder is found from AppDir; the tables load before any module
+    // that translates texts while it initialises.
+    InitLanguage();
 }
 
 void CreateApplicationWindows()
@@ -23,6 +27,7 @@ void FinalizeModules()
 {
     delete fmMain;
     fmMain = nullptr;
+    FinalizeLanguage();
 }
 
 } // namespace pulvex
