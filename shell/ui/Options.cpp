@@ -1,5 +1,7 @@
 #include "shell/ui/Options.h"
 
+#include "acquisition/analysis/RROptions.h"
+#include "acquisition/devices/DeviceBase.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/RtlText.h"
 #include "shell/Errors.h"
@@ -115,9 +117,19 @@ void ApplyOptions(const TOptions& options)
     BeepSoundFile = options.BeepSoundFile;
     OnlineVariant = options.OnlineVariant;
     ExportCheckRR = options.ExportCheckRR;
-    // Still to be handed over once their owners exist: RR_Bad_Min and RR_Bad_Max
-    // (RR analysis), DeviceKind, IsECGDeviceL (only when set), IsEmulationDevice and
-    // IsDeviceWriteEmuData (device objects), DefaultMonitoringDuration (session dialogs).
+    RR_Bad_Min = options.RR_Bad_Min;
+    RR_Bad_Max = options.RR_Bad_Max;
+    DeviceKind = options.DeviceIsECG ? dtECG : dtPPG;
+    if (options.IsECGDeviceL)
+        IsECGDeviceL = *options.IsECGDeviceL;
+    IsEmulationDevice = options.IsEmulationDevice;
+    IsDeviceWriteEmuData = options.IsDeviceWriteEmuData;
+    // DefaultMonitoringDuration is handed over once the session dialogs exist.
+}
+
+void SetEmulationDevice(bool on)
+{
+    IsEmulationDevice = on;
 }
 
 } // namespace pulvex

@@ -52,5 +52,7 @@ TOptions ReadOptionsFile(const QString& fileName, const QString& appDir,
 
 // Hands the values to the program-wide globals; the only writer of them.
 void ApplyOptions(const TOptions& options);
+// The menu's device-emulation switch.
+void SetEmulationDevice(bool on);
 
 } // namespace pulvex

@@ -1,6 +1,9 @@
 #include "shell/ui/Options.h"
 
+#include "acquisition/analysis/RROptions.h"
+#include "acquisition/devices/DeviceBase.h"
 #include "platform/core/Cp1251.h"
+#include "shell/Paths.h"
 #include "shell/Errors.h"
 
 #include <QDir>
@@ -146,4 +149,26 @@ TEST(Options, UnreadableFileIsAnError)
     if (QFile(name).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running as a user who reads every file";
     EXPECT_THROW(ReadOptionsFile(name, App, "Pulvex"), EFileError);
+}
+
+TEST(Options, ApplyHandsTheValuesToTheProgram)
+{
+    IsECGDeviceL = true;
+    TOptions o = Parse("DeviceType=ECG_QVL\nRR_Bad_Min=250\nEmulationDevice=1\nExportCheckRR=0\n");
+    ApplyOptions(o);
+    EXPECT_EQ(DeviceKind, dtECG);
+    EXPECT_FALSE(IsECGDeviceL);
+    EXPECT_FLOAT_EQ(RR_Bad_Min, 0.25f);
+    EXPECT_TRUE(IsEmulationDevice);
+    EXPECT_FALSE(ExportCheckRR);
+    EXPECT_EQ(BeepSoundFile, App + "Sounds/beep004.wav");
+    // A pulse oximeter leaves the ECG variant switch as it was.
+    ApplyOptions(Parse("DeviceType=PPG\n"));
+    EXPECT_EQ(DeviceKind, dtPPG);
+    EXPECT_FALSE(IsECGDeviceL);
+    SetEmulationDevice(false);
+    EXPECT_FALSE(IsEmulationDevice);
+    ApplyOptions(TOptions{});
+    EXPECT_EQ(DeviceKind, dtECG);
+    EXPECT_TRUE(ExportCheckRR);
 }
