@@ -3,6 +3,8 @@
 # target's name), and a first options file is laid out unless the user has one.
 file(REMOVE "${APP_DIR}/Netvex")
 file(CREATE_LINK "${PROGRAM}" "${APP_DIR}/Netvex" COPY_ON_ERROR)
+# The database folder: the register creates only its "DATA" folder inside it.
+file(MAKE_DIRECTORY "${APP_DIR}/DB")
 if(NOT EXISTS "${APP_DIR}/options.ini")
   file(COPY_FILE "${OPTIONS_TEMPLATE}" "${APP_DIR}/options.ini")
 endif()
