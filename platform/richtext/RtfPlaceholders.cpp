@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace pulvex {
@@ -18,21 +19,35 @@ public:
 
 private:
     bool overlapsInserted(int start, int end) const;
+    void recordInsertion(int start, int removed, int added);
     void insert(QTextCursor& at, const QTextCharFormat& fmt, const PlaceholderValue& value);
 
     QTextDocument* doc_;
-    // Cursors move with the text, so these keep marking the inserted values
-    // while later replacements shift them.
-    std::vector<std::pair<QTextCursor, QTextCursor>> inserted_;
+    // Where the values inserted so far lie: disjoint [start, end) ranges in
+    // document order. (Cursors would follow the edits by themselves, but the
+    // document adjusts every cursor at every edit, which turns a large fill
+    // quadratic.)
+    std::vector<std::pair<int, int>> inserted_;
     QString imageName_;
 };
 
 bool Filler::overlapsInserted(int start, int end) const
 {
-    for (const auto& [from, to] : inserted_)
-        if (start < to.position() && from.position() < end)
-            return true;
-    return false;
+    // The first range ending after start is the only one that can overlap.
+    auto it = std::lower_bound(inserted_.begin(), inserted_.end(), start,
+                               [](const std::pair<int, int>& r, int pos) { return r.second <= pos; });
+    return it != inserted_.end() && it->first < end;
+}
+
+void Filler::recordInsertion(int start, int removed, int added)
+{
+    auto it = std::lower_bound(inserted_.begin(), inserted_.end(), start,
+                               [](const std::pair<int, int>& r, int pos) { return r.first < pos; });
+    for (auto later = it; later != inserted_.end(); ++later) {
+        later->first += added - removed;
+        later->second += added - removed;
+    }
+    inserted_.insert(it, {start, start + added});
 }
 
 void Filler::insert(QTextCursor& at, const QTextCharFormat& fmt, const PlaceholderValue& value)
@@ -67,7 +82,8 @@ int Filler::replace(const PlaceholderValue& value)
         if (found.isNull())
             break;
         const int start = found.selectionStart();
-        if (overlapsInserted(start, found.selectionEnd())) {
+        const int end = found.selectionEnd();
+        if (overlapsInserted(start, end)) {
             from.setPosition(start + 1);
             continue;
         }
@@ -75,12 +91,8 @@ int Filler::replace(const PlaceholderValue& value)
         first.setPosition(start + 1);
         const QTextCharFormat fmt = first.charFormat();
         found.removeSelectedText();
-        QTextCursor begin(doc_);
-        begin.setPosition(start);
         insert(found, fmt, value);
-        inserted_.emplace_back(begin, found);
-        // The insertion pushed the start cursor past the value; put it back.
-        inserted_.back().first.setPosition(start);
+        recordInsertion(start, end - start, found.position() - start);
         from = found;
         ++count;
     }

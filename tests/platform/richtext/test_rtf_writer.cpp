@@ -317,3 +317,46 @@ TEST(RtfWriter, UnrtfReadsTheOutput)
     EXPECT_TRUE(decoded.contains("<b>Заключение: ЧСС &eacute; 72</b>")) << decoded.toStdString();
     EXPECT_TRUE(decoded.contains("<table")) << decoded.toStdString();
 }
+
+// LibreOffice, the reader our users' colleagues open exports with, sees the
+// text, the list, the table and the picture. Runs where LibreOffice is installed.
+TEST(RtfWriter, LibreOfficeReadsTheOutput)
+{
+    if (!QFile::exists("/usr/bin/soffice"))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
+    QTextCursor cur(&doc);
+    cur.movePosition(QTextCursor::End);
+    cur.insertText("Пульс: ");
+    doc.addResource(QTextDocument::ImageResource, QUrl("chart"), TestImage(64, 32));
+    QTextImageFormat img;
+    img.setName("chart");
+    cur.insertImage(img);
+    cur.insertBlock();
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    cur.createList(bullets);
+    cur.insertText("пункт");
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("out.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteRtf(doc));
+    file.close();
+    QProcess soffice;
+    soffice.start("/usr/bin/soffice",
+                  {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                   "--convert-to", "html", "--outdir", dir.path(), file.fileName()});
+    ASSERT_TRUE(soffice.waitForFinished(120000));
+    QFile html(dir.filePath("out.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(text.contains("Показатель")) << text.toStdString();
+    EXPECT_TRUE(text.contains("RMSSD"));
+    EXPECT_EQ(text.count("<td"), 6);
+    EXPECT_TRUE(text.contains("Пульс:"));
+    EXPECT_EQ(text.count("<img"), 1);
+    EXPECT_TRUE(text.contains("<li"));
+    EXPECT_TRUE(text.contains("пункт"));
+}
