@@ -119,10 +119,13 @@ int main(int argc, char** argv)
     // The statistics conclusion: the template filled with values and two fresh
     // charts, then saved, which encodes the charts as PNG.
     const QImage rr = Chart(100), spectrum = Chart(200);
-    const QList<PlaceholderValue> values = {
-        {"$NAME$", "Иванов", {}}, {"$SDNN$", "42.5", {}}, {"$RMSSD$", "31.0", {}},
-        {"$RR_MIN$", "0.612", {}}, {"$CONCLUSION_IN$", "состояние эустресса", {}},
-        {"$CHART_RR$", {}, rr}, {"$CHART_SPECTRUM$", {}, spectrum}};
+    const QList<PlaceholderValue> values = {{"$NAME$", "Иванов", {}},
+                                            {"$SDNN$", "42.5", {}},
+                                            {"$RMSSD$", "31.0", {}},
+                                            {"$RR_MIN$", "0.612", {}},
+                                            {"$CONCLUSION_IN$", "состояние эустресса", {}},
+                                            {"$CHART_RR$", {}, rr},
+                                            {"$CHART_SPECTRUM$", {}, spectrum}};
     int replaced = 0;
     const double fillMs = MedianMs(runs, [&] {
         ReadRtf(rtf, &doc);

@@ -34,8 +34,9 @@ private:
 bool Filler::overlapsInserted(int start, int end) const
 {
     // The first range ending after start is the only one that can overlap.
-    auto it = std::lower_bound(inserted_.begin(), inserted_.end(), start,
-                               [](const std::pair<int, int>& r, int pos) { return r.second <= pos; });
+    auto it =
+        std::lower_bound(inserted_.begin(), inserted_.end(), start,
+                         [](const std::pair<int, int>& r, int pos) { return r.second <= pos; });
     return it != inserted_.end() && it->first < end;
 }
 

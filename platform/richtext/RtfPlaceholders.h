@@ -14,8 +14,8 @@ namespace pulvex {
 
 struct PlaceholderValue {
     QString placeholder;
-    QString text;  // inserted in the formatting of the placeholder's first character
-    QImage image;  // when not null, inserted instead of text at its pixel size
+    QString text; // inserted in the formatting of the placeholder's first character
+    QImage image; // when not null, inserted instead of text at its pixel size
 };
 
 // Replaces the placeholders in the order given. Returns the number of

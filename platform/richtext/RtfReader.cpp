@@ -1,150 +1,41 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/richtext/RtfCodePages.h"
+#include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfImages.h"
+#include "platform/richtext/RtfKeywords.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
 #include <QImageReader>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
-#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace pulvex {
 namespace {
 
+using rtf::CharState;
 using rtf::kTwipsPerPixel;
+using rtf::Kw;
+using rtf::ListKind;
+using rtf::ParaState;
 
 // Word nests a few dozen groups at most; the limit keeps a hostile file from
 // growing the state stack without bound.
 constexpr int kMaxDepth = 512;
-constexpr int kMaxColumns = 63;  // Word's own limit
 constexpr int kMaxParam = 1 << 30; // numeric parameters are clamped to this
 
 enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
 
-enum class Kw {
-    Unknown,
-    // destinations
-    Rtf, FontTbl, ColorTbl, Pict, ShpPict, NonShpPict, Field, FldRslt, Object, Result, Pn,
-    PnText, ListText, SkipDest,
-    // document
-    Ansi, AnsiCpg, Deff, Uc, U, Bin,
-    // font and colour tables
-    F, FCharset, Red, Green, Blue,
-    // character
-    Plain, Fs, B, I, Ul, UlNone, Strike, Cf, Cb, Highlight, ChCbPat, Super, Sub, NoSuperSub, Up, Dn,
-    V,
-    // paragraph
-    Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, InTbl, Itap,
-    PageBb, Ls, Ilvl, PnLvlBlt, PnLvlBody, PnLvl,
-    // breaks and special characters
-    Par, Sect, Line, Tab, Page, Cell, Row, NestCell, NestRow, EmDash, EnDash, Bullet, LQuote,
-    RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace,
-    // tables
-    Trowd, Cellx, Trgaph, Trleft, Trqc, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBrdr, BrdrNone,
-    BrdrS, BrdrDb, BrdrDot, BrdrDash, BrdrW, BrdrCf, ClCbPat, ClMgf, ClMrg, ClVmgf, ClVmrg,
-    // pictures
-    PngBlip, JpegBlip, WMetafile, EmfBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX,
-    PicScaleY,
-};
-
-const std::unordered_map<std::string_view, Kw>& keywords()
-{
-    static const std::unordered_map<std::string_view, Kw> map = {
-        {"rtf", Kw::Rtf}, {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl},
-        {"pict", Kw::Pict}, {"shppict", Kw::ShpPict}, {"nonshppict", Kw::NonShpPict},
-        {"field", Kw::Field}, {"fldrslt", Kw::FldRslt}, {"object", Kw::Object},
-        {"result", Kw::Result}, {"pn", Kw::Pn}, {"pntext", Kw::PnText},
-        {"listtext", Kw::ListText},
-        // destinations whose text is not part of the document body
-        {"stylesheet", Kw::SkipDest}, {"info", Kw::SkipDest}, {"header", Kw::SkipDest},
-        {"headerl", Kw::SkipDest}, {"headerr", Kw::SkipDest}, {"headerf", Kw::SkipDest},
-        {"footer", Kw::SkipDest}, {"footerl", Kw::SkipDest}, {"footerr", Kw::SkipDest},
-        {"footerf", Kw::SkipDest}, {"footnote", Kw::SkipDest}, {"fldinst", Kw::SkipDest},
-        {"shp", Kw::SkipDest}, {"do", Kw::SkipDest}, {"xe", Kw::SkipDest},
-        {"tc", Kw::SkipDest}, {"txe", Kw::SkipDest}, {"rxe", Kw::SkipDest},
-        {"filetbl", Kw::SkipDest}, {"revtbl", Kw::SkipDest}, {"listtable", Kw::SkipDest},
-        {"listoverridetable", Kw::SkipDest}, {"annotation", Kw::SkipDest},
-        {"atnid", Kw::SkipDest}, {"atnauthor", Kw::SkipDest}, {"template", Kw::SkipDest},
-        {"objdata", Kw::SkipDest}, {"objclass", Kw::SkipDest}, {"private", Kw::SkipDest},
-        {"ansi", Kw::Ansi}, {"ansicpg", Kw::AnsiCpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc},
-        {"u", Kw::U}, {"bin", Kw::Bin},
-        {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"red", Kw::Red}, {"green", Kw::Green},
-        {"blue", Kw::Blue},
-        {"plain", Kw::Plain}, {"fs", Kw::Fs}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
-        {"uld", Kw::Ul}, {"uldb", Kw::Ul}, {"uldash", Kw::Ul}, {"uldashd", Kw::Ul},
-        {"uldashdd", Kw::Ul}, {"ulth", Kw::Ul}, {"ulw", Kw::Ul}, {"ulwave", Kw::Ul},
-        {"ulnone", Kw::UlNone}, {"strike", Kw::Strike}, {"striked", Kw::Strike},
-        {"cf", Kw::Cf}, {"cb", Kw::Cb}, {"highlight", Kw::Highlight}, {"chcbpat", Kw::ChCbPat},
-        {"super", Kw::Super}, {"sub", Kw::Sub}, {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up},
-        {"dn", Kw::Dn}, {"v", Kw::V},
-        {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qr", Kw::Qr}, {"qc", Kw::Qc}, {"qj", Kw::Qj},
-        {"li", Kw::Li}, {"lin", Kw::Li}, {"ri", Kw::Ri}, {"rin", Kw::Ri}, {"fi", Kw::Fi},
-        {"sb", Kw::Sb}, {"sa", Kw::Sa}, {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"tx", Kw::Tx},
-        {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec}, {"intbl", Kw::InTbl},
-        {"itap", Kw::Itap}, {"pagebb", Kw::PageBb}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
-        {"pnlvlblt", Kw::PnLvlBlt}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvl", Kw::PnLvl},
-        {"par", Kw::Par}, {"sect", Kw::Sect}, {"line", Kw::Line}, {"tab", Kw::Tab},
-        {"page", Kw::Page}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
-        {"nestrow", Kw::NestRow}, {"emdash", Kw::EmDash}, {"endash", Kw::EnDash},
-        {"bullet", Kw::Bullet}, {"lquote", Kw::LQuote}, {"rquote", Kw::RQuote},
-        {"ldblquote", Kw::LDblQuote}, {"rdblquote", Kw::RDblQuote}, {"emspace", Kw::EmSpace},
-        {"enspace", Kw::EnSpace},
-        {"trowd", Kw::Trowd}, {"cellx", Kw::Cellx}, {"trgaph", Kw::Trgaph},
-        {"trleft", Kw::Trleft}, {"trqc", Kw::Trqc}, {"clbrdrt", Kw::ClBrdrT},
-        {"clbrdrl", Kw::ClBrdrL}, {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR},
-        {"brdrt", Kw::OtherBrdr}, {"brdrl", Kw::OtherBrdr}, {"brdrb", Kw::OtherBrdr},
-        {"brdrr", Kw::OtherBrdr}, {"box", Kw::OtherBrdr}, {"trbrdrt", Kw::OtherBrdr},
-        {"trbrdrl", Kw::OtherBrdr}, {"trbrdrb", Kw::OtherBrdr}, {"trbrdrr", Kw::OtherBrdr},
-        {"trbrdrh", Kw::OtherBrdr}, {"trbrdrv", Kw::OtherBrdr}, {"brdrnone", Kw::BrdrNone},
-        {"brdrnil", Kw::BrdrNone}, {"brdrs", Kw::BrdrS}, {"brdrth", Kw::BrdrS},
-        {"brdrsh", Kw::BrdrS}, {"brdrhair", Kw::BrdrS}, {"brdrdb", Kw::BrdrDb}, {"brdrdot", Kw::BrdrDot},
-        {"brdrdash", Kw::BrdrDash}, {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf},
-        {"clcbpat", Kw::ClCbPat}, {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg},
-        {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
-        {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"wmetafile", Kw::WMetafile},
-        {"emfblip", Kw::EmfBlip}, {"macpict", Kw::OtherBlip}, {"dibitmap", Kw::OtherBlip},
-        {"wbitmap", Kw::OtherBlip}, {"pmmetafile", Kw::OtherBlip}, {"picw", Kw::PicW},
-        {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
-        {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY},
-    };
-    return map;
-}
-
-struct CharState {
-    int font = -1;
-    int sizeHalfPoints = 24;
-    int fg = 0; // colour table index; 0 is "auto"
-    int bg = 0;
-    signed char vpos = 0; // 1 superscript, -1 subscript
-    bool bold = false, italic = false, underline = false, strike = false, hidden = false;
-    bool operator==(const CharState&) const = default;
-};
-
-enum class ListKind : char { None, Bullet, Number };
-
-struct ParaState {
-    Qt::Alignment align = Qt::AlignLeft;
-    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
-    bool slMult = false;
-    bool inTable = false;
-    bool pageBreakBefore = false;
-    int listId = 0; // \ls number, or -1 for an old-style \pn list
-    int listLevel = 0;
-    ListKind pnKind = ListKind::None;
-    QTextOption::TabType pendingTab = QTextOption::LeftTab;
-    QList<QTextOption::Tab> tabs;
+struct FontEntry {
+    QString name;
+    int charset = -1;
 };
 
 struct GroupState {
@@ -155,34 +46,6 @@ struct GroupState {
     const rtf::ByteTable* table = nullptr;
 };
 
-struct FontEntry {
-    QString name;
-    int charset = -1;
-};
-
-enum class Side { Top, Left, Bottom, Right };
-
-struct Border {
-    int widthTwips = 0;
-    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
-    int color = 0;
-};
-
-struct CellDef {
-    int right = 0;
-    Border border[4];
-    int bg = 0;
-    int hmerge = 0; // 1 first, 2 continued
-    int vmerge = 0;
-};
-
-struct RowDef {
-    std::vector<CellDef> cells;
-    int gap = 108;
-    int left = 0;
-    bool centered = false;
-};
-
 struct PictState {
     Kw kind = Kw::Unknown;
     QByteArray kindWord; // "wmetafile8" or "emfblip"
@@ -191,16 +54,13 @@ struct PictState {
     int nibble = -1;
 };
 
-struct MergeMark {
-    int row, col;
-    bool vertical;
-    bool first;
-};
-
 class Reader {
 public:
-    Reader(const QByteArray& rtf, QTextDocument* doc) : p_(rtf.constData()),
-        end_(rtf.constData() + rtf.size()), doc_(doc), cur_(doc) {}
+    Reader(const QByteArray& rtf, QTextDocument* doc)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cur_(doc),
+          builder_(doc)
+    {
+    }
 
     bool run(QString* error);
 
@@ -218,29 +78,15 @@ private:
     void skipText();
     void pictText();
 
-    // body
-    void appendChar(QChar ch);
-    void flushText();
-    void ensureFlow(bool inTable);
-    void endParagraph();
-    void applyBlockFormat();
-    void endCell();
-    void endRow();
-    void closeTable();
-    void pageBreak();
+    void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
     void finishPicture();
-    void insertPicture(const QTextImageFormat& fmt);
-
     const rtf::ByteTable* tableFor(int font) const;
-    QTextCharFormat charFormat(const CharState& ch);
-    QTextBlockFormat blockFormat(const ParaState& para) const;
-    QColor color(int index) const;
-    Border* borderTarget_ = nullptr;
 
     const char* p_;
     const char* end_;
     QTextDocument* doc_;
-    QTextCursor cur_;
+    QTextCursor cur_; // for the edit block only; the builder writes
+    rtf::DocumentBuilder builder_;
     QString error_;
 
     std::vector<GroupState> stack_;
@@ -256,21 +102,8 @@ private:
     QList<QColor> colors_;
     int red_ = -1, green_ = -1, blue_ = -1;
 
-    QString pending_;
-    CharState pendingState_;
-    std::vector<std::pair<CharState, QTextCharFormat>> formatCache_;
-    bool needBlock_ = false;
-    bool breakBeforeNext_ = false;
-    QTextList* list_ = nullptr;
-    int listKey_ = 0, listLevelKey_ = 0;
-    QString listText_;
-
-    RowDef rowDef_;
-    CellDef cellDef_;
-    QTextTable* table_ = nullptr;
-    int row_ = 0, col_ = 0;
-    bool rowOpen_ = false, placed_ = false, widthsSet_ = false;
-    std::vector<MergeMark> merges_;
+    rtf::CellDef cellDef_;                // the cell being defined before its \cellx
+    rtf::Border* borderTarget_ = nullptr; // the side \brdr... words describe
 
     PictState pict_;
 };
@@ -337,8 +170,8 @@ bool Reader::run(QString* error)
         }
     }
     if (error_.isEmpty() && !closed)
-        error_ = QStringLiteral("unexpected end of document: %1 group(s) not closed")
-                     .arg(stack_.size());
+        error_ =
+            QStringLiteral("unexpected end of document: %1 group(s) not closed").arg(stack_.size());
 
     if (!closed)
         finishDocument(); // whatever was read stays in the document
@@ -363,11 +196,7 @@ bool Reader::pushGroup()
 
 void Reader::finishDocument()
 {
-    flushText();
-    if (table_)
-        closeTable();
-    if (!needBlock_)
-        applyBlockFormat();
+    builder_.finish(st_.ch, st_.para);
 }
 
 bool Reader::popGroup()
@@ -458,8 +287,7 @@ void Reader::controlWord()
         --ucSkip_;
         return;
     }
-    auto it = keywords().find(word);
-    const Kw kw = it == keywords().end() ? Kw::Unknown : it->second;
+    const Kw kw = rtf::FindKeyword(word);
     if (starred && kw != Kw::ShpPict && kw != Kw::Pn) {
         st_.dest = Dest::Skip;
         return;
@@ -503,12 +331,21 @@ void Reader::controlSymbol()
     if (st_.dest != Dest::Text)
         return;
     switch (c) {
-    case '~': appendChar(QChar(0x00A0)); break;
-    case '-': appendChar(QChar(0x00AD)); break;
-    case '_': appendChar(QChar(0x2011)); break;
+    case '~':
+        appendChar(QChar(0x00A0));
+        break;
+    case '-':
+        appendChar(QChar(0x00AD));
+        break;
+    case '_':
+        appendChar(QChar(0x2011));
+        break;
     case '\r':
-    case '\n': endParagraph(); break;
-    default: break;
+    case '\n':
+        builder_.endParagraph(st_.ch, st_.para);
+        break;
+    default:
+        break;
     }
 }
 
@@ -526,7 +363,7 @@ void Reader::textByte(uchar byte)
             appendChar(QChar((*st_.table)[byte]));
         return;
     case Dest::ListText:
-        listText_.append(QChar((*st_.table)[byte]));
+        builder_.listText.append(QChar((*st_.table)[byte]));
         return;
     case Dest::FontTable:
         if (byte == ';') {
@@ -540,11 +377,12 @@ void Reader::textByte(uchar byte)
         return;
     case Dest::ColorTable:
         if (byte == ';') {
-            colors_.append(red_ < 0 && green_ < 0 && blue_ < 0
-                               ? QColor()
-                               : QColor(qBound(0, red_, 255), qBound(0, green_, 255),
-                                        qBound(0, blue_, 255)));
+            colors_.append(
+                red_ < 0 && green_ < 0 && blue_ < 0
+                    ? QColor()
+                    : QColor(qBound(0, red_, 255), qBound(0, green_, 255), qBound(0, blue_, 255)));
             red_ = green_ = blue_ = -1;
+            builder_.setColors(colors_);
         }
         return;
     default:
@@ -561,7 +399,7 @@ void Reader::unicodeChar(int code)
     if (st_.dest == Dest::Text)
         appendChar(QChar(ch));
     else if (st_.dest == Dest::ListText)
-        listText_.append(QChar(ch));
+        builder_.listText.append(QChar(ch));
     else if (st_.dest == Dest::FontTable)
         fontName_.append(QChar(ch));
 }
@@ -569,6 +407,7 @@ void Reader::unicodeChar(int code)
 void Reader::commitFont()
 {
     fonts_[fontNumber_].name = fontName_.trimmed();
+    builder_.setFontName(fontNumber_, fonts_[fontNumber_].name);
     fontName_.clear();
 }
 
@@ -621,13 +460,26 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
             if (hasParam)
                 pict_.kindWord += QByteArray::number(param);
             break;
-        case Kw::PicW: pict_.picw = param; break;
-        case Kw::PicH: pict_.pich = param; break;
-        case Kw::PicWGoal: pict_.goalw = param; break;
-        case Kw::PicHGoal: pict_.goalh = param; break;
-        case Kw::PicScaleX: pict_.scalex = param; break;
-        case Kw::PicScaleY: pict_.scaley = param; break;
-        default: break;
+        case Kw::PicW:
+            pict_.picw = param;
+            break;
+        case Kw::PicH:
+            pict_.pich = param;
+            break;
+        case Kw::PicWGoal:
+            pict_.goalw = param;
+            break;
+        case Kw::PicHGoal:
+            pict_.goalh = param;
+            break;
+        case Kw::PicScaleX:
+            pict_.scalex = param;
+            break;
+        case Kw::PicScaleY:
+            pict_.scaley = param;
+            break;
+        default:
+            break;
         }
         return;
     case Dest::Pn:
@@ -651,7 +503,8 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     }
 
     switch (kw) {
-    case Kw::Unknown: return;
+    case Kw::Unknown:
+        return;
     // destinations
     case Kw::FontTbl:
         st_.dest = Dest::FontTable;
@@ -677,7 +530,7 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::PnText:
     case Kw::ListText:
         st_.dest = Dest::ListText;
-        listText_.clear();
+        builder_.listText.clear();
         return;
     case Kw::NonShpPict:
     case Kw::SkipDest:
@@ -715,100 +568,209 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::Fs:
         st_.ch.sizeHalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;
         return;
-    case Kw::B: st_.ch.bold = on; return;
-    case Kw::I: st_.ch.italic = on; return;
-    case Kw::Ul: st_.ch.underline = on; return;
-    case Kw::UlNone: st_.ch.underline = false; return;
-    case Kw::Strike: st_.ch.strike = on; return;
-    case Kw::V: st_.ch.hidden = on; return;
-    case Kw::Cf: st_.ch.fg = param; return;
+    case Kw::B:
+        st_.ch.bold = on;
+        return;
+    case Kw::I:
+        st_.ch.italic = on;
+        return;
+    case Kw::Ul:
+        st_.ch.underline = on;
+        return;
+    case Kw::UlNone:
+        st_.ch.underline = false;
+        return;
+    case Kw::Strike:
+        st_.ch.strike = on;
+        return;
+    case Kw::V:
+        st_.ch.hidden = on;
+        return;
+    case Kw::Cf:
+        st_.ch.fg = param;
+        return;
     case Kw::Cb:
     case Kw::Highlight:
     case Kw::ChCbPat:
         st_.ch.bg = param;
         return;
-    case Kw::Super: st_.ch.vpos = on ? 1 : 0; return;
-    case Kw::Sub: st_.ch.vpos = on ? -1 : 0; return;
-    case Kw::NoSuperSub: st_.ch.vpos = 0; return;
-    case Kw::Up: st_.ch.vpos = on ? 1 : 0; return; // raised text, as LibreOffice writes it
-    case Kw::Dn: st_.ch.vpos = on ? -1 : 0; return;
+    case Kw::Super:
+        st_.ch.vpos = on ? 1 : 0;
+        return;
+    case Kw::Sub:
+        st_.ch.vpos = on ? -1 : 0;
+        return;
+    case Kw::NoSuperSub:
+        st_.ch.vpos = 0;
+        return;
+    case Kw::Up:
+        st_.ch.vpos = on ? 1 : 0;
+        return; // raised text, as LibreOffice writes it
+    case Kw::Dn:
+        st_.ch.vpos = on ? -1 : 0;
+        return;
     // paragraph
     case Kw::Pard: {
         st_.para = ParaState{};
         return;
     }
-    case Kw::Ql: st_.para.align = Qt::AlignLeft; return;
-    case Kw::Qr: st_.para.align = Qt::AlignRight; return;
-    case Kw::Qc: st_.para.align = Qt::AlignHCenter; return;
-    case Kw::Qj: st_.para.align = Qt::AlignJustify; return;
-    case Kw::Li: st_.para.li = twips(); return;
-    case Kw::Ri: st_.para.ri = twips(); return;
-    case Kw::Fi: st_.para.fi = twips(); return;
-    case Kw::Sb: st_.para.sb = std::clamp(param, 0, 31680); return;
-    case Kw::Sa: st_.para.sa = std::clamp(param, 0, 31680); return;
-    case Kw::Sl: st_.para.sl = twips(); return;
-    case Kw::SlMult: st_.para.slMult = on; return;
-    case Kw::Tqr: st_.para.pendingTab = QTextOption::RightTab; return;
-    case Kw::Tqc: st_.para.pendingTab = QTextOption::CenterTab; return;
-    case Kw::Tqdec: st_.para.pendingTab = QTextOption::DelimiterTab; return;
+    case Kw::Ql:
+        st_.para.align = Qt::AlignLeft;
+        return;
+    case Kw::Qr:
+        st_.para.align = Qt::AlignRight;
+        return;
+    case Kw::Qc:
+        st_.para.align = Qt::AlignHCenter;
+        return;
+    case Kw::Qj:
+        st_.para.align = Qt::AlignJustify;
+        return;
+    case Kw::Li:
+        st_.para.li = twips();
+        return;
+    case Kw::Ri:
+        st_.para.ri = twips();
+        return;
+    case Kw::Fi:
+        st_.para.fi = twips();
+        return;
+    case Kw::Sb:
+        st_.para.sb = std::clamp(param, 0, 31680);
+        return;
+    case Kw::Sa:
+        st_.para.sa = std::clamp(param, 0, 31680);
+        return;
+    case Kw::Sl:
+        st_.para.sl = twips();
+        return;
+    case Kw::SlMult:
+        st_.para.slMult = on;
+        return;
+    case Kw::Tqr:
+        st_.para.pendingTab = QTextOption::RightTab;
+        return;
+    case Kw::Tqc:
+        st_.para.pendingTab = QTextOption::CenterTab;
+        return;
+    case Kw::Tqdec:
+        st_.para.pendingTab = QTextOption::DelimiterTab;
+        return;
     case Kw::Tx:
         if (st_.para.tabs.size() < 64) {
-            QTextOption::Tab tab(std::clamp(param, 0, 31680) / kTwipsPerPixel,
-                                 st_.para.pendingTab,
+            QTextOption::Tab tab(std::clamp(param, 0, 31680) / kTwipsPerPixel, st_.para.pendingTab,
                                  st_.para.pendingTab == QTextOption::DelimiterTab ? QChar('.')
-                                                                                 : QChar());
+                                                                                  : QChar());
             st_.para.tabs.append(tab);
         }
         st_.para.pendingTab = QTextOption::LeftTab;
         return;
-    case Kw::InTbl: st_.para.inTable = true; return;
-    case Kw::Itap: st_.para.inTable = param > 0; return;
-    case Kw::PageBb: st_.para.pageBreakBefore = on; return;
-    case Kw::Ls: st_.para.listId = std::max(param, 1); return;
-    case Kw::Ilvl: st_.para.listLevel = std::clamp(param, 0, 8); return;
+    case Kw::InTbl:
+        st_.para.inTable = true;
+        return;
+    case Kw::Itap:
+        st_.para.inTable = param > 0;
+        return;
+    case Kw::PageBb:
+        st_.para.pageBreakBefore = on;
+        return;
+    case Kw::Ls:
+        st_.para.listId = std::max(param, 1);
+        return;
+    case Kw::Ilvl:
+        st_.para.listLevel = std::clamp(param, 0, 8);
+        return;
     // breaks and special characters
     case Kw::Par:
     case Kw::Sect:
-        endParagraph();
+        builder_.endParagraph(st_.ch, st_.para);
         return;
-    case Kw::Line: appendChar(QChar::LineSeparator); return;
-    case Kw::Tab: appendChar(QChar('\t')); return;
-    case Kw::Page: pageBreak(); return;
-    case Kw::Cell: endCell(); return;
-    case Kw::Row: endRow(); return;
-    case Kw::NestCell: appendChar(QChar('\t')); return; // nested tables are read flat
-    case Kw::NestRow: appendChar(QChar::LineSeparator); return;
-    case Kw::EmDash: appendChar(QChar(0x2014)); return;
-    case Kw::EnDash: appendChar(QChar(0x2013)); return;
-    case Kw::Bullet: appendChar(QChar(0x2022)); return;
-    case Kw::LQuote: appendChar(QChar(0x2018)); return;
-    case Kw::RQuote: appendChar(QChar(0x2019)); return;
-    case Kw::LDblQuote: appendChar(QChar(0x201C)); return;
-    case Kw::RDblQuote: appendChar(QChar(0x201D)); return;
-    case Kw::EmSpace: appendChar(QChar(0x2003)); return;
-    case Kw::EnSpace: appendChar(QChar(0x2002)); return;
+    case Kw::Line:
+        appendChar(QChar::LineSeparator);
+        return;
+    case Kw::Tab:
+        appendChar(QChar('\t'));
+        return;
+    case Kw::Page:
+        builder_.pageBreak(st_.ch, st_.para);
+        return;
+    case Kw::Cell:
+        builder_.endCell(st_.ch, st_.para);
+        return;
+    case Kw::Row:
+        builder_.endRow();
+        return;
+    case Kw::NestCell:
+        appendChar(QChar('\t'));
+        return; // nested tables are read flat
+    case Kw::NestRow:
+        appendChar(QChar::LineSeparator);
+        return;
+    case Kw::EmDash:
+        appendChar(QChar(0x2014));
+        return;
+    case Kw::EnDash:
+        appendChar(QChar(0x2013));
+        return;
+    case Kw::Bullet:
+        appendChar(QChar(0x2022));
+        return;
+    case Kw::LQuote:
+        appendChar(QChar(0x2018));
+        return;
+    case Kw::RQuote:
+        appendChar(QChar(0x2019));
+        return;
+    case Kw::LDblQuote:
+        appendChar(QChar(0x201C));
+        return;
+    case Kw::RDblQuote:
+        appendChar(QChar(0x201D));
+        return;
+    case Kw::EmSpace:
+        appendChar(QChar(0x2003));
+        return;
+    case Kw::EnSpace:
+        appendChar(QChar(0x2002));
+        return;
     // tables
     case Kw::Trowd:
-        rowDef_ = RowDef{};
-        cellDef_ = CellDef{};
+        builder_.rowDef = rtf::RowDef{};
+        cellDef_ = rtf::CellDef{};
         borderTarget_ = nullptr;
         return;
     case Kw::Cellx:
-        if (static_cast<int>(rowDef_.cells.size()) < kMaxColumns) {
+        if (static_cast<int>(builder_.rowDef.cells.size()) < rtf::kMaxColumns) {
             cellDef_.right = twips();
-            rowDef_.cells.push_back(cellDef_);
+            builder_.rowDef.cells.push_back(cellDef_);
         }
-        cellDef_ = CellDef{};
+        cellDef_ = rtf::CellDef{};
         borderTarget_ = nullptr;
         return;
-    case Kw::Trgaph: rowDef_.gap = std::clamp(param, 0, 1440); return;
-    case Kw::Trleft: rowDef_.left = twips(); return;
-    case Kw::Trqc: rowDef_.centered = true; return;
-    case Kw::ClBrdrT: borderTarget_ = &cellDef_.border[int(Side::Top)]; return;
-    case Kw::ClBrdrL: borderTarget_ = &cellDef_.border[int(Side::Left)]; return;
-    case Kw::ClBrdrB: borderTarget_ = &cellDef_.border[int(Side::Bottom)]; return;
-    case Kw::ClBrdrR: borderTarget_ = &cellDef_.border[int(Side::Right)]; return;
-    case Kw::OtherBrdr: borderTarget_ = nullptr; return;
+    case Kw::Trgaph:
+        builder_.rowDef.gap = std::clamp(param, 0, 1440);
+        return;
+    case Kw::Trleft:
+        builder_.rowDef.left = twips();
+        return;
+    case Kw::Trqc:
+        builder_.rowDef.centered = true;
+        return;
+    case Kw::ClBrdrT:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Top)];
+        return;
+    case Kw::ClBrdrL:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Left)];
+        return;
+    case Kw::ClBrdrB:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Bottom)];
+        return;
+    case Kw::ClBrdrR:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Right)];
+        return;
+    case Kw::OtherBrdr:
+        borderTarget_ = nullptr;
+        return;
     case Kw::BrdrNone:
         if (borderTarget_)
             borderTarget_->style = QTextFrameFormat::BorderStyle_None;
@@ -834,314 +796,24 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         if (borderTarget_)
             borderTarget_->color = param;
         return;
-    case Kw::ClCbPat: cellDef_.bg = param; return;
-    case Kw::ClMgf: cellDef_.hmerge = 1; return;
-    case Kw::ClMrg: cellDef_.hmerge = 2; return;
-    case Kw::ClVmgf: cellDef_.vmerge = 1; return;
-    case Kw::ClVmrg: cellDef_.vmerge = 2; return;
-    default: return;
-    }
-}
-
-QColor Reader::color(int index) const
-{
-    return index > 0 && index < colors_.size() ? colors_[index] : QColor();
-}
-
-QTextCharFormat Reader::charFormat(const CharState& ch)
-{
-    for (const auto& [state, fmt] : formatCache_)
-        if (state == ch)
-            return fmt;
-    QTextCharFormat fmt;
-    auto font = fonts_.constFind(ch.font);
-    if (font != fonts_.constEnd() && !font->name.isEmpty())
-        fmt.setFontFamilies({font->name});
-    fmt.setFontPointSize(ch.sizeHalfPoints / 2.0);
-    fmt.setFontWeight(ch.bold ? QFont::Bold : QFont::Normal);
-    fmt.setFontItalic(ch.italic);
-    fmt.setFontUnderline(ch.underline);
-    fmt.setFontStrikeOut(ch.strike);
-    if (const QColor fg = color(ch.fg); fg.isValid())
-        fmt.setForeground(fg);
-    if (const QColor bg = color(ch.bg); bg.isValid())
-        fmt.setBackground(bg);
-    if (ch.vpos)
-        fmt.setVerticalAlignment(ch.vpos > 0 ? QTextCharFormat::AlignSuperScript
-                                             : QTextCharFormat::AlignSubScript);
-    if (formatCache_.size() >= 16)
-        formatCache_.erase(formatCache_.begin());
-    formatCache_.emplace_back(ch, fmt);
-    return fmt;
-}
-
-QTextBlockFormat Reader::blockFormat(const ParaState& para) const
-{
-    QTextBlockFormat fmt;
-    fmt.setAlignment(para.align);
-    const bool listed = para.listId != 0;
-    fmt.setLeftMargin(listed ? 0 : std::max(0, para.li) / kTwipsPerPixel);
-    fmt.setTextIndent(listed ? 0 : para.fi / kTwipsPerPixel);
-    fmt.setRightMargin(std::max(0, para.ri) / kTwipsPerPixel);
-    fmt.setTopMargin(para.sb / kTwipsPerPixel);
-    fmt.setBottomMargin(para.sa / kTwipsPerPixel);
-    if (para.sl != 0) {
-        if (para.slMult)
-            fmt.setLineHeight(std::abs(para.sl) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (para.sl > 0)
-            fmt.setLineHeight(para.sl / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
-        else
-            fmt.setLineHeight(-para.sl / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
-    }
-    if (!para.tabs.isEmpty())
-        fmt.setTabPositions(para.tabs);
-    if (para.pageBreakBefore)
-        fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    return fmt;
-}
-
-void Reader::appendChar(QChar ch)
-{
-    if (st_.ch.hidden)
+    case Kw::ClCbPat:
+        cellDef_.bg = param;
         return;
-    if (!pending_.isEmpty() && !(pendingState_ == st_.ch))
-        flushText();
-    if (pending_.isEmpty()) {
-        ensureFlow(st_.para.inTable);
-        pendingState_ = st_.ch;
-    }
-    pending_.append(ch);
-}
-
-void Reader::flushText()
-{
-    if (pending_.isEmpty())
+    case Kw::ClMgf:
+        cellDef_.hmerge = 1;
         return;
-    cur_.insertText(pending_, charFormat(pendingState_));
-    pending_.clear();
-}
-
-void Reader::ensureFlow(bool inTable)
-{
-    if (inTable) {
-        if (!table_) {
-            QTextTableFormat fmt;
-            fmt.setBorder(0);
-            fmt.setBorderCollapse(true);
-            fmt.setCellSpacing(0);
-            fmt.setCellPadding(rowDef_.gap / kTwipsPerPixel);
-            if (rowDef_.centered)
-                fmt.setAlignment(Qt::AlignHCenter);
-            const int columns = std::max<int>(1, static_cast<int>(rowDef_.cells.size()));
-            table_ = cur_.insertTable(1, columns, fmt);
-            row_ = col_ = 0;
-            rowOpen_ = true;
-            placed_ = true;
-            widthsSet_ = false;
-            needBlock_ = false;
-            list_ = nullptr;
-        } else if (!rowOpen_) {
-            table_->appendRows(1);
-            row_ = table_->rows() - 1;
-            col_ = 0;
-            rowOpen_ = true;
-            placed_ = false;
-        }
-        if (!placed_) {
-            if (col_ >= table_->columns()) {
-                if (col_ < kMaxColumns) {
-                    table_->appendColumns(col_ - table_->columns() + 1);
-                } else {
-                    // Cells beyond the limit are read into the last one.
-                    col_ = table_->columns() - 1;
-                    cur_ = table_->cellAt(row_, col_).lastCursorPosition();
-                    placed_ = true;
-                    needBlock_ = true;
-                }
-            }
-            if (!placed_) {
-                cur_ = table_->cellAt(row_, col_).firstCursorPosition();
-                placed_ = true;
-                needBlock_ = false;
-            }
-        }
-    } else if (table_) {
-        closeTable();
-    }
-    if (needBlock_) {
-        cur_.insertBlock();
-        needBlock_ = false;
-    }
-}
-
-void Reader::applyBlockFormat()
-{
-    const ParaState& para = st_.para;
-    QTextBlockFormat fmt = blockFormat(para);
-    if (breakBeforeNext_) {
-        fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        breakBeforeNext_ = false;
-    }
-    cur_.setBlockFormat(fmt);
-    cur_.setBlockCharFormat(charFormat(st_.ch));
-
-    ListKind kind = para.listId > 0 ? ListKind::Bullet : para.pnKind;
-    if (para.listId == 0)
-        kind = ListKind::None;
-    if (kind != ListKind::None && para.listId > 0) {
-        // \ls lists: the marker Word put in \listtext tells bullets from numbers
-        for (QChar c : std::as_const(listText_))
-            if (c.isDigit()) {
-                kind = ListKind::Number;
-                break;
-            }
-    }
-    listText_.clear();
-    if (kind == ListKind::None) {
-        list_ = nullptr;
+    case Kw::ClMrg:
+        cellDef_.hmerge = 2;
+        return;
+    case Kw::ClVmgf:
+        cellDef_.vmerge = 1;
+        return;
+    case Kw::ClVmrg:
+        cellDef_.vmerge = 2;
+        return;
+    default:
         return;
     }
-    if (list_ && listKey_ == para.listId && listLevelKey_ == para.listLevel) {
-        list_->add(cur_.block());
-    } else {
-        QTextListFormat lf;
-        lf.setStyle(kind == ListKind::Number ? QTextListFormat::ListDecimal
-                                             : QTextListFormat::ListDisc);
-        lf.setIndent(para.listLevel + 1);
-        list_ = cur_.createList(lf);
-        listKey_ = para.listId;
-        listLevelKey_ = para.listLevel;
-    }
-}
-
-void Reader::endParagraph()
-{
-    ensureFlow(st_.para.inTable);
-    flushText();
-    applyBlockFormat();
-    needBlock_ = true;
-}
-
-void Reader::pageBreak()
-{
-    flushText();
-    if (!needBlock_ && cur_.block().length() > 1)
-        endParagraph();
-    breakBeforeNext_ = true;
-}
-
-void Reader::endCell()
-{
-    ensureFlow(true);
-    flushText();
-    applyBlockFormat();
-    list_ = nullptr;
-    ++col_;
-    placed_ = false;
-    needBlock_ = false;
-}
-
-void Reader::endRow()
-{
-    if (!table_)
-        return;
-    if (!rowOpen_) {
-        if (pending_.isEmpty())
-            return;
-        ensureFlow(true);
-    }
-    flushText();
-    const int n = std::min<int>(static_cast<int>(rowDef_.cells.size()), table_->columns());
-    for (int c = 0; c < n; ++c) {
-        const CellDef& def = rowDef_.cells[static_cast<size_t>(c)];
-        QTextTableCell cell = table_->cellAt(row_, c);
-        QTextTableCellFormat fmt = cell.format().toTableCellFormat();
-        const auto side = [&](Side s) -> const Border& { return def.border[int(s)]; };
-        const auto px = [](const Border& b) {
-            return b.style == QTextFrameFormat::BorderStyle_None
-                       ? 0.0 : std::max(1.0, b.widthTwips / kTwipsPerPixel);
-        };
-        const auto brush = [&](const Border& b) {
-            const QColor c = color(b.color);
-            return QBrush(c.isValid() ? c : QColor(Qt::black));
-        };
-        fmt.setTopBorder(px(side(Side::Top)));
-        fmt.setTopBorderStyle(side(Side::Top).style);
-        fmt.setTopBorderBrush(brush(side(Side::Top)));
-        fmt.setLeftBorder(px(side(Side::Left)));
-        fmt.setLeftBorderStyle(side(Side::Left).style);
-        fmt.setLeftBorderBrush(brush(side(Side::Left)));
-        fmt.setBottomBorder(px(side(Side::Bottom)));
-        fmt.setBottomBorderStyle(side(Side::Bottom).style);
-        fmt.setBottomBorderBrush(brush(side(Side::Bottom)));
-        fmt.setRightBorder(px(side(Side::Right)));
-        fmt.setRightBorderStyle(side(Side::Right).style);
-        fmt.setRightBorderBrush(brush(side(Side::Right)));
-        if (const QColor bg = color(def.bg); bg.isValid())
-            fmt.setBackground(bg);
-        cell.setFormat(fmt);
-        if (def.vmerge)
-            merges_.push_back({row_, c, true, def.vmerge == 1});
-        if (def.hmerge)
-            merges_.push_back({row_, c, false, def.hmerge == 1});
-    }
-    if (!widthsSet_ && !rowDef_.cells.empty()) {
-        QList<QTextLength> widths;
-        int left = rowDef_.left;
-        for (const CellDef& def : rowDef_.cells) {
-            widths.append(QTextLength(QTextLength::FixedLength,
-                                      std::max(1, def.right - left) / kTwipsPerPixel));
-            left = std::max(left, def.right);
-        }
-        while (widths.size() < table_->columns())
-            widths.append(QTextLength());
-        QTextTableFormat tf = table_->format();
-        tf.setColumnWidthConstraints(widths);
-        table_->setFormat(tf);
-        widthsSet_ = true;
-    }
-    rowOpen_ = false;
-    placed_ = false;
-    col_ = 0;
-}
-
-void Reader::closeTable()
-{
-    if (rowOpen_) {
-        rowOpen_ = false; // a row the file never ended keeps its cells
-    }
-    // Merged cells: a first mark followed by continued marks along its column or row.
-    for (const MergeMark& m : merges_) {
-        if (!m.first)
-            continue;
-        int span = 1;
-        for (;;) {
-            const int r = m.vertical ? m.row + span : m.row;
-            const int c = m.vertical ? m.col : m.col + span;
-            const bool cont = std::any_of(merges_.begin(), merges_.end(), [&](const MergeMark& o) {
-                return o.vertical == m.vertical && !o.first && o.row == r && o.col == c;
-            });
-            if (!cont)
-                break;
-            ++span;
-        }
-        if (span > 1 && m.row < table_->rows() && m.col < table_->columns())
-            table_->mergeCells(m.row, m.col, m.vertical ? span : 1, m.vertical ? 1 : span);
-    }
-    merges_.clear();
-    table_ = nullptr;
-    list_ = nullptr;
-    cur_.movePosition(QTextCursor::End);
-    needBlock_ = false;
-}
-
-void Reader::insertPicture(const QTextImageFormat& fmt)
-{
-    if (st_.ch.hidden)
-        return;
-    flushText();
-    ensureFlow(st_.para.inTable);
-    cur_.insertImage(fmt);
 }
 
 void Reader::finishPicture()
@@ -1171,7 +843,7 @@ void Reader::finishPicture()
             fmt.setName(name);
             fmt.setWidth(size.width());
             fmt.setHeight(size.height());
-            insertPicture(fmt);
+            builder_.insertImage(fmt, st_.ch, st_.para);
             return;
         }
     }
@@ -1192,7 +864,7 @@ void Reader::finishPicture()
         fmt.setProperty(rtf::kMetafileWidth, pict.picw);
         fmt.setProperty(rtf::kMetafileHeight, pict.pich);
     }
-    insertPicture(fmt);
+    builder_.insertImage(fmt, st_.ch, st_.para);
 }
 
 } // namespace
@@ -1200,8 +872,8 @@ void Reader::finishPicture()
 bool LooksLikeRtf(const QByteArray& bytes)
 {
     qsizetype i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' ||
-                                bytes[i] == '\t'))
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t'))
         ++i;
     return bytes.mid(i, 5) == "{\\rtf";
 }

@@ -33,9 +33,8 @@ const std::array<uchar, 65536>& cp1251Bytes()
         std::array<uchar, 65536> t{};
         const rtf::ByteTable& cp = rtf::CodePageTable(1251);
         for (int b = 0x80; b < 256; ++b)
-            if (cp[b] != 0x98 || b == 0x98)
+            if (b != 0x98) // unassigned in 1251
                 t[cp[b]] = static_cast<uchar>(b);
-        t[0x98] = 0; // unassigned in 1251: keep it out of \'xx
         return t;
     }();
     return table;
@@ -118,12 +117,23 @@ void Writer::writeText(const QString& text)
             continue;
         }
         switch (c) {
-        case '\t': out_.append("\\tab "); continue;
-        case 0x2028: out_.append("\\line "); continue;
-        case 0x00A0: out_.append("\\~"); continue;
-        case 0x00AD: out_.append("\\-"); continue;
-        case 0x2011: out_.append("\\_"); continue;
-        default: break;
+        case '\t':
+            out_.append("\\tab ");
+            continue;
+        case 0x2028:
+            out_.append("\\line ");
+            continue;
+        case 0x00A0:
+            out_.append("\\~");
+            continue;
+        case 0x00AD:
+            out_.append("\\-");
+            continue;
+        case 0x2011:
+            out_.append("\\_");
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c == QChar::ObjectReplacementCharacter)
             continue;
@@ -228,7 +238,8 @@ void Writer::writeParagraphProps(const QTextBlock& block, bool inTable)
         word("\\sl", twips(fmt.lineHeight()));
         word("\\slmult0");
         break;
-    default: break;
+    default:
+        break;
     }
     for (const QTextOption::Tab& tab : fmt.tabPositions()) {
         if (tab.type == QTextOption::RightTab)
@@ -358,10 +369,18 @@ void Writer::writeBorder(const char* side, double width, QTextFrameFormat::Borde
         return;
     word(side);
     switch (style) {
-    case QTextFrameFormat::BorderStyle_Double: word("\\brdrdb"); break;
-    case QTextFrameFormat::BorderStyle_Dotted: word("\\brdrdot"); break;
-    case QTextFrameFormat::BorderStyle_Dashed: word("\\brdrdash"); break;
-    default: word("\\brdrs"); break;
+    case QTextFrameFormat::BorderStyle_Double:
+        word("\\brdrdb");
+        break;
+    case QTextFrameFormat::BorderStyle_Dotted:
+        word("\\brdrdot");
+        break;
+    case QTextFrameFormat::BorderStyle_Dashed:
+        word("\\brdrdash");
+        break;
+    default:
+        word("\\brdrs");
+        break;
     }
     word("\\brdrw", std::clamp(twips(width), 1, 255));
     if (brush.style() != Qt::NoBrush)

@@ -38,16 +38,18 @@ TEST(RtfMalformed, EndsCleanlyWithWhatWasRead)
         {"truncated picture", "{\\rtf1 a{\\pict\\pngblip 89504e470d0a", false, "a"},
         {"extra closing braces", "{\\rtf1 abc}}}} trailing", true, "abc"},
         {"nested too deeply", deep, false, "a"},
-        {"huge numbers", "{\\rtf1\\fs99999999999999999999\\uc99999999999 \\u999999999999 x"
-                         "\\li-99999999999\\cellx99999999999\\f-2147483648 y}", true, ""},
+        {"huge numbers",
+         "{\\rtf1\\fs99999999999999999999\\uc99999999999 \\u999999999999 x"
+         "\\li-99999999999\\cellx99999999999\\f-2147483648 y}",
+         true, ""},
         {"huge \\bin", "{\\rtf1 a\\bin2147483647 bcdef}", false, "a"},
         {"negative \\bin", "{\\rtf1 a\\bin-5 b}", true, "ab"},
         {"cell outside a table", "{\\rtf1 a\\cell b\\row c\\row}", true, ""},
         {"row without cells", "{\\rtf1 \\trowd\\row x}", true, "x"},
         {"500 cells", manyCells, true, ""},
         {"unknown colour and font", "{\\rtf1 \\cf99\\cb-3\\f77 x}", true, "x"},
-        {"font table without semicolons", "{\\rtf1{\\fonttbl{\\f0 Arial}{\\f1 Times}}\\f1 x}",
-         true, "x"},
+        {"font table without semicolons", "{\\rtf1{\\fonttbl{\\f0 Arial}{\\f1 Times}}\\f1 x}", true,
+         "x"},
         {"lone destination marks", "{\\rtf1 \\*\\* x{\\*}y}", true, " xy"},
     };
     for (const Case& c : cases) {
@@ -71,8 +73,8 @@ TEST(RtfMalformed, EndsCleanlyWithWhatWasRead)
 TEST(RtfMalformed, DamagedFixtures)
 {
     QRandomGenerator rng(15);
-    for (const char* name : {"lo_formatting.rtf", "lo_table.rtf", "lo_picture.rtf",
-                             "wordpad_cp1251.rtf"}) {
+    for (const char* name :
+         {"lo_formatting.rtf", "lo_table.rtf", "lo_picture.rtf", "wordpad_cp1251.rtf"}) {
         const QByteArray good = Fixture(name);
         ASSERT_FALSE(good.isEmpty()) << name;
         for (qsizetype cut = 0; cut < good.size(); cut += 1 + good.size() / 150) {

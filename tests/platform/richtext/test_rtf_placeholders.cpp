@@ -15,9 +15,8 @@ namespace {
 QTextDocument* Template(const QByteArray& body)
 {
     auto* doc = new QTextDocument;
-    EXPECT_TRUE(ReadRtf("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}" + body +
-                            "}",
-                        doc));
+    EXPECT_TRUE(ReadRtf(
+        "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}" + body + "}", doc));
     return doc;
 }
 
@@ -75,7 +74,8 @@ TEST(RtfPlaceholders, InsertedValuesAreNeverSearchedAgain)
 
 TEST(RtfPlaceholders, PictureReplacement)
 {
-    std::unique_ptr<QTextDocument> doc(Template("Chart:\\par $CHART_RR$\\par and {\\i $chart_rr$}"));
+    std::unique_ptr<QTextDocument> doc(
+        Template("Chart:\\par $CHART_RR$\\par and {\\i $chart_rr$}"));
     QImage chart(120, 80, QImage::Format_RGB32);
     chart.fill(Qt::blue);
     EXPECT_EQ(ReplacePlaceholderImage(doc.get(), "$CHART_RR$", chart), 2);

@@ -46,8 +46,7 @@ TEST(RtfReader, LibreOfficeCharacterAndParagraphFormatting)
 
     // "x2 H2O": LibreOffice writes \up and \dn rather than \super and \sub.
     const QTextBlock first = doc.begin();
-    EXPECT_EQ(first.text(),
-              "Plain bold italic underline strike red marked x2 H2O Arial 18");
+    EXPECT_EQ(first.text(), "Plain bold italic underline strike red marked x2 H2O Arial 18");
     QList<QTextCharFormat::VerticalAlignment> scripts;
     for (auto it = first.begin(); !it.atEnd(); ++it)
         if (it.fragment().text() == "2")
@@ -159,7 +158,8 @@ TEST(RtfReader, TextDecoding)
         {"{\\rtf1\\ansi {\\'e9t\\'e9 \\'80}}", "été €"}, // no \ansicpg: 1252
         // the font's charset decides over the document's code page
         {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
-         "\\f0\\'e9\\f1\\'e9}", "éй"},
+         "\\f0\\'e9\\f1\\'e9}",
+         "éй"},
         {"{\\rtf1\\uc1 \\u1055?\\u1088?}", "Пр"},
         {"{\\rtf1\\uc2 \\u1055??\\u1088\\'3f\\'3f}", "Пр"},
         {"{\\rtf1\\uc0 \\u1055\\u1088}", "Пр"},
@@ -182,7 +182,8 @@ TEST(RtfReader, TextDecoding)
     for (const Case& c : cases) {
         QTextDocument doc;
         QString error;
-        EXPECT_TRUE(ReadRtf(QByteArray(c.rtf), &doc, &error)) << c.rtf << " " << error.toStdString();
+        EXPECT_TRUE(ReadRtf(QByteArray(c.rtf), &doc, &error))
+            << c.rtf << " " << error.toStdString();
         EXPECT_EQ(Blocks(doc).join('\n'), c.text) << c.rtf; // raw: keeps no-break spaces
     }
 }

@@ -63,10 +63,10 @@ TEST(RtfWriter, CharacterFormattingRoundTrip)
     run("strike ", [](QTextCharFormat& f) { f.setFontStrikeOut(true); });
     run("blue ", [](QTextCharFormat& f) { f.setForeground(QColor(0x12, 0x34, 0xAB)); });
     run("back ", [](QTextCharFormat& f) { f.setBackground(QColor(0xFF, 0xEE, 0x00)); });
-    run("sup ", [](QTextCharFormat& f) {
-        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    });
-    run("sub ", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); });
+    run("sup ",
+        [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); });
+    run("sub ",
+        [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); });
     run("Arial 15.5", [](QTextCharFormat& f) {
         f.setFontFamilies({"Arial"});
         f.setFontPointSize(15.5);
@@ -183,8 +183,7 @@ TEST(RtfWriter, TableRoundTrip)
     QTextTable* table = cur.insertTable(3, 3, tf);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            table->cellAt(r, c).firstCursorPosition().insertText(
-                QString("r%1c%2").arg(r).arg(c));
+            table->cellAt(r, c).firstCursorPosition().insertText(QString("r%1c%2").arg(r).arg(c));
     table->cellAt(0, 0).lastCursorPosition().insertBlock();
     table->cellAt(0, 0).lastCursorPosition().insertText("second line");
     table->mergeCells(1, 1, 2, 1); // r1c1 spans two rows
@@ -264,8 +263,8 @@ TEST(RtfWriter, PicturesRoundTrip)
 // Reading and writing again changes nothing: no blank lines or formats creep in.
 TEST(RtfWriter, RewriteIsStable)
 {
-    for (const char* name : {"lo_formatting.rtf", "lo_table.rtf", "lo_picture.rtf",
-                             "wordpad_cp1251.rtf"}) {
+    for (const char* name :
+         {"lo_formatting.rtf", "lo_table.rtf", "lo_picture.rtf", "wordpad_cp1251.rtf"}) {
         QTextDocument first;
         ASSERT_TRUE(ReadRtf(Fixture(name), &first)) << name;
         const QByteArray once = WriteRtf(first);
