@@ -212,8 +212,11 @@ bool Reader::popGroup()
     starred_ = false;
     if (inner.dest == Dest::Pict && st_.dest != Dest::Pict) {
         finishPicture();
-    } else if (inner.dest == Dest::FontTable && !fontName_.isEmpty()) {
-        commitFont(); // an entry closed without its ';'
+    } else if (inner.dest == Dest::FontTable) {
+        if (!fontName_.isEmpty())
+            commitFont(); // an entry closed without its ';'
+        // \deff and \ansicpg came before the fonts' charsets were known.
+        st_.table = tableFor(st_.ch.font);
     } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text) {
         st_.para.pnKind = inner.para.pnKind;
         st_.para.listLevel = inner.para.listLevel;

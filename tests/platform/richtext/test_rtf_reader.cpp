@@ -160,6 +160,8 @@ TEST(RtfReader, TextDecoding)
         {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
          "\\f0\\'e9\\f1\\'e9}",
          "éй"},
+        // the default font's charset applies to text before any \f
+        {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\'c4\\'e0}", "Да"},
         {"{\\rtf1\\uc1 \\u1055?\\u1088?}", "Пр"},
         {"{\\rtf1\\uc2 \\u1055??\\u1088\\'3f\\'3f}", "Пр"},
         {"{\\rtf1\\uc0 \\u1055\\u1088}", "Пр"},
