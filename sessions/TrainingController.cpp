@@ -29,6 +29,13 @@ TTrainingController::TTrainingController(TTrainingEnvironment env) : m_env(std::
 {
     // A session of a few minutes holds a few hundred beats.
     m_sdrr.reserve(1024);
+    m_smoother.BeginLoading();
+    m_smoother.SetKind(TdspIIRFilterKind::fkButterworth);
+    m_smoother.SetResponse(TdspIIRFilterResponse::ftLowpass);
+    m_smoother.SetOrder(1);
+    m_smoother.SetFrequency1(1.0L);
+    m_smoother.SetSampleRate(512);
+    m_smoother.Loaded();
     m_startText = TrainingTexts().BtnStart1;
 }
 
@@ -402,7 +409,7 @@ void TTrainingController::ReadTick()
             m_lastBeatRR = pulseValue;
         }
 
-        const float r = m_smoother.Filter(m_dispRR);
+        const float r = float(m_smoother.Filter(m_dispRR));
         m_lastR = r;
         if (m_view) {
             m_view->RRPoint(t, r);

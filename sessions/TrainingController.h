@@ -3,7 +3,7 @@
 // start countdown, the RR threshold, the roses, the session files and the
 // participant's chart and detector settings. Its window drives it with a 100 ms
 // read tick, a 1 s countdown tick and the user's clicks, and shows its state.
-#include "sessions/RRSmoother.h"
+#include "acquisition/dsp/dspIIRFilter.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/TrainingPorts.h"
 
@@ -120,7 +120,8 @@ private:
     ITrainingView* m_view = nullptr;
     std::unique_ptr<TDeviceBase> m_device;
     TDeviceKind m_kind = dtECG;
-    RRSmoother m_smoother;
+    // dspIIRFilter1: smooths the held RR value once per sample; never reset here.
+    TdspIIRFilter m_smoother;
 
     QString m_sid;
     float m_level = 0;
