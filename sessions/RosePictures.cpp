@@ -51,7 +51,8 @@ void PaintRose(QPainter& p, const QRect& box, const TRosePictures& pics, int ind
     if (index < 0 || index >= pics.GameRoses.size())
         return;
     const QImage& img = pics.GameRoses[index];
-    const double s = std::min(double(box.width()) / img.width(), double(box.height()) / img.height());
+    const double s =
+        std::min(double(box.width()) / img.width(), double(box.height()) / img.height());
     const int w = int(RoundHalfEven(img.width() * s));
     const int h = int(RoundHalfEven(img.height() * s));
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -9,7 +9,7 @@
 namespace pulvex {
 
 struct TRosePictures {
-    QImage GameBack;        // empty when "fon.png" is missing
+    QImage GameBack;         // empty when "fon.png" is missing
     QList<QImage> GameRoses; // each rose already drawn over the background
 };
 

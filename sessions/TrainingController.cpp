@@ -94,8 +94,8 @@ bool TTrainingController::Finish()
     if (m_reading || m_dhECG >= 0 || m_dhRR >= 0)
         Close();
     m_device.reset();
-    return QFileInfo::exists(m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd")
-                                                      : QStringLiteral("ECG.bfd")));
+    return QFileInfo::exists(
+        m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd") : QStringLiteral("ECG.bfd")));
 }
 
 void TTrainingController::DeleteFilesByMask(const QString& folder, const QString& pattern)

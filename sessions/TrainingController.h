@@ -68,8 +68,8 @@ public:
     int SessionNo() const { return m_sessionNo; }
     int MaxTime() const { return m_maxTime; }
     int Progress() const { return m_progress; }
-    QString ElapsedText() const { return FormatMinSec(float(m_progress)); }  // lTime1
-    QString LengthText() const { return FormatMinSec(float(m_maxTime)); }    // lTime2
+    QString ElapsedText() const { return FormatMinSec(float(m_progress)); } // lTime1
+    QString LengthText() const { return FormatMinSec(float(m_maxTime)); }   // lTime2
     QString SessionCaption() const;
     QString StartButtonText() const { return m_startText; }
     bool StartButtonStops() const { return m_isRecorded; } // image 1
@@ -138,8 +138,8 @@ private:
 
     float m_startTime = -2;
     float m_dispRR = 0;
-    float m_lastR = 0;    // smoothed RR of the last sample read, ms
-    float m_lastT = 0;    // elapsed time of the last sample read, s
+    float m_lastR = 0; // smoothed RR of the last sample read, ms
+    float m_lastT = 0; // elapsed time of the last sample read, s
     float m_lastBeatRR = 0;
     float m_minV = 0;
     float m_maxV = 0;

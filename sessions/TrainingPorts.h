@@ -74,7 +74,7 @@ struct TTrainingEnvironment {
     ISessionFiles* Files = nullptr;
     IParticipantSettings* Settings = nullptr; // none: defaults, nothing saved
     ISessionMessage* SesMessage = nullptr;
-    std::function<QDateTime()> Now;           // SeanceStartTime at each session start
+    std::function<QDateTime()> Now; // SeanceStartTime at each session start
     std::function<void()> Beep;
 };
 

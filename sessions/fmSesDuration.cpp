@@ -24,10 +24,9 @@ TfmSesDuration::TfmSesDuration(QWidget* parent) : QDialog(parent)
     form->setVerticalSpacing(10);
     sLabel3 = new QLabel(GetLangText("ptf.l1", "Сложность тренинга"), this);
     cbLevel = new QComboBox(this);
-    cbLevel->addItems({GetLangText("ptf.level1", "Легкий"),
-                       GetLangText("ptf.level2", "Стандартный"),
-                       GetLangText("ptf.level3", "Сложный"),
-                       GetLangText("ptf.level4", "Очень сложный")});
+    cbLevel->addItems(
+        {GetLangText("ptf.level1", "Легкий"), GetLangText("ptf.level2", "Стандартный"),
+         GetLangText("ptf.level3", "Сложный"), GetLangText("ptf.level4", "Очень сложный")});
     sLabel2 = new QLabel(GetLangText("ptf.l2", "Длительность записи сессии"), this);
     cbTrainingTime = new QComboBox(this);
     cbTrainingTime->addItems({GetLangText("ptf.sd1", "Минимальная (3 минуты)"),

@@ -77,14 +77,14 @@ TfmTraining::TfmTraining(QWidget* parent) : QDialog(parent)
     if (!m_pics.GameRoses.isEmpty()) {
         // The indicator: the full rose in colour at or above the threshold, grey below.
         const QImage& full = m_pics.GameRoses.last();
-        m_roseGreen = QPixmap::fromImage(
-            QImage(QStringLiteral("%1Pics/R%2.png")
-                       .arg(AppDir)
-                       .arg(m_pics.GameRoses.size(), 2, 10, QChar(u'0')))
-                .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_roseGreen =
+            QPixmap::fromImage(QImage(QStringLiteral("%1Pics/R%2.png")
+                                          .arg(AppDir)
+                                          .arg(m_pics.GameRoses.size(), 2, 10, QChar(u'0')))
+                                   .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         if (m_roseGreen.isNull())
-            m_roseGreen = QPixmap::fromImage(full.scaled(56, 56, Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation));
+            m_roseGreen = QPixmap::fromImage(
+                full.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_roseGray = Grayed(m_roseGreen);
     }
     Timer1.setInterval(100);
@@ -252,7 +252,8 @@ QWidget* TfmTraining::BuildHeader()
     bSetup = new QToolButton(header);
     bSetup->setMinimumHeight(46);
     bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(bSetup, &QToolButton::clicked, this, [this] { pSetup->setVisible(!pSetup->isVisible()); });
+    connect(bSetup, &QToolButton::clicked, this,
+            [this] { pSetup->setVisible(!pSetup->isVisible()); });
     h->addWidget(bSetup);
     return header;
 }
@@ -352,7 +353,8 @@ void TfmTraining::TranslateTexts()
     pSetup->findChild<QLabel*>(QStringLiteral("setupHeading"))->setText(t.LblSetup);
     auto* scale = pSetup->findChild<QGroupBox*>(QStringLiteral("scaleGroup"));
     scale->setTitle(t.LblECGScale.trimmed());
-    static_cast<QLabel*>(static_cast<QFormLayout*>(scale->layout())->itemAt(0, QFormLayout::LabelRole)->widget())
+    static_cast<QLabel*>(
+        static_cast<QFormLayout*>(scale->layout())->itemAt(0, QFormLayout::LabelRole)->widget())
         ->setText(t.LblTimeScale);
     auto* rr = pSetup->findChild<QGroupBox*>(QStringLiteral("rrGroup"));
     rr->setTitle(t.LblRRScale.trimmed());
@@ -518,7 +520,8 @@ void TfmTraining::RoseChanged()
 void TfmTraining::CloseRequested()
 {
     // After the handler that asked has returned: nothing closes in the middle of a tick.
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TfmTraining::StateChanged()
@@ -555,14 +558,13 @@ void TfmTraining::Refresh()
     gTime->setValue(std::min(c.Progress(), c.MaxTime()));
     if (sbStart->text() != c.StartButtonText())
         sbStart->setText(c.StartButtonText());
-    const char* style = c.IsCountingDown()
-                            ? "QPushButton { background: rgb(240, 173, 40); color: white; "
-                              "border-radius: 6px; }"
-                        : c.StartButtonStops()
-                            ? "QPushButton { background: rgb(200, 45, 45); color: white; "
-                              "border-radius: 6px; }"
-                            : "QPushButton { background: rgb(40, 150, 70); color: white; "
-                              "border-radius: 6px; }";
+    const char* style =
+        c.IsCountingDown()     ? "QPushButton { background: rgb(240, 173, 40); color: white; "
+                                 "border-radius: 6px; }"
+        : c.StartButtonStops() ? "QPushButton { background: rgb(200, 45, 45); color: white; "
+                                 "border-radius: 6px; }"
+                               : "QPushButton { background: rgb(40, 150, 70); color: white; "
+                                 "border-radius: 6px; }";
     if (sbStart->styleSheet() != QLatin1String(style))
         sbStart->setStyleSheet(QLatin1String(style));
     Chart1->setTitle(c.Chart1Title());

@@ -10,8 +10,8 @@ TEST(TrainingCommon, FormatMinSecRoundsHalvesToEven)
     const struct {
         float x;
         const char* text;
-    } cases[] = {{0, "0:00"},   {300, "5:00"}, {59.5f, "1:00"}, {61, "1:01"},
-                 {2.5f, "0:02"}, {3.5f, "0:04"}, {599, "9:59"}, {0.5f, "0:00"}};
+    } cases[] = {{0, "0:00"},    {300, "5:00"},  {59.5f, "1:00"}, {61, "1:01"},
+                 {2.5f, "0:02"}, {3.5f, "0:04"}, {599, "9:59"},   {0.5f, "0:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatMinSec(c.x), QString::fromUtf8(c.text)) << c.x;
 }

@@ -315,9 +315,7 @@ TEST_F(TrainingTest, ThresholdOfLaterSessionsFromTheSessionBefore)
 TEST_F(TrainingTest, SessionOneTakesItsThresholdFromItsFirstFifteenSeconds)
 {
     // 0.8 s until 20 s of device time, then 1.2 s: the later beats must not count.
-    configure = [](FakeTrainingDevice& d) {
-        d.rr = [](double t) { return t < 20 ? 0.8f : 1.2f; };
-    };
+    configure = [](FakeTrainingDevice& d) { d.rr = [](double t) { return t < 20 ? 0.8f : 1.2f; }; };
     ASSERT_TRUE(ctl->Begin(sid, "03:00", 0.5f));
     ReadTicks(1);
     StartAndCountDown(); // recording starts at about 5 s
@@ -394,12 +392,10 @@ TEST_F(TrainingTest, SweepRescalesOnlyOutsideThirtyToSeventyPercent)
 
 TEST_F(TrainingTest, SettingsAreParticipantDotTextAndReachOnlyTheECGDetector)
 {
-    settings.values = {{"Training.Scale.Minimum", "-400.5"},
-                       {"Training.Scale.Maximum", "400.5"},
-                       {"Training.Scale.Time", "2.5"},
-                       {"Training.Scale.Time2", "oops"},
-                       {"Training.Algorithm.Manual", "1"},
-                       {"Training.Algorithm.Threshold", "150"}};
+    settings.values = {
+        {"Training.Scale.Minimum", "-400.5"}, {"Training.Scale.Maximum", "400.5"},
+        {"Training.Scale.Time", "2.5"},       {"Training.Scale.Time2", "oops"},
+        {"Training.Algorithm.Manual", "1"},   {"Training.Algorithm.Threshold", "150"}};
     ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
     EXPECT_EQ(ctl->ScaleMin(), -400.5f);
     EXPECT_EQ(ctl->ScaleInterval(), 2.5f);

@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,7 +93,8 @@ TEST(TrainingWindow, RecordsFromAnAcceleratedStreamAndShowsBothTabs)
     env.SesMessage = fmSesMessage;
     w.SetEnvironment(std::move(env));
     w.SetCountdownInterval(100);
-    ASSERT_GT(w.Controller().RoseCount(), 1) << "the pictures are laid into " PULVEX_APP_DIR "/Pics";
+    ASSERT_GT(w.Controller().RoseCount(), 1)
+        << "the pictures are laid into " PULVEX_APP_DIR "/Pics";
 
     const QString grabs = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
     QDir().mkpath(grabs);
