@@ -1,0 +1,176 @@
+// The monitoring window over an accelerated ECG stream: detection, the live view, a
+// click, a recording with a picture taken for a look, and a stop; then a click and a
+// close before any sample.
+#include "platform/core/MessageBoxes.h"
+#include "plots/SignalPlot.h"
+#include "sessions/SessionRecords.h"
+#include "sessions/monitor/fmTrainingMon.h"
+#include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pulvex;
+
+namespace {
+
+// An ECG device running `speed` times faster than the wall clock, or one that never
+// delivers a sample (speed 0).
+class AcceleratedECGDevice : public TDeviceBase {
+public:
+    explicit AcceleratedECGDevice(double speed) : m_speed(speed) {}
+    bool Open() override
+    {
+        m_clock.start();
+        return true;
+    }
+    bool Close() override { return true; }
+    void Reset() override {}
+    bool Read(float& Time, float& ECGValue, float& PulseValue, float& PulseTime,
+              float& PulseECGValue) override
+    {
+        const double ts = double(m_next) / 512;
+        if (ts > m_clock.elapsed() / 1000.0 * m_speed)
+            return false;
+        ++m_next;
+        if (ts >= m_beatStart + m_rr) {
+            m_beatStart += m_rr;
+            m_lastRR = m_rr;
+            m_rr = 0.82 + 0.07 * std::sin(2 * M_PI * m_beatStart / 7.0);
+            m_beatDue = true;
+        }
+        const double x = ts - m_beatStart;
+        auto g = [x](double at, double w, double a) {
+            return a * std::exp(-std::pow((x - at) / w, 2));
+        };
+        Time = float(ts);
+        ECGValue =
+            float(g(0.10, 0.025, 90) + g(0.18, 0.008, -60) + g(0.20, 0.009, 620) +
+                  g(0.22, 0.009, -140) + g(0.45, 0.05, 160) + 8 * std::sin(2 * M_PI * 0.3 * ts));
+        PulseValue = -1;
+        if (m_beatDue && x >= 0.20) {
+            m_beatDue = false;
+            PulseValue = float(m_lastRR);
+            PulseTime = Time;
+            PulseECGValue = ECGValue;
+        }
+        return true;
+    }
+
+private:
+    double m_speed;
+    QElapsedTimer m_clock;
+    int64_t m_next = 0;
+    double m_beatStart = 0;
+    double m_rr = 0.82;
+    double m_lastRR = 0.82;
+    bool m_beatDue = false;
+};
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAppDir(PULVEX_APP_DIR);
+        InitLanguage(PULVEX_APP_DIR);
+        InitTrainingCommon();
+        ASSERT_TRUE(tmp.isValid());
+        sid = tmp.path() + "/Testblock2024-02-02-09-30-00/";
+        ASSERT_TRUE(QDir().mkpath(sid));
+        oldKind = DeviceKind;
+        oldL = IsECGDeviceL;
+        DeviceKind = dtECG;
+        IsECGDeviceL = false;
+    }
+    void TearDown() override
+    {
+        FinalizeLanguage();
+        DeviceKind = oldKind;
+        IsECGDeviceL = oldL;
+    }
+    void Use(TfmTrainingMon& w, double speed)
+    {
+        TTrainingMonEnvironment env;
+        env.Devices.Create = [speed](TDeviceKind) {
+            return std::make_unique<AcceleratedECGDevice>(speed);
+        };
+        env.Files = &files;
+        env.OptionsFileName = tmp.filePath("options.ini");
+        w.SetEnvironment(std::move(env));
+    }
+
+    QTemporaryDir tmp;
+    QString sid;
+    TBFDSessionFiles files;
+    TDeviceKind oldKind{};
+    bool oldL{};
+};
+
+} // namespace
+
+TEST_F(MonitorWindowTest, RecordsAndStopsWithPictureTaken)
+{
+    TfmTrainingMon w;
+    Use(w, 4);
+    const QString grabs = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
+    QDir().mkpath(grabs);
+    QTimer::singleShot(300, &w, [&] {
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1280, 720);
+        EXPECT_FALSE(QFile::exists(sid + "ECG.bfd")); // the live view stores nothing
+        w.sbStart->click();
+    });
+    QTimer::singleShot(2600, &w, [&] {
+        w.bSetup->click();
+        EXPECT_TRUE(w.Controller().IsRecording());
+        EXPECT_EQ(w.sbStart->text(), TrainingTexts().BtnStart2);
+        EXPECT_TRUE(w.sGroupBox2->isVisible());
+        EXPECT_GT(w.Chart1->pointCount(), 100u);
+    });
+    QTimer::singleShot(2800, &w, [&] {
+        EXPECT_TRUE(w.grab().save(grabs + "/monitor_recording.png"));
+        w.sbStart->click(); // stops and closes while recording
+    });
+    EXPECT_TRUE(w.Execute(sid, "05:00"));
+    EXPECT_FALSE(w.Timer1.isActive());
+    EXPECT_TRUE(QFile::exists(sid + "ECG.bfd"));
+    EXPECT_TRUE(QFile::exists(sid + "RR.bfd"));
+}
+
+TEST_F(MonitorWindowTest, StartThenCloseBeforeAnySampleReturnsFalse)
+{
+    TfmTrainingMon w;
+    Use(w, 0);
+    QTimer::singleShot(200, &w, [&] {
+        w.sbStart->click();
+        w.close();
+    });
+    EXPECT_FALSE(w.Execute(sid, "05:00"));
+    EXPECT_TRUE(QDir(sid).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MonitorWindowTest, NoDeviceWarnsWithoutShowingTheWindow)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    TfmTrainingMon w;
+    TTrainingMonEnvironment env;
+    env.Devices.Create = [](TDeviceKind) { return std::unique_ptr<TDeviceBase>(); };
+    env.OptionsFileName = tmp.filePath("options.ini");
+    w.SetEnvironment(std::move(env));
+    EXPECT_FALSE(w.Execute(sid, "05:00"));
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, TrainingTexts().DeviceInitError);
+    EXPECT_FALSE(w.isVisible());
+}
