@@ -87,6 +87,17 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
 
 } // namespace
 
+std::string ReadStatisticsLine(std::uint32_t delivered, std::uint32_t calls)
+{
+    std::string line = Fmt("- read %d data frames in ", static_cast<int>(delivered)) +
+                       Fmt("%d calls (efficiency ", static_cast<int>(calls));
+    if (calls == 0)
+        return line + "not measured)\n";
+    // 64 bits: at 1000 frames/s the product passes 32 bits after 72 minutes.
+    const std::uint64_t percent = (std::uint64_t{delivered} * 1000 / calls + 5) / 10;
+    return line + Fmt("%d%%)\n", static_cast<int>(percent));
+}
+
 std::int32_t Start(void* handle, std::uint32_t mask)
 {
     if (!Driver().Loaded)
@@ -151,17 +162,7 @@ std::int32_t Stop(void* handle)
     cb->DataThread.request_stop();
     cb->DataThread.join();
     LogPrintf("Device %d Stop success\n", index);
-    std::string line = Fmt("- read %d data frames in ", static_cast<int>(cb->DeliveredFrames)) +
-                       Fmt("%d calls (efficiency ", static_cast<int>(cb->ReadCalls));
-    if (cb->ReadCalls == 0) {
-        line += "not measured)\n";
-    } else {
-        // 64 bits: at 1000 frames/s the product passes 32 bits after 72 minutes.
-        const std::uint64_t percent =
-            (std::uint64_t{cb->DeliveredFrames} * 1000 / cb->ReadCalls + 5) / 10;
-        line += Fmt("%d%%)\n", static_cast<int>(percent));
-    }
-    LogText(line);
+    LogText(ReadStatisticsLine(cb->DeliveredFrames, cb->ReadCalls));
     return 1;
 }
 

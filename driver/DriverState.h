@@ -6,6 +6,7 @@
 #include "platform/ipc/NamedLock.h"
 
 #include <atomic>
+#include <string>
 
 namespace qorvel {
 
@@ -30,5 +31,8 @@ const char* StatusText(FT_STATUS status);
 
 // The channel mask exchange of Start; logs its failures. True when acknowledged.
 bool SendChannelMask(DEVCB* cb, int index, std::uint32_t mask);
+
+// Stop's line on how well the host kept up.
+std::string ReadStatisticsLine(std::uint32_t delivered, std::uint32_t calls);
 
 } // namespace qorvel
