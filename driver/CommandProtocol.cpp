@@ -77,8 +77,8 @@ DEVINFO* QueryDevice(void* handle)
     const std::uint8_t command[] = {CMD_QUERYDEVICE};
     std::uint8_t reply[ReplyReadSize];
     DWORD received = 0;
-    if (!Exchange(cb, Fmt("Device %d QueryDevice error: ", index), command, sizeof command,
-                  reply, sizeof reply, received))
+    if (!Exchange(cb, Fmt("Device %d QueryDevice error: ", index), command, sizeof command, reply,
+                  sizeof reply, received))
         return nullptr;
     if (DecodePairs(reply, received, reinterpret_cast<std::uint8_t*>(&cb->DevInfo),
                     sizeof cb->DevInfo) != sizeof cb->DevInfo) {
@@ -109,8 +109,8 @@ CHANINFO* QueryChannel(void* handle, std::uint32_t channel)
     const std::uint8_t command[] = {CMD_QUERYCHANNEL, static_cast<std::uint8_t>(channel), 0x00};
     std::uint8_t reply[ReplyReadSize];
     DWORD received = 0;
-    if (!Exchange(cb, Fmt("Device %d QueryChannel error: ", index), command, sizeof command,
-                  reply, sizeof reply, received))
+    if (!Exchange(cb, Fmt("Device %d QueryChannel error: ", index), command, sizeof command, reply,
+                  sizeof reply, received))
         return nullptr;
     CHANINFO& info = cb->ChanInfo[channel];
     if (DecodePairs(reply, received, info.Data, sizeof info.Data) != sizeof info.Data) {

@@ -51,7 +51,8 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
 
     std::mutex waitLock;
     std::condition_variable_any wake;
-    const std::string readFailed = Fmt("Device %d thread function error: FT_Read returned: ", index);
+    const std::string readFailed =
+        Fmt("Device %d thread function error: FT_Read returned: ", index);
     for (;;) {
         {
             std::unique_lock lock(waitLock);
@@ -66,8 +67,8 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
             waiting = 0; // nothing is known to wait, so the read below does not block
         }
         DWORD received = 0;
-        status = FT_Read(cb->UsbHandle, buffer.get(), std::min(waiting, UsbReadBufferSize),
-                         &received);
+        status =
+            FT_Read(cb->UsbHandle, buffer.get(), std::min(waiting, UsbReadBufferSize), &received);
         if (status != FT_OK) {
             LogText(readFailed + StatusText(status) + "\n");
             received = 0;
@@ -132,7 +133,8 @@ std::int32_t Start(void* handle, std::uint32_t mask)
     cb->Running = true;
     try {
         if (testing::ShouldFail(testing::TFailPoint::ThreadCreation))
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
         cb->DataThread = std::jthread(DataThreadProc, cb, index);
     } catch (const std::system_error&) {
         cb->Running = false;

@@ -2,6 +2,7 @@
 #include "driver/DriverLog.h"
 #include "driver/DriverState.h"
 #include "driver/QorvelDriver.h"
+#include "platform/d2xx/BridgeBackend.h"
 
 #include <cstring>
 #include <new>
@@ -39,8 +40,8 @@ void RemoveFromTable(int index)
 DEVCB* OpenLocked(const char* serialNumber, int n)
 {
     auto& table = Driver().Table;
-    DEVCB* cb = testing::ShouldFail(testing::TFailPoint::ControlBlock) ? nullptr
-                                                                         : new (std::nothrow) DEVCB;
+    DEVCB* cb =
+        testing::ShouldFail(testing::TFailPoint::ControlBlock) ? nullptr : new (std::nothrow) DEVCB;
     if (!cb) {
         LogPrintf("Device %d open error: DEVCB memory allocation failed\n", n);
         return nullptr;
@@ -147,11 +148,33 @@ DEVCB* OpenOne(const char* serialNumber)
 
 } // namespace
 
+namespace {
+
+// Not a static object: at process exit the unload hook runs after static destructors.
+TDriverState*& StateSlot()
+{
+    static auto* state = new TDriverState;
+    return state;
+}
+
+} // namespace
+
 TDriverState& Driver()
 {
-    // Never destroyed: the unload hook may run after static destructors.
-    static auto* state = new TDriverState;
-    return *state;
+    return *StateSlot();
+}
+
+void ReleaseProcessState()
+{
+    // A process that still holds devices (a forked child, whose threads stayed behind)
+    // keeps everything rather than free what it cannot stop.
+    if (!StateSlot() || StateSlot()->Table.Count > 0)
+        return;
+    delete StateSlot()->OpenLock;
+    delete StateSlot();
+    StateSlot() = nullptr;
+    d2xx::ReleaseBridgeLayer();
+    ipc::ReleaseNamedLockFolder();
 }
 
 int FindDevice(const void* handle)

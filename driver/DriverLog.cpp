@@ -32,8 +32,8 @@ std::string Fmt(const char* format, int value)
     int length = std::snprintf(text, sizeof text, format, value);
     if (length < 0)
         return {};
-    return std::string(text, static_cast<std::size_t>(length) < sizeof text ? length
-                                                                               : sizeof text - 1);
+    return std::string(text,
+                       static_cast<std::size_t>(length) < sizeof text ? length : sizeof text - 1);
 }
 
 int LogAttach(std::string_view libraryFileName)

@@ -20,7 +20,7 @@ constexpr int MAXCHANNELS = 32;
 
 // The device description as the device sends it.
 struct DEVINFO {
-    char Name[8]; // NUL-terminated unless all eight bytes are used
+    char Name[8];          // NUL-terminated unless all eight bytes are used
     std::uint16_t Version; // high byte major, low byte minor
     std::uint16_t Day;
     std::uint16_t Month;

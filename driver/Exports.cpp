@@ -64,6 +64,7 @@ __attribute__((constructor)) void LibraryLoaded()
 __attribute__((destructor)) void LibraryUnloaded()
 {
     qorvel::Detach();
+    qorvel::ReleaseProcessState();
 }
 
 } // namespace

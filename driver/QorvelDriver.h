@@ -17,6 +17,9 @@ bool Attach(const char* libraryPath);
 // The library's unload: closes the open lock and, when the process's log record goes,
 // every device still open.
 void Detach();
+// Frees the process-wide objects of the library and its bridge layer, once nothing uses
+// them: the last step of the shared library's unload.
+void ReleaseProcessState();
 
 DEVCB* Open(const char* serialNumber);
 std::int32_t Close(void* handle);

@@ -49,7 +49,8 @@ void DecoderThroughput(std::size_t frames)
         while (ring.Next())
             ++read;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double rate = stream.size() / seconds;
     std::printf("decoder: %zu bytes in %.4f s = %.3g bytes/s, %.0f x the link's 12500 bytes/s "
                 "(%zu frames out)\n",
@@ -58,7 +59,8 @@ void DecoderThroughput(std::size_t frames)
 
 void DataThreadCpu(int seconds)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("qorvel_bench_" + std::to_string(getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("qorvel_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -77,7 +79,8 @@ void DataThreadCpu(int seconds)
         while (qorvel::Read(cb))
             ++frames;
     }
-    double thread = (CpuSeconds(RUSAGE_SELF) - processBefore) - (CpuSeconds(RUSAGE_THREAD) - hostBefore);
+    double thread =
+        (CpuSeconds(RUSAGE_SELF) - processBefore) - (CpuSeconds(RUSAGE_THREAD) - hostBefore);
     qorvel::Stop(cb);
     qorvel::Close(cb);
     qorvel::Detach();

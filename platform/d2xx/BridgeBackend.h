@@ -37,4 +37,10 @@ std::shared_ptr<TBridgeBackend> CurrentBackend();
 
 std::shared_ptr<TBridgeBackend> FtdiBackend();
 
+// The layer's process-wide objects outlive static destruction on purpose, so that a
+// library's unload hook can still close its bridges; that hook frees them at the very end.
+void ReleaseBridgeLayer();
+void ReleaseSimulatorState();
+void ReleaseFtdiBackend();
+
 } // namespace d2xx

@@ -17,10 +17,15 @@ struct TPortRegistry {
     std::unordered_set<TBridgePort*> Live;
 };
 
-TPortRegistry& Registry()
+TPortRegistry*& RegistrySlot()
 {
     static auto* registry = new TPortRegistry;
-    return *registry;
+    return registry;
+}
+
+TPortRegistry& Registry()
+{
+    return *RegistrySlot();
 }
 
 TBridgePort* Port(FT_HANDLE handle)
@@ -32,6 +37,18 @@ TBridgePort* Port(FT_HANDLE handle)
 }
 
 } // namespace
+
+void d2xx::ReleaseBridgeLayer()
+{
+    if (TPortRegistry* registry = RegistrySlot()) {
+        for (TBridgePort* port : registry->Live)
+            delete port;
+        delete registry;
+        RegistrySlot() = nullptr;
+    }
+    ReleaseSimulatorState();
+    ReleaseFtdiBackend();
+}
 
 FT_STATUS FT_CreateDeviceInfoList(DWORD* lpdwNumDevs)
 {
@@ -61,8 +78,7 @@ FT_STATUS FT_OpenEx(void* pvArg1, DWORD dwFlags, FT_HANDLE* pHandle)
     if (dwFlags != FT_OPEN_BY_SERIAL_NUMBER || !pvArg1)
         return FT_NOT_SUPPORTED;
     std::unique_ptr<TBridgePort> port;
-    FT_STATUS status =
-        d2xx::CurrentBackend()->OpenBySerial(static_cast<const char*>(pvArg1), port);
+    FT_STATUS status = d2xx::CurrentBackend()->OpenBySerial(static_cast<const char*>(pvArg1), port);
     if (status != FT_OK)
         return status;
     if (!port)
@@ -84,8 +100,7 @@ FT_STATUS FT_SetDataCharacteristics(FT_HANDLE ftHandle, UCHAR uWordLength, UCHAR
                                     UCHAR uParity)
 {
     auto* port = Port(ftHandle);
-    return port ? port->SetDataCharacteristics(uWordLength, uStopBits, uParity)
-                : FT_INVALID_HANDLE;
+    return port ? port->SetDataCharacteristics(uWordLength, uStopBits, uParity) : FT_INVALID_HANDLE;
 }
 
 FT_STATUS FT_SetTimeouts(FT_HANDLE ftHandle, ULONG dwReadTimeout, ULONG dwWriteTimeout)
@@ -113,17 +128,16 @@ FT_STATUS FT_Write(FT_HANDLE ftHandle, const void* lpBuffer, DWORD dwBytesToWrit
     auto* port = Port(ftHandle);
     FT_STATUS status = FT_INVALID_HANDLE;
     if (port)
-        status = lpBuffer || dwBytesToWrite == 0
-                     ? port->Write(static_cast<const std::uint8_t*>(lpBuffer), dwBytesToWrite,
-                                   written)
-                     : FT_INVALID_PARAMETER;
+        status =
+            lpBuffer || dwBytesToWrite == 0
+                ? port->Write(static_cast<const std::uint8_t*>(lpBuffer), dwBytesToWrite, written)
+                : FT_INVALID_PARAMETER;
     if (lpdwBytesWritten)
         *lpdwBytesWritten = written;
     return status;
 }
 
-FT_STATUS FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
-                  DWORD* lpdwBytesReturned)
+FT_STATUS FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead, DWORD* lpdwBytesReturned)
 {
     DWORD received = 0;
     auto* port = Port(ftHandle);

@@ -61,9 +61,8 @@ public:
     FT_STATUS SetBaudRate(ULONG baud) override
     {
         std::lock_guard lock(FLock);
-        return ftdi_set_baudrate(FContext.get(), static_cast<int>(baud)) < 0
-                   ? FT_INVALID_BAUD_RATE
-                   : FT_OK;
+        return ftdi_set_baudrate(FContext.get(), static_cast<int>(baud)) < 0 ? FT_INVALID_BAUD_RATE
+                                                                             : FT_OK;
     }
 
     FT_STATUS SetDataCharacteristics(UCHAR bits, UCHAR stopBits, UCHAR parity) override
@@ -71,9 +70,9 @@ public:
         if ((bits != 7 && bits != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
             return FT_INVALID_PARAMETER;
         std::lock_guard lock(FLock);
-        int result = ftdi_set_line_property(
-            FContext.get(), bits == 8 ? BITS_8 : BITS_7,
-            stopBits == 0 ? STOP_BIT_1 : STOP_BIT_2, static_cast<ftdi_parity_type>(parity));
+        int result = ftdi_set_line_property(FContext.get(), bits == 8 ? BITS_8 : BITS_7,
+                                            stopBits == 0 ? STOP_BIT_1 : STOP_BIT_2,
+                                            static_cast<ftdi_parity_type>(parity));
         return result < 0 ? FT_IO_ERROR : FT_OK;
     }
 
@@ -222,11 +221,25 @@ public:
 
 } // namespace
 
+namespace {
+
+std::shared_ptr<TBridgeBackend>*& BackendSlot()
+{
+    static auto* backend = new std::shared_ptr<TBridgeBackend>(std::make_shared<TFtdiBackend>());
+    return backend;
+}
+
+} // namespace
+
 std::shared_ptr<TBridgeBackend> FtdiBackend()
 {
-    // Never destroyed, like the ports' registry.
-    static auto* backend = new std::shared_ptr<TBridgeBackend>(std::make_shared<TFtdiBackend>());
-    return *backend;
+    return *BackendSlot();
+}
+
+void ReleaseFtdiBackend()
+{
+    delete BackendSlot();
+    BackendSlot() = nullptr;
 }
 
 } // namespace d2xx

@@ -16,7 +16,7 @@ constexpr double FallWidth = 0.12;
 constexpr double DicroticDelay = 0.36;
 constexpr double DicroticWidth = 0.06;
 constexpr double DicroticShare = 0.3;
-constexpr double BeatLength = 1.3; // s; the shape is nil beyond
+constexpr double BeatLength = 1.3;  // s; the shape is nil beyond
 constexpr double BreathRate = 0.25; // Hz
 constexpr double FirstOnset = 0.3;
 
@@ -42,8 +42,7 @@ double Gauss(std::uint64_t& state)
 
 } // namespace
 
-TPulseWaveModel::TBeatClock::TBeatClock(double heartRate, double variability,
-                                        std::uint32_t seed)
+TPulseWaveModel::TBeatClock::TBeatClock(double heartRate, double variability, std::uint32_t seed)
     : FMeanInterval(60.0 / heartRate), FVariability(variability),
       FState(0x5EEDull * 1000003ull + seed), FOnset(FirstOnset),
       FPhase(2.0 * std::numbers::pi * Uniform(FState))
@@ -116,8 +115,8 @@ std::vector<double> TPulseWaveModel::BeatTimes(double seconds) const
     }
 }
 
-std::vector<double> SimulatedBeatTimes(double heartRate, double variability,
-                                       std::uint32_t seed, double seconds)
+std::vector<double> SimulatedBeatTimes(double heartRate, double variability, std::uint32_t seed,
+                                       double seconds)
 {
     return TPulseWaveModel(heartRate, variability, seed, 1000).BeatTimes(seconds);
 }

@@ -54,7 +54,7 @@ private:
 
 // Beat times of the pulse wave a simulator with this heart rate, variability and seed
 // streams on channel 1 (s from the device's frame 0).
-std::vector<double> SimulatedBeatTimes(double heartRate, double variability,
-                                       std::uint32_t seed, double seconds);
+std::vector<double> SimulatedBeatTimes(double heartRate, double variability, std::uint32_t seed,
+                                       double seconds);
 
 } // namespace d2xx

@@ -36,8 +36,7 @@ bool TSimulatedDevice::Faulty(TSimulatorFaultKind kind) const
     return FConfig->ForBridge(kind, FBridge) != nullptr;
 }
 
-std::vector<std::uint8_t> TSimulatedDevice::DeviceInfo(const TSimulatorConfig& config,
-                                                       int bridge)
+std::vector<std::uint8_t> TSimulatedDevice::DeviceInfo(const TSimulatorConfig& config, int bridge)
 {
     std::vector<std::uint8_t> info(32, 0);
     const char* name = "QORVEL3";
@@ -185,9 +184,9 @@ void TSimulatedDevice::Command(const std::uint8_t* data, DWORD count)
         std::vector<std::uint8_t> info(32, 0);
         const char* name = data[1] == 0 ? "Counter" : data[1] == 1 ? "Pulse wave" : "Spare";
         std::memcpy(info.data(), name, std::strlen(name));
-        PutWord(info, 16, 12, 2);                     // bits per sample
+        PutWord(info, 16, 12, 2);                          // bits per sample
         PutWord(info, 18, TSimulatorConfig::FrameRate, 2); // samples per second
-        PutWord(info, 20, 0xFFF, 2);                  // full scale
+        PutWord(info, 20, 0xFFF, 2);                       // full scale
         Reply(EncodePairs(info));
         break;
     }
@@ -304,8 +303,7 @@ FT_STATUS TSimulatedDevice::Read(std::uint8_t* data, DWORD count, DWORD& receive
     for (;;) {
         if (FUnplugged)
             return FT_IO_ERROR;
-        if ((FLastCommand == TLastCommand::Query &&
-             Faulty(TSimulatorFaultKind::QueryReadFails)) ||
+        if ((FLastCommand == TLastCommand::Query && Faulty(TSimulatorFaultKind::QueryReadFails)) ||
             (FLastCommand == TLastCommand::Mask && Faulty(TSimulatorFaultKind::MaskReadFails)))
             return FT_IO_ERROR;
         Generate();

@@ -17,10 +17,15 @@ struct TJournal {
     std::vector<std::uint8_t> Commands;
 };
 
-TJournal& Journal()
+TJournal*& JournalSlot()
 {
     static auto* journal = new TJournal;
-    return *journal;
+    return journal;
+}
+
+TJournal& Journal()
+{
+    return *JournalSlot();
 }
 
 std::shared_ptr<const std::vector<int>> LoadSamples(const std::string& path)
@@ -107,13 +112,26 @@ struct TChoice {
     std::shared_ptr<TBridgeBackend> FromEnvironment;
 };
 
-TChoice& Choice()
+TChoice*& ChoiceSlot()
 {
     static auto* choice = new TChoice;
-    return *choice;
+    return choice;
+}
+
+TChoice& Choice()
+{
+    return *ChoiceSlot();
 }
 
 } // namespace
+
+void ReleaseSimulatorState()
+{
+    delete JournalSlot();
+    JournalSlot() = nullptr;
+    delete ChoiceSlot();
+    ChoiceSlot() = nullptr;
+}
 
 std::shared_ptr<TBridgeBackend> MakeSimulatorBackend(const TSimulatorConfig& config)
 {

@@ -143,8 +143,7 @@ bool ParseSimulatorConfig(std::string_view text, TSimulatorConfig& config, std::
         else if (key == "speed")
             ok = ParseNumber(value, parsed.Speed) && parsed.Speed > 0 && parsed.Speed <= 1000;
         else if (key == "bridges")
-            ok = ParseNumber(value, parsed.Bridges) && parsed.Bridges >= 0 &&
-                 parsed.Bridges <= 16;
+            ok = ParseNumber(value, parsed.Bridges) && parsed.Bridges >= 0 && parsed.Bridges <= 16;
         else if (key == "channels")
             ok = ParseNumber(value, parsed.ChannelCount) && parsed.ChannelCount <= 64;
         else if (key == "file")
@@ -154,8 +153,8 @@ bool ParseSimulatorConfig(std::string_view text, TSimulatorConfig& config, std::
                 auto plus = value.find('+');
                 if (!ParseFault(TrimSpaces(value.substr(0, plus)), parsed, error))
                     return false;
-                value = plus == std::string_view::npos ? std::string_view()
-                                                       : value.substr(plus + 1);
+                value =
+                    plus == std::string_view::npos ? std::string_view() : value.substr(plus + 1);
             }
         } else
             return Fail(error, "unknown key: " + std::string(key));

@@ -15,13 +15,25 @@ namespace {
 
 std::mutex FolderLock;
 
-std::string& Folder()
+std::string*& FolderSlot()
 {
     static auto* folder = new std::string("/tmp");
-    return *folder;
+    return folder;
+}
+
+std::string& Folder()
+{
+    return *FolderSlot();
 }
 
 } // namespace
+
+void ReleaseNamedLockFolder()
+{
+    std::lock_guard lock(FolderLock);
+    delete FolderSlot();
+    FolderSlot() = nullptr;
+}
 
 void SetNamedLockFolder(std::string folder)
 {

@@ -33,6 +33,8 @@ private:
 
 // Folder of the lock files: "/tmp" unless a test points it elsewhere.
 void SetNamedLockFolder(std::string folder);
+// Frees the folder's text; only a library's unload hook, as its very last step.
+void ReleaseNamedLockFolder();
 std::string NamedLockPath(std::string_view name);
 
 } // namespace ipc

@@ -64,8 +64,7 @@ TEST(ReplyDecoder, Fixtures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::uint8_t dest[32] = {};
-        EXPECT_EQ(qorvel::DecodePairs(c.Reply.data(), c.Reply.size(), dest, sizeof dest),
-                  c.Count);
+        EXPECT_EQ(qorvel::DecodePairs(c.Reply.data(), c.Reply.size(), dest, sizeof dest), c.Count);
         ASSERT_LE(c.Expected.size(), sizeof dest);
         EXPECT_EQ(Bytes(dest, dest + c.Expected.size()), c.Expected);
     }
@@ -157,16 +156,24 @@ TEST(StreamDecoder, LostAndExtraBytes)
     Bytes lastFirst = Frame({5, 6});
     std::swap(lastFirst[0], lastFirst[2]);
     const TCase cases[] = {
-        {"lost high byte", 3, Concat({Frame({0, 0}), Frame({1, 1}), lostHigh, Frame({3, 3})}),
-         {0, 2}, 1},
-        {"two low parts in a row", 3,
-         Concat({Frame({0, 0}), Frame({1, 1}), doubleLow, Frame({3, 3})}), {0, 2}, 1},
-        {"parts in the wrong place", 3,
-         Concat({Frame({0, 0}), lastFirst, Frame({3, 3})}), {1}, 1},
+        {"lost high byte",
+         3,
+         Concat({Frame({0, 0}), Frame({1, 1}), lostHigh, Frame({3, 3})}),
+         {0, 2},
+         1},
+        {"two low parts in a row",
+         3,
+         Concat({Frame({0, 0}), Frame({1, 1}), doubleLow, Frame({3, 3})}),
+         {0, 2},
+         1},
+        {"parts in the wrong place", 3, Concat({Frame({0, 0}), lastFirst, Frame({3, 3})}), {1}, 1},
         {"one channel", 2, Concat({Frame({9}), Frame({1000}), Frame({4000})}), {0, 1}, 0},
         // With one channel a tag of a channel that is not the last is out of place.
-        {"first-channel tags on one channel", 1,
-         Concat({Frame({9}), Bytes{0x01, 0x41}, Frame({4000}), Frame({1})}), {1}, 1},
+        {"first-channel tags on one channel",
+         1,
+         Concat({Frame({9}), Bytes{0x01, 0x41}, Frame({4000}), Frame({1})}),
+         {1},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

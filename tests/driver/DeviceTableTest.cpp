@@ -17,20 +17,15 @@ TEST_F(DeviceTable, FirstBridgeOfAnotherTypeIsClosedAndSecondOpens)
     Load("bridges=2,fault=wrongname:0");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     ASSERT_NE(cb, nullptr);
-    EXPECT_TRUE(LinesMatch({"Found 2 FTDI USB device(s)",
-                            "Device 0 serial number: QV3SIM00",
-                            "Found 2 FTDI USB device(s)",
-                            "Device 0: Name QORVEL2, Version 1.02, Date 15-04-2014",
-                            "Device 0 open error: unsupported device type",
-                            "Device 0 stop error: device is not running",
-                            "Device 0 close success",
-                            "Opened 0 device(s)",
-                            "Device 1 serial number: QV3SIM01",
-                            "Found 2 FTDI USB device(s)",
-                            "Device 0: Name QORVEL3, Version 1.02, Date 15-04-2014",
-                            "Device 0 open success",
-                            "Opened 1 device(s)"},
-                           LogAfterLoad()));
+    EXPECT_TRUE(LinesMatch(
+        {"Found 2 FTDI USB device(s)", "Device 0 serial number: QV3SIM00",
+         "Found 2 FTDI USB device(s)", "Device 0: Name QORVEL2, Version 1.02, Date 15-04-2014",
+         "Device 0 open error: unsupported device type",
+         "Device 0 stop error: device is not running", "Device 0 close success",
+         "Opened 0 device(s)", "Device 1 serial number: QV3SIM01", "Found 2 FTDI USB device(s)",
+         "Device 0: Name QORVEL3, Version 1.02, Date 15-04-2014", "Device 0 open success",
+         "Opened 1 device(s)"},
+        LogAfterLoad()));
     EXPECT_STREQ(cb->SerialNumber, "QV3SIM01");
 }
 

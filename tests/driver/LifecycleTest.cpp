@@ -59,11 +59,20 @@ void PrintTo(const TOpenCase& c, std::ostream* out)
 class OpenFailures : public TDriverFixture, public ::testing::WithParamInterface<TOpenCase> {};
 
 const TOpenCase OpenCases[] = {
-    {"NoBridge", "fault=nobridge", TFailPoint::None, false,
+    {"NoBridge",
+     "fault=nobridge",
+     TFailPoint::None,
+     false,
      {"Device 0 open error: no USB devices found"}},
-    {"ListFails", "fault=listfail", TFailPoint::None, false,
+    {"ListFails",
+     "fault=listfail",
+     TFailPoint::None,
+     false,
      {"Device 0 open error: FT_CreateDeviceInfoList failed"}},
-    {"SerialUnreadable", "fault=serial", TFailPoint::None, false,
+    {"SerialUnreadable",
+     "fault=serial",
+     TFailPoint::None,
+     false,
      {"Found 1 FTDI USB device(s)", "Device 0 open error: FT_ListDevices failed"}},
     {"OpenRefused", "fault=open", TFailPoint::None, false,
      Join({OpenPrefix, {"Device 0 open error: FT_Open failed"}})},
@@ -154,19 +163,37 @@ void PrintTo(const TStartCase& c, std::ostream* out)
 class StartFailures : public TDriverFixture, public ::testing::WithParamInterface<TStartCase> {};
 
 const TStartCase StartCases[] = {
-    {"MaskWriteFails", "fault=maskwrite", TFailPoint::None, 3,
+    {"MaskWriteFails",
+     "fault=maskwrite",
+     TFailPoint::None,
+     3,
      {"Device 0 start error: FT_Write returned: Input/output error"}},
-    {"MaskReadFails", "fault=maskread", TFailPoint::None, 3,
+    {"MaskReadFails",
+     "fault=maskread",
+     TFailPoint::None,
+     3,
      {"Device 0 start error: FT_Read returned: Input/output error"}},
-    {"NoReply", "fault=masknoreply", TFailPoint::None, 3,
+    {"NoReply",
+     "fault=masknoreply",
+     TFailPoint::None,
+     3,
      {"Device 0 start error: no reply from device"}},
-    {"MaskRefused", "fault=maskrefused", TFailPoint::None, 3,
+    {"MaskRefused",
+     "fault=maskrefused",
+     TFailPoint::None,
+     3,
      {"Device 0 start error: setting channel mask failed"}},
-    {"ThreadNotCreated", "1", TFailPoint::ThreadCreation, 3,
+    {"ThreadNotCreated",
+     "1",
+     TFailPoint::ThreadCreation,
+     3,
      {"Device 0 start error: CreateThread failed"}},
     {"EmptyMask", "1", TFailPoint::None, 0, {"Device 0 start error: no channel selected"}},
     // Channel 2 does not exist on a two-channel device, channel 16 cannot be told.
-    {"NoExistingChannel", "1", TFailPoint::None, 0x10004,
+    {"NoExistingChannel",
+     "1",
+     TFailPoint::None,
+     0x10004,
      {"Device 0 start error: no channel selected"}},
 };
 
@@ -206,10 +233,14 @@ void PrintTo(const TThreadCase& c, std::ostream* out)
 class ThreadFailures : public TDriverFixture, public ::testing::WithParamInterface<TThreadCase> {};
 
 const TThreadCase ThreadCases[] = {
-    {"StartCommandNotWritten", "fault=startwrite", TFailPoint::None,
+    {"StartCommandNotWritten",
+     "fault=startwrite",
+     TFailPoint::None,
      {"Device 0 entering data thread",
       "Device 0 thread function error: FT_Write returned: Input/output error"}},
-    {"BufferNotAllocated", "1", TFailPoint::ThreadBuffer,
+    {"BufferNotAllocated",
+     "1",
+     TFailPoint::ThreadBuffer,
      {"Device 0 entering data thread",
       "Device 0 data thread function error: memory allocation failed"}},
 };
@@ -226,7 +257,10 @@ TEST_P(ThreadFailures, DeviceEndsNotRunning)
     for (int i = 0; i < 200 && cb->Running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(qorvel::Stop(cb), 0);
-    EXPECT_TRUE(LinesMatch(Join({OpenPrefix, OpenSuccess, {"Device 0 Start success"}, c.ThreadLog,
+    EXPECT_TRUE(LinesMatch(Join({OpenPrefix,
+                                 OpenSuccess,
+                                 {"Device 0 Start success"},
+                                 c.ThreadLog,
                                  {"Device 0 stop error: device is not running"}}),
                            HostLinesFirst(LogAfterLoad())));
     // It can start again.
@@ -281,18 +315,18 @@ TEST_F(Lifecycle, SuccessPathLogsEveryStep)
     auto log = LogLines();
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(LinesMatch({"Driver loaded #-#-# at #:#:#"}, {log.front()}));
-    EXPECT_TRUE(LinesMatch(Join({OpenPrefix, OpenSuccess,
-                                 {"Device 0 Start success", "Device 0 entering data thread",
-                                  "Device 0 data thread function: start command send success",
-                                  "Device 0 exiting data thread",
-                                  "- frames lost due to synchronization problems: 0",
-                                  "- frames lost due to buffer overflow: 0",
-                                  "- maximum bytes returned by FTRead: #",
-                                  "Device 0 Stop success",
-                                  "- read " + std::to_string(frames.size()) +
-                                      " data frames in # calls (efficiency #%)"},
-                                 ClosedAgain}),
-                           HostLinesFirst(LogAfterLoad())));
+    EXPECT_TRUE(LinesMatch(
+        Join({OpenPrefix,
+              OpenSuccess,
+              {"Device 0 Start success", "Device 0 entering data thread",
+               "Device 0 data thread function: start command send success",
+               "Device 0 exiting data thread", "- frames lost due to synchronization problems: 0",
+               "- frames lost due to buffer overflow: 0", "- maximum bytes returned by FTRead: #",
+               "Device 0 Stop success",
+               "- read " + std::to_string(frames.size()) +
+                   " data frames in # calls (efficiency #%)"},
+              ClosedAgain}),
+        HostLinesFirst(LogAfterLoad())));
 }
 
 TEST_F(Lifecycle, InvalidHandles)
@@ -336,8 +370,9 @@ TEST_F(Lifecycle, QueriesWhileRunningAreRefusedAndSendNothing)
         EXPECT_TRUE(commands[i] == 0xC0 || commands[i] == 0xD0) << int(commands[i]);
     EXPECT_EQ(commands.back(), 0xD0);
     auto log = LogAfterLoad();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 QueryChannel error: invalid channel number"),
-              log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "Device 0 QueryChannel error: invalid channel number"),
+        log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 QueryDevice error: device is busy"),
               log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 QueryChannel error: device is busy"),

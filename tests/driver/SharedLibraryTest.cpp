@@ -100,7 +100,7 @@ TEST_F(SharedLibrary, StreamsTheSimulatedPulseOximeter)
     EXPECT_EQ(stop(handle) & 0xFF, 1);
     EXPECT_EQ(close(handle) & 0xFF, 1);
     EXPECT_EQ(dlclose(library), 0);
-    EXPECT_GT(frames, 3000u); // 4000 frames/s at speed 4, past the counter's wrap
+    EXPECT_GT(frames, 3000u);      // 4000 frames/s at speed 4, past the counter's wrap
     EXPECT_GT(high - low, 400.0f); // a pulse wave, not a flat line
 
     std::string log = Log("qorvel_v3_0.log");

@@ -43,7 +43,8 @@ TEST(SimulatorConfig, Texts)
     EXPECT_TRUE(config.Has(d2xx::TSimulatorFaultKind::MarkersBetweenPairs));
 
     std::string error;
-    for (const char* bad : {"hr=fast", "fault=melt", "speed=0", "colour=red", "hr", "fault=lose:x"}) {
+    for (const char* bad :
+         {"hr=fast", "fault=melt", "speed=0", "colour=red", "hr", "fault=lose:x"}) {
         d2xx::TSimulatorConfig untouched;
         untouched.HeartRate = 99;
         EXPECT_FALSE(d2xx::ParseSimulatorConfig(bad, untouched, &error)) << bad;
