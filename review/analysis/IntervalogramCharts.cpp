@@ -84,7 +84,7 @@ QString TIntervalogramTools::PendingTip() const
 {
     if (m_point < 0 || m_point >= int(m_data->Points.size()))
         return {};
-    QString label = m_data->Points[size_t(m_point)].Label;
+    QString label = IntervalogramLabel(m_data->Points[size_t(m_point)]);
     label.replace(u'\r', u'\n');
     return label;
 }

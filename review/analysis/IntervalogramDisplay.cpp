@@ -26,9 +26,7 @@ TIntervalogramData MakeIntervalogram(const RRList& List)
         const TRRData& a = List[k - 1];
         const double interval = double(List[k].Rtime) - double(a.Rtime);
         const int rounded = int(RoundHalfEven(interval));
-        // The chart's two-line mark separator is a carriage return.
-        d.Points.push_back({int(k), interval,
-                            QStringLiteral("№ %1\rRR=%2 мс").arg(k).arg(rounded), color});
+        d.Points.push_back({int(k), interval, color});
         d.RoundedIntervals.push_back(rounded);
         if (a.IsBad) {
             color = clIntervalExcluded;
@@ -56,6 +54,11 @@ TIntervalogramData FillIntervalogram(RRList& List)
     for (int i : d.YellowBeats)
         List[size_t(i)].IsYellow = true;
     return d;
+}
+
+QString IntervalogramLabel(const TIntervalogramPoint& Point)
+{
+    return QStringLiteral("№ %1\rRR=%2 мс").arg(Point.X).arg(RoundHalfEven(Point.Y));
 }
 
 int IntervalogramPointAt(const TIntervalogramData& Data, double x)

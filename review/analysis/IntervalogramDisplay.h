@@ -12,7 +12,6 @@ namespace pulvex {
 struct TIntervalogramPoint {
     int X = 0;          // ordinal of the interval, 1 … beats - 1
     double Y = 0;       // interval, ms
-    QString Label;      // "№ k\rRR=n мс"
     uint32_t Color = 0; // system colour ($00BBGGRR)
 };
 
@@ -40,6 +39,11 @@ TIntervalogramData MakeIntervalogram(const RRList& List);
 
 // MakeIntervalogram, and sets every beat's IsYellow from it.
 TIntervalogramData FillIntervalogram(RRList& List);
+
+// The point's label for the marks tip: "№ k", a carriage return (the chart's
+// two-line separator), "RR=n мс" with the interval rounded. Made on demand: a day's
+// recording has a hundred thousand points and only one tip at a time.
+QString IntervalogramLabel(const TIntervalogramPoint& Point);
 
 // Index of the point whose X is nearest to x (within half an ordinal), -1 when none:
 // the point a marks tip shows under the mouse.

@@ -83,9 +83,9 @@ TEST(Intervalogram, PointsLabelsAndRoundedIntervals)
     ASSERT_EQ(d.Points.size(), 3u);
     EXPECT_EQ(d.Points[0].X, 1);
     EXPECT_DOUBLE_EQ(d.Points[0].Y, 800.5);
-    EXPECT_EQ(d.Points[0].Label, QStringLiteral("№ 1\rRR=800 мс")); // 800.5: ties to even
-    EXPECT_EQ(d.Points[1].Label, QStringLiteral("№ 2\rRR=801 мс"));
-    EXPECT_EQ(d.Points[2].Label, QStringLiteral("№ 3\rRR=399 мс"));
+    EXPECT_EQ(IntervalogramLabel(d.Points[0]), QStringLiteral("№ 1\rRR=800 мс")); // 800.5: ties to even
+    EXPECT_EQ(IntervalogramLabel(d.Points[1]), QStringLiteral("№ 2\rRR=801 мс"));
+    EXPECT_EQ(IntervalogramLabel(d.Points[2]), QStringLiteral("№ 3\rRR=399 мс"));
     EXPECT_EQ(d.RoundedIntervals, (std::vector<int>{800, 801, 399}));
 }
 
