@@ -88,23 +88,39 @@ QWidget* TAnalysisDisplays::HistogramPage() const
     return m_histogramPage;
 }
 
-void TAnalysisDisplays::AttachIntervalogram(SignalPlot* Chart3)
+void TAnalysisDisplays::AttachIntervalogramTips(SignalPlot* Chart3)
 {
     delete m_chart3Tools.data();
+    if (Chart3)
+        m_chart3Tools = new TIntervalogramTools(Chart3, &m_intervalogram, this);
+}
+
+void TAnalysisDisplays::AttachIntervalogram(SignalPlot* Chart3)
+{
+    AttachIntervalogramTips(Chart3);
     m_chart3 = Chart3;
     if (!Chart3)
         return;
     StyleIntervalogramChart(*Chart3);
-    m_chart3Tools = new TIntervalogramTools(Chart3, &m_intervalogram, this);
     ShowIntervalogram(*Chart3, m_intervalogram, true);
+}
+
+QString TAnalysisDisplays::IntervalogramTip() const
+{
+    return m_chart3Tools ? m_chart3Tools->PendingTip() : QString();
+}
+
+void TAnalysisDisplays::ShowIntervalogramData()
+{
+    if (m_chart3)
+        ShowIntervalogram(*m_chart3, m_intervalogram, true);
+    ShowIntervalogram(*m_rrCopy, m_intervalogram, false);
 }
 
 void TAnalysisDisplays::FillIntervalogram(RRList& List)
 {
     m_intervalogram = pulvex::FillIntervalogram(List);
-    if (m_chart3)
-        ShowIntervalogram(*m_chart3, m_intervalogram, true);
-    ShowIntervalogram(*m_rrCopy, m_intervalogram, false);
+    ShowIntervalogramData();
 }
 
 void TAnalysisDisplays::FillScattergram(const RRList& List)
@@ -146,12 +162,21 @@ void TAnalysisDisplays::Fill(RRList& List, const TRRIndices& Ind)
     FillHistogram(Ind);
 }
 
+void TAnalysisDisplays::ShowAnalysis(const RRList& List, const TRRIndices& Ind)
+{
+    m_intervalogram = MakeIntervalogram(List);
+    ShowIntervalogramData();
+    FillScattergram(List);
+    FillSpectrum(Ind);
+    FillSpectrumPies(Ind);
+    FillStatisticsTable(Ind);
+    FillHistogram(Ind);
+}
+
 void TAnalysisDisplays::Clear()
 {
     m_intervalogram = TIntervalogramData{};
-    if (m_chart3)
-        ShowIntervalogram(*m_chart3, m_intervalogram, true);
-    ShowIntervalogram(*m_rrCopy, m_intervalogram, false);
+    ShowIntervalogramData();
     m_chart5->Clear();
     m_chart4->Clear();
     m_spectrumCopy->Clear();

@@ -32,9 +32,13 @@ public:
     QWidget* ScattergramChart() const;   // Chart5, first tab
     QWidget* SpectrumPage() const;       // Chart4 with the pies Chart2 and Chart6
     QWidget* HistogramPage() const;      // Chart7 with the statistics table rvStat2
-    // The view's intervalogram chart (Chart3): styled, filled by FillIntervalogram,
-    // given its marks tip and mouse cursor line.
+    // The view's intervalogram chart (Chart3) gets the marks tip and the cursor
+    // line that follows the mouse; the view fills it.
+    void AttachIntervalogramTips(SignalPlot* Chart3);
+    // The same, and the displays style and fill it (FillIntervalogram).
     void AttachIntervalogram(SignalPlot* Chart3);
+    // The tip the intervalogram's marks tip shows or is about to show, empty for none.
+    QString IntervalogramTip() const;
 
     // The steps of Recalculate, in its order (CalcRRIndices runs between the
     // scattergram and the spectrum).
@@ -46,6 +50,9 @@ public:
     void FillHistogram(const TRRIndices& Ind);
     // All of them.
     void Fill(RRList& List, const TRRIndices& Ind);
+    // All of them for a list whose IsYellow marks are already set (the view ran the
+    // check): nothing is written to the list.
+    void ShowAnalysis(const RRList& List, const TRRIndices& Ind);
     void Clear();
 
     // Intervalogram limits in ms: Chart3's value axis, both scattergram axes and
@@ -78,7 +85,9 @@ signals:
 
 private:
     TIntervalogramData m_intervalogram;
-    QPointer<SignalPlot> m_chart3;
+    void ShowIntervalogramData();
+
+    QPointer<SignalPlot> m_chart3; // filled by the displays
     QPointer<TIntervalogramTools> m_chart3Tools;
     QPointer<QWidget> m_spectrumPage, m_histogramPage;
     TScattergramChart* m_chart5 = nullptr;

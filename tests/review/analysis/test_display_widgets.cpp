@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,16 @@ TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
     layout->addWidget(&chart3);
     chart3.setTitle(QStringLiteral("Кардиоинтервалограмма"));
     EXPECT_GT(InkShare(Grab(&firstTab, {900, 260}, "intervalogram")), 0.05);
+
+    // The marks tip follows the point under the mouse.
+    const QPointF at(chart3.xToPixel(5.2), chart3.plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, at, chart3.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&chart3, &move);
+    EXPECT_EQ(displays.IntervalogramTip(),
+              QStringLiteral("№ 5\nRR=%1 мс").arg(qRound(beats[5].Rtime - beats[4].Rtime)));
+    ASSERT_EQ(chart3.cursors().size(), 1u);
+    EXPECT_NEAR(chart3.cursors()[0].x, 5.2, 0.01);
     layout->removeWidget(&chart3);
     chart3.setParent(nullptr);
 
