@@ -24,14 +24,13 @@ RRList Beats(double seconds)
     double t = 500;
     for (int k = 0; t < seconds * 1000; ++k) {
         list.push_back(TRRData{float(t), false, false, 0});
-        t += 800 + 45 * std::sin(2 * M_PI * 0.25 * t / 1000) + 30 * std::sin(2 * M_PI * 0.1 * t / 1000) +
-             7 * std::sin(1.7 * k);
+        t += 800 + 45 * std::sin(2 * M_PI * 0.25 * t / 1000) +
+             30 * std::sin(2 * M_PI * 0.1 * t / 1000) + 7 * std::sin(1.7 * k);
     }
     return list;
 }
 
-template <typename F>
-double Millis(F&& f, int repeat)
+template <typename F> double Millis(F&& f, int repeat)
 {
     const auto t0 = Clock::now();
     for (int i = 0; i < repeat; ++i)
@@ -65,9 +64,10 @@ int main(int argc, char** argv)
         SignalPlot chart3;
         displays.AttachIntervalogram(&chart3);
         const double fill = Millis([&] { displays.Fill(beats, ind); }, repeat);
-        std::printf("%-8s %7zu beats: intervalogram %7.2f ms, scattergram %6.2f ms, spectrum %5.2f ms, "
-                    "all displays %8.2f ms\n",
-                    name, beats.size(), ivg, scatter, spectrum, fill);
+        std::printf(
+            "%-8s %7zu beats: intervalogram %7.2f ms, scattergram %6.2f ms, spectrum %5.2f ms, "
+            "all displays %8.2f ms\n",
+            name, beats.size(), ivg, scatter, spectrum, fill);
         // A correction must feel immediate on an hour's recording.
         if (!quick && seconds == 3600 && fill > 100) {
             std::printf("too slow: an hour's refresh takes %.1f ms (limit 100)\n", fill);

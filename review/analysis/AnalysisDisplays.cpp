@@ -1,10 +1,10 @@
 #include "review/analysis/AnalysisDisplays.h"
 
 #include "plots/SignalPlot.h"
-#include "review/analysis/ScattergramChart.h"
 #include "review/analysis/ChartLook.h"
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/IntervalogramCharts.h"
+#include "review/analysis/ScattergramChart.h"
 #include "review/analysis/ScattergramDisplay.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/StatisticsTableView.h"
@@ -22,10 +22,10 @@ TAnalysisDisplays::TAnalysisDisplays(QObject* parent) : QObject(parent)
 
     auto* spectrum = new QWidget;
     m_spectrumPage = spectrum;
-    m_chart4 = new TSpectrumChart(TSpectrumChart::Style::Area,
-                                  GetLangText("svf.spec.chart1.tt", "Спектр"),
-                                  GetLangText("svf.spec.chart1.lt", "Мощность, мс2"),
-                                  GetLangText("svf.spec.chart1.bt", "Частота, Гц"));
+    m_chart4 =
+        new TSpectrumChart(TSpectrumChart::Style::Area, GetLangText("svf.spec.chart1.tt", "Спектр"),
+                           GetLangText("svf.spec.chart1.lt", "Мощность, мс2"),
+                           GetLangText("svf.spec.chart1.bt", "Частота, Гц"));
     auto* sPanel3 = new QWidget;
     // Each pie gets half of the panel's height.
     auto* pies = new QVBoxLayout(sPanel3);

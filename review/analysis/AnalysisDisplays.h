@@ -29,9 +29,9 @@ public:
     ~TAnalysisDisplays() override;
 
     // Widgets for the view's tabs; the view takes ownership by placing them.
-    QWidget* ScattergramChart() const;   // Chart5, first tab
-    QWidget* SpectrumPage() const;       // Chart4 with the pies Chart2 and Chart6
-    QWidget* HistogramPage() const;      // Chart7 with the statistics table rvStat2
+    QWidget* ScattergramChart() const; // Chart5, first tab
+    QWidget* SpectrumPage() const;     // Chart4 with the pies Chart2 and Chart6
+    QWidget* HistogramPage() const;    // Chart7 with the statistics table rvStat2
     // The view's intervalogram chart (Chart3) gets the marks tip and the cursor
     // line that follows the mouse; the view fills it.
     void AttachIntervalogramTips(SignalPlot* Chart3);

@@ -16,8 +16,8 @@ namespace pulvex {
 
 void ApplyDisplayNumbers(QChart* chart)
 {
-    QLocale locale = DecimalSeparator == u',' ? QLocale(QLocale::Russian, QLocale::Russia)
-                                              : QLocale::c();
+    QLocale locale =
+        DecimalSeparator == u',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     chart->setLocale(locale);
     chart->setLocalizeNumbers(true);
@@ -36,8 +36,8 @@ void StyleAnalysisChart(QChart* chart, const QString& title)
     ApplyDisplayNumbers(chart);
 }
 
-QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment alignment, const QString& title,
-                         double min, double max, double step, const QString& labelFormat)
+QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment alignment, const QString& title, double min,
+                         double max, double step, const QString& labelFormat)
 {
     auto* axis = new QValueAxis;
     axis->setRange(min, max);

@@ -18,8 +18,8 @@ void StyleAnalysisChart(QChart* chart, const QString& title);
 
 // A value axis with fixed range and ticks at multiples of step (0: Qt's own ticks),
 // its title and label format; added to the chart at alignment.
-QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment alignment, const QString& title,
-                         double min, double max, double step, const QString& labelFormat);
+QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment alignment, const QString& title, double min,
+                         double max, double step, const QString& labelFormat);
 
 // Range 0 … max with ticks at a round step (1, 2 or 5 times a power of ten) giving
 // about five intervals, whatever max is.

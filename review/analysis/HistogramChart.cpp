@@ -17,8 +17,9 @@ THistogramChart::THistogramChart(QWidget* parent) : QChartView(parent)
     auto* chart = new QChart;
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    StyleAnalysisChart(chart, GetLangText("svf.hist.chart1.tt",
-                                          "Гистограмма распределения длительностей кардиоинтервалов"));
+    StyleAnalysisChart(chart,
+                       GetLangText("svf.hist.chart1.tt",
+                                   "Гистограмма распределения длительностей кардиоинтервалов"));
     AxisX = AddValueAxis(chart, Qt::AlignBottom, GetLangText("svf.hist.chart1.bt", "Время, мс"),
                          350, 1750, 100, QStringLiteral("%.0f"));
     AxisX->setMinorTickCount(1); // grid every 50 ms, the width of a bar

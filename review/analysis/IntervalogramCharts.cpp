@@ -60,8 +60,7 @@ TIntervalogramTools::TIntervalogramTools(SignalPlot* chart, const TIntervalogram
     m_tipTimer.setSingleShot(true);
     m_tipTimer.setInterval(300);
     connect(&m_tipTimer, &QTimer::timeout, this, &TIntervalogramTools::ShowTip);
-    connect(chart, &PlotCanvas::plotHovered, this,
-            [this](double x, double) { Hovered(x); });
+    connect(chart, &PlotCanvas::plotHovered, this, [this](double x, double) { Hovered(x); });
 }
 
 void TIntervalogramTools::Hovered(double x)

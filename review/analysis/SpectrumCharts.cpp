@@ -21,7 +21,8 @@ TSpectrumChart::TSpectrumChart(Style style, const QString& title, const QString&
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     chart->legend()->hide();
-    AxisX = AddValueAxis(chart, Qt::AlignBottom, bottomTitle, 0, 0.41, 0.05, QStringLiteral("%.2f"));
+    AxisX =
+        AddValueAxis(chart, Qt::AlignBottom, bottomTitle, 0, 0.41, 0.05, QStringLiteral("%.2f"));
     AxisY = AddValueAxis(chart, Qt::AlignLeft, leftTitle, 0, 10000, 2000, QStringLiteral("%.0f"));
     setMinimumSize(200, 160);
 }

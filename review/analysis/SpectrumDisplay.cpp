@@ -77,8 +77,8 @@ namespace {
 
 TPieSlice Slice(const QString& name, double value, const QString& suffix, uint32_t color)
 {
-    return {name + QStringLiteral(", ") + DisplayFixed(value, 2) + suffix,
-            std::max(value, 0.00001), color};
+    return {name + QStringLiteral(", ") + DisplayFixed(value, 2) + suffix, std::max(value, 0.00001),
+            color};
 }
 
 } // namespace

@@ -23,9 +23,8 @@ void TStatisticsTableView::Clear()
 void TStatisticsTableView::SetRows(const std::array<TStatisticsRow, 5>& rows)
 {
     const QString border = palette().color(QPalette::Button).name();
-    QString html = QStringLiteral(
-                       "<table border='1' cellspacing='0' cellpadding='3' "
-                       "style='border-collapse: collapse; border-color: %1'>")
+    QString html = QStringLiteral("<table border='1' cellspacing='0' cellpadding='3' "
+                                  "style='border-collapse: collapse; border-color: %1'>")
                        .arg(border);
     for (size_t r = 0; r < rows.size(); ++r)
         html += QStringLiteral("<tr><td width='100'><a href='%1' style='color: #008000; "

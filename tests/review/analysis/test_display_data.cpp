@@ -83,7 +83,8 @@ TEST(Intervalogram, PointsLabelsAndRoundedIntervals)
     ASSERT_EQ(d.Points.size(), 3u);
     EXPECT_EQ(d.Points[0].X, 1);
     EXPECT_DOUBLE_EQ(d.Points[0].Y, 800.5);
-    EXPECT_EQ(IntervalogramLabel(d.Points[0]), QStringLiteral("№ 1\rRR=800 мс")); // 800.5: ties to even
+    EXPECT_EQ(IntervalogramLabel(d.Points[0]),
+              QStringLiteral("№ 1\rRR=800 мс")); // 800.5: ties to even
     EXPECT_EQ(IntervalogramLabel(d.Points[1]), QStringLiteral("№ 2\rRR=801 мс"));
     EXPECT_EQ(IntervalogramLabel(d.Points[2]), QStringLiteral("№ 3\rRR=399 мс"));
     EXPECT_EQ(d.RoundedIntervals, (std::vector<int>{800, 801, 399}));
@@ -115,7 +116,7 @@ TEST(Intervalogram, FillReplacesTheYellowMarksOfTheBeats)
 TEST(Intervalogram, PointUnderTheMouse)
 {
     const TIntervalogramData d = MakeIntervalogram(NineBeats()); // points at 1 … 8
-    const std::pair<double, int> cases[] = {{0.4, -1}, {0.5, 0}, {1.2, 0}, {1.5, 1},
+    const std::pair<double, int> cases[] = {{0.4, -1}, {0.5, 0},  {1.2, 0}, {1.5, 1},
                                             {8.49, 7}, {8.5, -1}, {NAN, -1}};
     for (auto [x, index] : cases)
         EXPECT_EQ(IntervalogramPointAt(d, x), index) << x;
@@ -160,9 +161,9 @@ TEST(Scattergram, RangeBoundariesAndExcludedIntervals)
 TEST(Spectrum, BandOfAFrequency)
 {
     const std::pair<double, TSpectrumBand> cases[] = {
-        {0, TSpectrumBand::Gray},      {0.0029, TSpectrumBand::Gray}, {0.003, TSpectrumBand::VLF},
-        {0.0399, TSpectrumBand::VLF},  {0.04, TSpectrumBand::LF},     {0.1499, TSpectrumBand::LF},
-        {0.15, TSpectrumBand::HF},     {0.3999, TSpectrumBand::HF},   {0.4, TSpectrumBand::Gray},
+        {0, TSpectrumBand::Gray},     {0.0029, TSpectrumBand::Gray}, {0.003, TSpectrumBand::VLF},
+        {0.0399, TSpectrumBand::VLF}, {0.04, TSpectrumBand::LF},     {0.1499, TSpectrumBand::LF},
+        {0.15, TSpectrumBand::HF},    {0.3999, TSpectrumBand::HF},   {0.4, TSpectrumBand::Gray},
         {0.5, TSpectrumBand::Gray},
     };
     for (auto [f, band] : cases)
@@ -199,9 +200,9 @@ TEST(Spectrum, BinsColouredByBandInJoinedRuns)
     const TSpectrumData d = MakeSpectrum(ind);
     ASSERT_EQ(d.Points.size(), 60u);
     // Bins: 0 grey; 1-5 VLF (to 0.039 Hz); 6-19 LF (to 0.148); 20-51 HF (to 0.398); 52-59 grey.
-    const std::pair<int, uint32_t> colours[] = {{0, clGray},   {1, clVLFBlue}, {5, clVLFBlue},
-                                                {6, clRed},    {19, clRed},    {20, clLime},
-                                                {51, clLime},  {52, clGray},   {59, clGray}};
+    const std::pair<int, uint32_t> colours[] = {{0, clGray},  {1, clVLFBlue}, {5, clVLFBlue},
+                                                {6, clRed},   {19, clRed},    {20, clLime},
+                                                {51, clLime}, {52, clGray},   {59, clGray}};
     for (auto [b, c] : colours)
         EXPECT_EQ(d.Colors[size_t(b)], c) << b;
     ASSERT_EQ(d.Runs.size(), 5u);
@@ -306,8 +307,8 @@ TEST_F(CommaSeparator, StatisticsTableOfNineBeats)
 TEST_F(CommaSeparator, StatisticsTableNumberFormats)
 {
     TRRIndices ind;
-    ind.MxDMn = 0.5f;   // up to 1: three decimals
-    ind.AMo = 1.0f;     // exactly 1 still takes three
+    ind.MxDMn = 0.5f;    // up to 1: three decimals
+    ind.AMo = 1.0f;      // exactly 1 still takes three
     ind.IN = 0.0000001f; // below a millionth shows as 0
     const auto rows = MakeStatisticsTable(ind);
     EXPECT_EQ(rows[2].Value, QStringLiteral("0,500"));
