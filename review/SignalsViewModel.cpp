@@ -265,9 +265,10 @@ int TSignalsViewModel::InsertBeat(float rtime)
                                      [](const TRRData& d, float t) { return d.Rtime < t; });
     TRRData beat;
     beat.Rtime = rtime;
-    const int index = int(RRList.insert(at, beat) - RRList.begin());
+    const auto index = at - RRList.begin();
+    RRList.insert(at, beat);
     Corrected();
-    return index;
+    return int(index);
 }
 
 bool TSignalsViewModel::DeleteBeat(int index)
