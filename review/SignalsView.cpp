@@ -6,7 +6,7 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
-#include "review/OnlineVariant.h"
+#include "shell/ui/Options.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "shell/lang/LangTables.h"
@@ -309,14 +309,15 @@ void TfmSignalsview::TranslateTexts()
     if (m_tabs.Music)
         retitle(tsMusic, "Music.Tab");
 
-    for (int i = 0; i < 7; ++i)
-        sIntIndexes_Stress[i] = GetLangText(QStringLiteral("svf.intind3.%1").arg(i + 1), QString());
-    for (int i = 0; i < 4; ++i)
-        sIntIndexes_Health[i] = GetLangText(QStringLiteral("svf.intind1.%1").arg(i + 1), QString());
-    for (int i = 0; i < 5; ++i)
-        sIntIndexes_Adaptation[i] = GetLangText(QStringLiteral("svf.intind2.%1").arg(i + 1), QString());
-    for (int i = 0; i < 4; ++i)
-        sIntIndexes_Aging[i] = GetLangText(QStringLiteral("svf.intind4.%1").arg(i + 1), QString());
+    // Category texts: the index's key followed by the category number.
+    auto categories = [](const QString& prefix, QString* texts, int count) {
+        for (int i = 0; i < count; ++i)
+            texts[i] = GetLangText(prefix + QString::number(i + 1), QString());
+    };
+    categories(QStringLiteral("svf.intind3."), sIntIndexes_Stress, 7);
+    categories(QStringLiteral("svf.intind1."), sIntIndexes_Health, 4);
+    categories(QStringLiteral("svf.intind2."), sIntIndexes_Adaptation, 5);
+    categories(QStringLiteral("svf.intind4."), sIntIndexes_Aging, 4);
     sIntIndexesFmt_Stress = Lang("svf.intind.fmt3", QString());
     sIntIndexesFmt_Health = Lang("svf.intind.fmt1", QString());
     sIntIndexesFmt_Adaptation = Lang("svf.intind.fmt2", QString());

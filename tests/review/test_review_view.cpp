@@ -6,7 +6,7 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
-#include "review/OnlineVariant.h"
+#include "shell/ui/Options.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
 
