@@ -32,16 +32,22 @@ TfmECGParameters::TfmECGParameters(QWidget* parent) : QDialog(parent)
     sRadioButton1 = new QRadioButton(this);
     sRadioButton2 = new QRadioButton(this);
     sRadioButton1->setChecked(true);
-    sLabelFX1 = new QLabel(GetLangText(QStringLiteral("ecgpf.l1"), QStringLiteral("Автоматически")), this);
-    sLabelFX2 = new QLabel(GetLangText(QStringLiteral("ecgpf.l2"), QStringLiteral("Ручная настойка")), this);
-    sLabelFX7 = new QLabel(GetLangText(QStringLiteral("ecgpf.l3"), QStringLiteral("Порог, мкВ")), this);
-    sLabelFX8 = new QLabel(GetLangText(QStringLiteral("ecgpf.l4"), QStringLiteral("Пропуск, мс")), this);
+    sLabelFX1 =
+        new QLabel(GetLangText(QStringLiteral("ecgpf.l1"), QStringLiteral("Автоматически")), this);
+    sLabelFX2 = new QLabel(
+        GetLangText(QStringLiteral("ecgpf.l2"), QStringLiteral("Ручная настойка")), this);
+    sLabelFX7 =
+        new QLabel(GetLangText(QStringLiteral("ecgpf.l3"), QStringLiteral("Порог, мкВ")), this);
+    sLabelFX8 =
+        new QLabel(GetLangText(QStringLiteral("ecgpf.l4"), QStringLiteral("Пропуск, мс")), this);
     sLabelFX1->setBuddy(sRadioButton1);
     sLabelFX2->setBuddy(sRadioButton2);
     edtAlgorithmThreshold = MakeEdit(this);
     edtAlgorithmSkipTime = MakeEdit(this);
-    sButton1 = new QPushButton(GetLangText(QStringLiteral("ecgpf.btn1"), QStringLiteral("Пересчитать")), this);
-    sButton2 = new QPushButton(GetLangText(QStringLiteral("ecgpf.btn2"), QStringLiteral("Отменить")), this);
+    sButton1 = new QPushButton(
+        GetLangText(QStringLiteral("ecgpf.btn1"), QStringLiteral("Пересчитать")), this);
+    sButton2 = new QPushButton(
+        GetLangText(QStringLiteral("ecgpf.btn2"), QStringLiteral("Отменить")), this);
     sButton1->setDefault(true);
 
     auto* grid = new QGridLayout;

@@ -39,11 +39,13 @@ void TfmSessionInvalidRR::Prepare(const QString& caption, const QString& text,
     sButton1->setText(button1);
     sButton2->setText(button2);
     const int inner = kWidth - 2 * kMargin;
-    const int textHeight = std::max(sLabel1->heightForWidth(inner), sLabel1->fontMetrics().height());
+    const int textHeight =
+        std::max(sLabel1->heightForWidth(inner), sLabel1->fontMetrics().height());
     sLabel1->setGeometry(kMargin, kMargin, inner, textHeight);
     const int buttonHeight = std::max(28, sButton1->sizeHint().height());
     sButton1->setGeometry(kMargin, sLabel1->geometry().bottom() + 1 + kMargin, inner, buttonHeight);
-    sButton2->setGeometry(kMargin, sButton1->geometry().bottom() + 1 + kMargin, inner, buttonHeight);
+    sButton2->setGeometry(kMargin, sButton1->geometry().bottom() + 1 + kMargin, inner,
+                          buttonHeight);
     setFixedSize(kWidth, sButton2->geometry().bottom() + 1 + kMargin);
 }
 

@@ -13,7 +13,7 @@ class TfmSessionInvalidRR : public QDialog {
 public:
     explicit TfmSessionInvalidRR(QWidget* parent = nullptr);
 
-    QLabel* sLabel1;      // the message, word-wrapped
+    QLabel* sLabel1;       // the message, word-wrapped
     QPushButton* sButton1; // back to editing: mrOk
     QPushButton* sButton2; // accept as is: mrYes
 

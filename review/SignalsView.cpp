@@ -6,10 +6,10 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
-#include "shell/ui/Options.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "shell/lang/LangTables.h"
+#include "shell/ui/Options.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -183,9 +183,9 @@ void TfmSignalsview::BuildSignalTab()
     PanelTime = new QLabel(sTabSheet1);
     PanelTime->setFrameShape(QFrame::StyledPanel);
     PanelTime->setAlignment(Qt::AlignCenter);
-    PanelTime->setMinimumWidth(PanelTime->fontMetrics().horizontalAdvance(
-                                   QStringLiteral("00:00:00.000 / 00:00:00.000")) +
-                               16);
+    PanelTime->setMinimumWidth(
+        PanelTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000 / 00:00:00.000")) +
+        16);
     auto* scrollRow = new QHBoxLayout;
     scrollRow->setContentsMargins(4, 0, 4, 0);
     scrollRow->addWidget(ScrollBar1, 1);
@@ -261,8 +261,9 @@ void TfmSignalsview::BuildSignalTab()
         // Labels of both intervals at the moving beat follow it.
         for (int i : {index - 1, index})
             if (i >= 0 && i + 1 < int(l.size()))
-                Chart1->setMarkerLabel(i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime),
-                                       l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
+                Chart1->setMarkerLabel(
+                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime),
+                    l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
     });
     connect(Chart1, &SignalPlot::markerDragFinished, this, [this](int, double) {
         IsDown = false;
@@ -289,12 +290,15 @@ void TfmSignalsview::TranslateTexts()
     btnRecalcRR->setToolTip(Lang("svf.rr.btn2.hint", QStringLiteral("Пересчитать RR-интервалы")));
     sbIVGZoom->setToolTip(Lang("SV.sbIVGZoom.Hint", QStringLiteral("???")));
     sbSave->setText(Lang("svf.rr.btn3", sbSave->text()));
-    sbSave->setToolTip(Lang("svf.rr.btn3.hint", QStringLiteral("Сохранить изменение RR-интервалов")));
+    sbSave->setToolTip(
+        Lang("svf.rr.btn3.hint", QStringLiteral("Сохранить изменение RR-интервалов")));
     Chart1->setLeftTitle(Lang("svf.rr.chart1.lt", QStringLiteral("Амплитуда, мкВ")));
     Chart1->setBottomTitle(Lang("svf.rr.chart1.bt", QStringLiteral("Время, мин:сек")));
     Chart3->setTitle(Lang("svf.rr.chart2.tt", QStringLiteral("Кардиоинтервалограмма")));
-    Chart3->setLeftTitle(Lang("svf.rr.chart2.lt", QStringLiteral("Длительность кардиоинтервала, мс")));
-    Chart3->setBottomTitle(Lang("svf.rr.chart2.bt", QStringLiteral("Порядковый номер кардиоинтервала")));
+    Chart3->setLeftTitle(
+        Lang("svf.rr.chart2.lt", QStringLiteral("Длительность кардиоинтервала, мс")));
+    Chart3->setBottomTitle(
+        Lang("svf.rr.chart2.bt", QStringLiteral("Порядковый номер кардиоинтервала")));
     sPageControl1->setTabText(0, OnlineVariant
                                      ? Lang("svf.tab1_tavix.rr", sPageControl1->tabText(0))
                                      : Lang("svf.tab1.rr", sPageControl1->tabText(0)));
@@ -334,7 +338,8 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
         sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
         sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
         sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
-        sbInvertECG->setToolTip(Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
+        sbInvertECG->setToolTip(
+            Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
         Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
     } else if (type == dvtPPG) {
         sLabel2->setText(Lang("svf.rr.l1.ppg", sLabel2->text()));
@@ -440,7 +445,8 @@ void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
             m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime);
             m.labelBackground = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
             if (l[i].IsYellow)
-                bands.push_back({Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
+                bands.push_back(
+                    {Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
         }
     }
     Chart1->setMarkers(std::move(markers));
@@ -626,8 +632,8 @@ void TfmSignalsview::Chart3MouseDown(double x)
     const double k = std::trunc(x) - 1;
     if (k < 0 || k >= double(Model.RRList.size()) || !(Model.LastSampleTime > 0))
         return;
-    const int position = PositionForBeat(Model.RRList[size_t(k)].Rtime, ScrollBar1->maximum(),
-                                         Model.LastSampleTime);
+    const int position =
+        PositionForBeat(Model.RRList[size_t(k)].Rtime, ScrollBar1->maximum(), Model.LastSampleTime);
     if (position >= 0)
         ScrollBar1->setValue(position);
 }

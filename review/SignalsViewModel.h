@@ -26,21 +26,21 @@ public:
     ~TSignalsViewModel() override;
 
     // ---- the view's data ----
-    pulvex::RRList RRList;          // beats of the shown session, in time order
+    pulvex::RRList RRList;                       // beats of the shown session, in time order
     QString PrevSessionID = QStringLiteral(" "); // one blank: nothing loaded yet
     QString IIRR_ParamName;
     TDataViewType DataViewType = dvtNone;
-    bool IsChanged = false;         // beats moved since the last analysis
-    bool IgnoreInvalidRR = false;   // the user accepted the suspicious intervals
-    bool InvalidRR = false;         // the last analysis found a suspicious interval
+    bool IsChanged = false;       // beats moved since the last analysis
+    bool IgnoreInvalidRR = false; // the user accepted the suspicious intervals
+    bool InvalidRR = false;       // the last analysis found a suspicious interval
     int MovedRR = -1, MenuRR = -1, MenuRR1 = -1;
-    double LastSampleTime = 0;      // days
+    double LastSampleTime = 0;                  // days
     double TimeInterval = kInitialTimeInterval; // days
-    int RealSessionDuration = 0;    // seconds
+    int RealSessionDuration = 0;                // seconds
     qsizetype ScrollLength = 0;
     bool PrevECGOn = false, PrevPPGOn = false;
     float PrevECGMin = 0, PrevECGMax = 0, PrevPPGMin = 0, PrevPPGMax = 0;
-    bool InverseSignal = false;     // the ECG is shown negated
+    bool InverseSignal = false; // the ECG is shown negated
     TIVGLimits IVGLimits;
     TRRIndices Indices;
     bool IndicesValid = false;

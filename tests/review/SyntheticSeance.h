@@ -25,7 +25,8 @@ inline std::vector<double> MakeBeats(double durationS, double meanMs = 800, doub
 
 inline QByteArray BFDHeader(const QByteArray& patient)
 {
-    return "ECG DATA FILE\r\nVersion=1.01\r\nPatient=" + patient + "\r\n<DATA>" + QByteArray(1, '\0');
+    return "ECG DATA FILE\r\nVersion=1.01\r\nPatient=" + patient + "\r\n<DATA>" +
+           QByteArray(1, '\0');
 }
 
 // One ECG-like wave around a beat: P, Q, R, S and T waves, µV.
@@ -45,6 +46,15 @@ inline bool WriteECG(const QString& fileName, double durationS, double rateHz,
         return false;
     f.write(BFDHeader(patient));
     const size_t count = size_t(durationS * rateHz);
+    // The wave sampled every 50 µs: a day of samples must not cost a day of exp().
+    constexpr double kStep = 0.00005, kReach = 0.6;
+    std::vector<float> wave(size_t(2 * kReach / kStep) + 1);
+    for (size_t k = 0; k < wave.size(); ++k)
+        wave[k] = float(BeatWave(k * kStep - kReach));
+    auto waveAt = [&](double dt) {
+        return std::fabs(dt) >= kReach ? 0.0
+                                       : double(wave[size_t(std::lround((dt + kReach) / kStep))]);
+    };
     std::vector<float> block;
     block.reserve(1 << 18);
     size_t next = 0; // first beat after t
@@ -54,9 +64,9 @@ inline bool WriteECG(const QString& fileName, double durationS, double rateHz,
             ++next;
         double v = 12 * std::sin(t * 2 * M_PI * 0.25); // slow baseline wander
         if (next > 0)
-            v += BeatWave(t - beatsMs[next - 1] / 1000);
+            v += waveAt(t - beatsMs[next - 1] / 1000);
         if (next < beatsMs.size())
-            v += BeatWave(t - beatsMs[next] / 1000);
+            v += waveAt(t - beatsMs[next] / 1000);
         block.push_back(float(t));
         block.push_back(float(v));
         if (block.size() >= (1 << 18) || i + 1 == count) {
@@ -78,8 +88,9 @@ inline bool WriteRR(const QString& fileName, const std::vector<double>& beatsMs,
         return false;
     QByteArray data = BFDHeader(patient);
     for (size_t i = 0; i < beatsMs.size(); ++i) {
-        const float rec[2] = {float(beatsMs[i] / 1000),
-                              float(i + 1 < beatsMs.size() ? (beatsMs[i + 1] - beatsMs[i]) / 1000 : 0)};
+        const float rec[2] = {
+            float(beatsMs[i] / 1000),
+            float(i + 1 < beatsMs.size() ? (beatsMs[i + 1] - beatsMs[i]) / 1000 : 0)};
         data.append(reinterpret_cast<const char*>(rec), sizeof rec);
     }
     return f.write(data) == data.size();

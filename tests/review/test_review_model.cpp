@@ -57,7 +57,8 @@ TEST_F(ReviewTest, RewrittenRRFileHoldsSecondsAndMilliseconds)
     ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
     EXPECT_EQ(Records(seanceID + "RR.bfd"),
               (std::vector<Record>{{1.0f, 800}, {1.8f, 700}, {2.5f, 0}}));
-    EXPECT_TRUE(Bytes(seanceID + "RR.bfd").startsWith("ECG DATA FILE\r\nVersion=1.01\r\nPatient=Ivanov\r\n<DATA>"));
+    EXPECT_TRUE(Bytes(seanceID + "RR.bfd")
+                    .startsWith("ECG DATA FILE\r\nVersion=1.01\r\nPatient=Ivanov\r\n<DATA>"));
     EXPECT_FALSE(QFile::exists(seanceID + "badrr.dat"));
     EXPECT_EQ(QDir(seanceID).entryList({"*saving*"}, QDir::Files), QStringList());
 }
@@ -92,7 +93,9 @@ TEST_F(ReviewTest, InterruptedSaveKeepsTheOldFiles)
     RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
     changed[0].IsBad = true;
     int written = 0;
-    auto failing = [&](TBFDHandle h, float v, float t) { return ++written < 3 && WriteBFDRecord(h, v, t); };
+    auto failing = [&](TBFDHandle h, float v, float t) {
+        return ++written < 3 && WriteBFDRecord(h, v, t);
+    };
     EXPECT_FALSE(SaveRRFiles(seanceID, changed, &db, failing));
     EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
     EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
@@ -228,7 +231,8 @@ TEST_F(ReviewTest, SavedCorrectionsReloadToTheSameBeats)
     EXPECT_TRUE(v.SaveChanges(true));
     EXPECT_FALSE(v.FIsModified());
     ASSERT_EQ(boxes.requests.size(), 1);
-    EXPECT_EQ(boxes.requests[0].text, QStringLiteral("Данные ЭКГ были изменены.\r\nСохранить изменения?"));
+    EXPECT_EQ(boxes.requests[0].text,
+              QStringLiteral("Данные ЭКГ были изменены.\r\nСохранить изменения?"));
     EXPECT_EQ(Records(seanceID + "RR.bfd").size(), beats.size());
 
     v.FSetModified(true);

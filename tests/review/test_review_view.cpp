@@ -6,9 +6,9 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
-#include "shell/ui/Options.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "shell/ui/Options.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,8 @@ protected:
     }
     static void HostEverywhere(TfmSignalsview& v)
     {
-        for (QWidget* tab : {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
+        for (QWidget* tab :
+             {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
             v.HostDisplay(tab, new QLabel(QStringLiteral("display")));
     }
     static int Column(const TfmSignalsview& v, double ms)
@@ -76,7 +77,9 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
     for (bool online : {false, true}) {
         OnlineVariant = online;
         TfmSignalsview v;
-        auto shown = [&](QWidget* tab) { return v.sPageControl1->isTabVisible(v.sPageControl1->indexOf(tab)); };
+        auto shown = [&](QWidget* tab) {
+            return v.sPageControl1->isTabVisible(v.sPageControl1->indexOf(tab));
+        };
         // Nothing hosted yet: no empty tabs.
         v.SetSessionView(seanceID);
         v.SetSessionID(seanceID);
@@ -93,7 +96,8 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
             v.SetSessionView(id);
             v.SetSessionID(id);
             EXPECT_TRUE(shown(v.sTabSheet1));
-            for (QWidget* tab : {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
+            for (QWidget* tab :
+                 {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
                 EXPECT_FALSE(shown(tab)) << id.toStdString();
         }
         EXPECT_EQ(v.sPanel1->isVisibleTo(&v), false); // the empty view has no signal controls
@@ -174,7 +178,10 @@ TEST_F(ReviewViewTest, LeavingTheSignalTabWarnsAboutSuspiciousIntervals)
     auto v = Show(seanceID);
     HostEverywhere(*v);
     int answer = mrOk, asked = 0;
-    v->ExecDialog = [&](QDialog&) { ++asked; return answer; };
+    v->ExecDialog = [&](QDialog&) {
+        ++asked;
+        return answer;
+    };
     v->Model.MoveBeat(10, v->Model.RRList[10].Rtime + 250);
     v->Model.FinishMove();
     ASSERT_TRUE(v->Model.InvalidRR);

@@ -28,9 +28,9 @@ TEST(SignalWindow, ScrollStepsMoveByATenthOrAWholeWindow)
         int proposed;
         int expected;
     } cases[] = {
-        {TScrollCode::LineDown, 501, 1501}, {TScrollCode::LineUp, 499, 0},
+        {TScrollCode::LineDown, 501, 1501},    {TScrollCode::LineUp, 499, 0},
         {TScrollCode::PageDown, 50001, 60001}, {TScrollCode::PageDown, 95001, 100000},
-        {TScrollCode::PageUp, 4999, 0},    {TScrollCode::Other, 777, 777},
+        {TScrollCode::PageUp, 4999, 0},        {TScrollCode::Other, 777, 777},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScrollPositionFor(c.code, c.proposed, 100000, window, last), c.expected)
