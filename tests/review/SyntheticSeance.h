@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,12 +49,14 @@ inline bool WriteECG(const QString& fileName, double durationS, double rateHz,
     const size_t count = size_t(durationS * rateHz);
     // The wave sampled every 50 µs: a day of samples must not cost a day of exp().
     constexpr double kStep = 0.00005, kReach = 0.6;
-    std::vector<float> wave(size_t(2 * kReach / kStep) + 1);
+    std::vector<float> wave(size_t(std::lround(2 * kReach / kStep)) + 1);
     for (size_t k = 0; k < wave.size(); ++k)
         wave[k] = float(BeatWave(k * kStep - kReach));
     auto waveAt = [&](double dt) {
-        return std::fabs(dt) >= kReach ? 0.0
-                                       : double(wave[size_t(std::lround((dt + kReach) / kStep))]);
+        return std::fabs(dt) >= kReach
+                   ? 0.0
+                   : double(wave[std::min(wave.size() - 1,
+                                          size_t(std::lround((dt + kReach) / kStep)))]);
     };
     std::vector<float> block;
     block.reserve(1 << 18);
