@@ -3,15 +3,23 @@
 #include "platform/gui/QtMessageBoxes.h"
 #include "shell/ui/fmMain.h"
 
+#include <exception>
+
 int main(int argc, char** argv)
 {
     pulvex::GuardedApplication app(argc, argv);
     pulvex::QtMessageBoxes boxes;
     pulvex::SetMessageBoxes(&boxes);
     pulvex::InitializeModules();
-    pulvex::CreateApplicationWindows();
-    pulvex::fmMain->show();
-    const int rc = app.exec();
+    int rc = 1;
+    try {
+        pulvex::CreateApplicationWindows();
+        pulvex::fmMain->show();
+        rc = app.exec();
+    } catch (const std::exception& e) {
+        // A window that cannot be created (an unreadable options file) ends the start.
+        pulvex::ShowMessage(pulvex::MsgKind::Error, QString(), QString::fromUtf8(e.what()));
+    }
     pulvex::FinalizeModules();
     pulvex::SetMessageBoxes(nullptr);
     return rc;

@@ -1,0 +1,180 @@
+#include "shell/BFDFile.h"
+
+#include "platform/core/Cp1251.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pulvex {
+namespace {
+
+bool LockExclusive(int fd)
+{
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+QByteArray MakeHeader(const QByteArray& name)
+{
+    QByteArray h("ECG DATA FILE\r\nVersion=1.01\r\nPatient=");
+    h += name;
+    h += "\r\n<DATA>";
+    h += '\0';
+    return h;
+}
+
+void PutFloat(char* at, float f)
+{
+    const auto u = std::bit_cast<uint32_t>(f);
+    at[0] = char(u & 0xFF);
+    at[1] = char((u >> 8) & 0xFF);
+    at[2] = char((u >> 16) & 0xFF);
+    at[3] = char(u >> 24);
+}
+
+} // namespace
+
+QString MakeDataFileName(const QString& folder, const QString& name, const QString& ext)
+{
+    return ext.isEmpty() ? folder + name : folder + name + u'.' + ext;
+}
+
+TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db)
+{
+    QByteArray name;
+    if (db && db->Patient->Find(db->GetParentIDFromID(seanceID)))
+        name = ToCp1251(db->Patient->GetValue(QStringLiteral("Name")));
+    // Readers take the first 00 byte for the end of the header.
+    name.replace(QByteArray(1, '\0'), QByteArray());
+    const QByteArray header = MakeHeader(name);
+
+    const QByteArray path =
+        QFile::encodeName(MakeDataFileName(seanceID, fileName, QStringLiteral("bfd")));
+    // A file that someone has open (written or mapped) is left alone; the lock
+    // is held until the name is gone.
+    const int old = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (old >= 0) {
+        const bool removed = LockExclusive(old) && ::unlink(path.constData()) == 0;
+        ::close(old);
+        if (!removed)
+            return INVALID_BFD_HANDLE;
+    } else if (errno != ENOENT && ::unlink(path.constData()) != 0) {
+        return INVALID_BFD_HANDLE;
+    }
+
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return INVALID_BFD_HANDLE;
+    if (!LockExclusive(fd) || !WriteAll(fd, header.constData(), size_t(header.size()))) {
+        // A header cut short would let the records be read from a wrong offset.
+        ::unlink(path.constData());
+        ::close(fd);
+        return INVALID_BFD_HANDLE;
+    }
+    return fd;
+}
+
+bool WriteBFDRecord(TBFDHandle handle, float value, float time)
+{
+    if (handle == INVALID_BFD_HANDLE)
+        return false;
+    char rec[8];
+    PutFloat(rec, time);
+    PutFloat(rec + 4, value);
+    ssize_t n;
+    do
+        n = ::write(handle, rec, sizeof rec);
+    while (n < 0 && errno == EINTR);
+    if (n == ssize_t(sizeof rec))
+        return true;
+    if (n > 0) {
+        // A full disk: cut the partial record off so that later records keep
+        // their places.
+        const off_t end = ::lseek(handle, 0, SEEK_CUR);
+        if (end >= n && ::ftruncate(handle, end - n) == 0)
+            ::lseek(handle, end - n, SEEK_SET);
+    }
+    return false;
+}
+
+void CloseBFDFile(TBFDHandle handle)
+{
+    if (handle != INVALID_BFD_HANDLE)
+        ::close(handle);
+}
+
+TBFDMapping* OpenBFDMapping(const QString& fileName)
+{
+    auto m = std::make_unique<TBFDMapping>();
+    m->FileHandle =
+        ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (m->FileHandle < 0)
+        return nullptr;
+    struct stat st;
+    if (!LockExclusive(m->FileHandle) || ::fstat(m->FileHandle, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size <= 0) {
+        CloseBFDMapping(m.release());
+        return nullptr;
+    }
+    void* view =
+        ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, m->FileHandle, 0);
+    if (view == MAP_FAILED) {
+        CloseBFDMapping(m.release());
+        return nullptr;
+    }
+    m->View = static_cast<unsigned char*>(view);
+    m->ViewSize = qsizetype(st.st_size);
+    unsigned char* end = m->View + m->ViewSize;
+    auto* zero = static_cast<unsigned char*>(std::memchr(m->View, 0, size_t(m->ViewSize)));
+    m->Records = zero ? zero + 1 : end;
+    m->Count = (end - m->Records) / 8;
+    return m.release();
+}
+
+bool CloseBFDMapping(TBFDMapping* mapping)
+{
+    if (!mapping)
+        return true;
+    if (mapping->View)
+        ::munmap(mapping->View, size_t(mapping->ViewSize));
+    if (mapping->FileHandle >= 0)
+        ::close(mapping->FileHandle);
+    delete mapping;
+    return true;
+}
+
+const float* TBFDMapping::Samples() const
+{
+    if (reinterpret_cast<uintptr_t>(Records) % alignof(float) == 0)
+        return reinterpret_cast<const float*>(Records);
+    if (!AlignedCopy) {
+        AlignedCopy = std::make_unique_for_overwrite<float[]>(size_t(Count) * 2);
+        std::memcpy(AlignedCopy.get(), Records, size_t(Count) * 8);
+    }
+    return AlignedCopy.get();
+}
+
+} // namespace pulvex

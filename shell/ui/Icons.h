@@ -1,0 +1,17 @@
+#pragma once
+// Pictures of the main window, drawn in code so the program ships no image files for them.
+#include <QIcon>
+#include <QList>
+
+namespace pulvex {
+
+// The picture list of both lists, by the index rules of TreeRules.h.
+QList<QIcon> MakeTreeImages();
+
+enum TToolIcon {
+    tiPatientAdd, tiPatientDel, tiPatientInfo, tiPatientFind, tiSeanceAdd, tiSeanceDel,
+    tiSetup, tiHelp, tiMail, tiImport, tiShowCourse, tiShowPatients
+};
+QIcon MakeToolIcon(TToolIcon kind);
+
+} // namespace pulvex

@@ -1,0 +1,135 @@
+#include "shell/ui/Options.h"
+
+#include "acquisition/analysis/RROptions.h"
+#include "acquisition/devices/DeviceBase.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/RtlText.h"
+#include "shell/Errors.h"
+#include "shell/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace pulvex {
+
+bool OnlineVariant = false;
+bool ExportCheckRR = true;
+QChar DecimalSeparator = u'.';
+
+QStringList SplitOptionsText(const QByteArray& bytes)
+{
+    const QString text = FromCp1251(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QString OptionsValue(const QStringList& lines, const QString& name)
+{
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && SameText(line.left(eq), name))
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+bool IsOnlineVariantName(const QString& programFileName)
+{
+    const QString name = QFileInfo(programFileName).fileName();
+    return SameText(name, QStringLiteral("Netvex")) || SameText(name, QStringLiteral("Netvex.exe"));
+}
+
+QString ProgramFileName()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return QFileInfo(QFile::decodeName(QByteArray(buf, int(n)))).fileName();
+}
+
+TOptions ParseOptions(const QStringList& lines, const QString& appDir,
+                      const QString& programFileName)
+{
+    TOptions o;
+    o.FileExists = true;
+    QString beep = Trim(OptionsValue(lines, QStringLiteral("BeepSound")));
+    if (beep.isEmpty())
+        beep = QStringLiteral("beep004.wav");
+    o.BeepSoundFile = appDir + QStringLiteral("Sounds/") + beep;
+    o.OnlineVariant = IsOnlineVariantName(programFileName);
+    // Exactly "1": no trimming, so " 1" is off.
+    const auto flag = [&](const char* key) {
+        return OptionsValue(lines, QLatin1String(key)) == QLatin1String("1");
+    };
+    o.IsEmulationDevice = flag("EmulationDevice");
+    o.IsDeviceWriteEmuData = flag("DeviceWriteEmuData");
+    o.ExportCheckRR = flag("ExportCheckRR");
+    // Whole milliseconds; anything else keeps the default.
+    o.RR_Bad_Min = float(StrToIntDef(OptionsValue(lines, QStringLiteral("RR_Bad_Min")), 300) * 0.001);
+    o.RR_Bad_Max = float(StrToIntDef(OptionsValue(lines, QStringLiteral("RR_Bad_Max")), 1700) * 0.001);
+    const QString device = OptionsValue(lines, QStringLiteral("DeviceType"));
+    if (SameText(device, QStringLiteral("ECG_QVL"))) {
+        o.DeviceIsECG = true;
+        o.IsECGDeviceL = false;
+    } else if (SameText(device, QStringLiteral("ECG_QVL_L"))) {
+        o.DeviceIsECG = true;
+        o.IsECGDeviceL = true;
+    } else {
+        o.DeviceIsECG = false;
+    }
+    o.DefaultMonitoringDuration = OptionsValue(lines, QStringLiteral("DefSesTime"));
+    return o;
+}
+
+TOptions ReadOptionsFile(const QString& fileName, const QString& appDir,
+                         const QString& programFileName, QStringList* cfgFile)
+{
+    if (cfgFile)
+        cfgFile->clear();
+    if (!QFileInfo(fileName).isFile())
+        return {};
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    const QStringList lines = SplitOptionsText(f.readAll());
+    if (cfgFile)
+        *cfgFile = lines;
+    return ParseOptions(lines, appDir, programFileName);
+}
+
+void ApplyOptions(const TOptions& options)
+{
+    BeepSoundFile = options.BeepSoundFile;
+    OnlineVariant = options.OnlineVariant;
+    ExportCheckRR = options.ExportCheckRR;
+    RR_Bad_Min = options.RR_Bad_Min;
+    RR_Bad_Max = options.RR_Bad_Max;
+    DeviceKind = options.DeviceIsECG ? dtECG : dtPPG;
+    if (options.IsECGDeviceL)
+        IsECGDeviceL = *options.IsECGDeviceL;
+    IsEmulationDevice = options.IsEmulationDevice;
+    IsDeviceWriteEmuData = options.IsDeviceWriteEmuData;
+    // DefaultMonitoringDuration is handed over once the session dialogs exist.
+}
+
+void SetEmulationDevice(bool on)
+{
+    IsEmulationDevice = on;
+}
+
+} // namespace pulvex

@@ -1,0 +1,384 @@
+#include "plots/BarPlot.h"
+#include "plots/SignalPlot.h"
+#include "tests/plots/SyntheticEcg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Drag(QWidget* w, QPointF from, QPointF to)
+{
+    SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+std::vector<float> Ramp(int n, double dt)
+{
+    std::vector<float> pairs;
+    for (int i = 0; i < n; ++i) {
+        pairs.push_back(float(i * dt));
+        pairs.push_back(float(i));
+    }
+    return pairs;
+}
+
+QString GrabPath(const char* name)
+{
+    const QString dir = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/plots_") + QLatin1String(name) + QStringLiteral(".png");
+}
+
+PlotMarker Beat(double t, const QString& label = {}, QColor bg = {})
+{
+    PlotMarker m;
+    m.time = t;
+    m.label = label;
+    m.labelBackground = bg;
+    return m;
+}
+
+} // namespace
+
+TEST(PlotWidgets, DraggableLineEmitsValuesAndStaysOnTheAxis)
+{
+    BarPlot plot;
+    plot.resize(400, 300);
+    plot.setValueRange(300, 1700);
+    PlotHLine line;
+    line.value = 800;
+    line.draggable = true;
+    const int id = plot.addHorizontalLine(line);
+    QSignalSpy dragged(&plot, &PlotCanvas::horizontalLineDragged);
+    QSignalSpy finished(&plot, &PlotCanvas::horizontalLineDragFinished);
+    QSignalSpy pressed(&plot, &PlotCanvas::plotPressed);
+
+    const double x = plot.plotRect().center().x();
+    const double y800 = plot.valueToPixel(800), y1000 = plot.valueToPixel(1000);
+    Drag(&plot, {x, y800 + 2}, {x, y1000 + 2});
+    ASSERT_GE(dragged.count(), 1);
+    const double perPixel = 1400 / plot.plotRect().height();
+    EXPECT_NEAR(dragged.last().at(1).toDouble(), 1000 - 2 * perPixel, perPixel);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.last().at(0).toInt(), id);
+    EXPECT_DOUBLE_EQ(finished.last().at(1).toDouble(), plot.horizontalLineValue(id));
+    EXPECT_EQ(pressed.count(), 0); // the line took the press
+
+    // Dragged past the top: held at the axis maximum.
+    Drag(&plot, {x, plot.valueToPixel(plot.horizontalLineValue(id))}, {x, -50});
+    EXPECT_DOUBLE_EQ(plot.horizontalLineValue(id), 1700);
+
+    // An inactive line does not move; the press goes to the plot.
+    plot.setHorizontalLineDraggable(id, false);
+    const int before = dragged.count();
+    Drag(&plot, {x, plot.valueToPixel(1700) + 1}, {x, y800});
+    EXPECT_EQ(dragged.count(), before);
+    EXPECT_DOUBLE_EQ(plot.horizontalLineValue(id), 1700);
+    EXPECT_EQ(pressed.count(), 1);
+}
+
+TEST(PlotWidgets, MarkerDragStopsOnePixelShortOfNeighbours)
+{
+    SignalPlot plot;
+    plot.resize(600, 300);
+    plot.setSeries(Ramp(1001, 0.01)); // 0 .. 10 s
+    plot.setVisibleWindow(0, 10);
+    plot.setMarkers({Beat(2), Beat(3), Beat(4)});
+    plot.setMarkersDraggable(true);
+    QSignalSpy moved(&plot, &SignalPlot::markerDragged);
+    QSignalSpy done(&plot, &SignalPlot::markerDragFinished);
+    const double y = plot.plotRect().center().y();
+
+    Drag(&plot, {plot.xToPixel(3) + 1, y}, {plot.xToPixel(7), y});
+    ASSERT_GE(moved.count(), 1);
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.last().at(0).toInt(), 1);
+    const double t = plot.markers()[1].time;
+    EXPECT_NEAR(plot.xToPixel(t), plot.xToPixel(4) - 1, 1e-6);
+    EXPECT_LT(t, 4.0);
+
+    // The first marker stops at the start of the data, not before it.
+    plot.setVisibleWindow(-5, 15);
+    Drag(&plot, {plot.xToPixel(2), y}, {plot.plotRect().left() + 2, y});
+    EXPECT_DOUBLE_EQ(plot.markers()[0].time, 0.0);
+
+    // A press away from every marker is an ordinary press.
+    QSignalSpy pressed(&plot, &PlotCanvas::plotPressed);
+    Drag(&plot, {plot.xToPixel(8), y}, {plot.xToPixel(8.5), y});
+    EXPECT_EQ(pressed.count(), 1);
+}
+
+TEST(PlotWidgets, MouseTimesAreClampedToTheData)
+{
+    SignalPlot plot;
+    plot.resize(600, 300);
+    plot.setSeries(Ramp(1001, 0.01));
+    plot.setVisibleWindow(-5, 20);
+    QSignalSpy clicked(&plot, &PlotCanvas::plotClicked);
+    const QRectF r = plot.plotRect();
+    QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(int(r.left()) + 3, int(r.center().y())));
+    QTest::mouseClick(&plot, Qt::RightButton, {}, QPoint(int(r.right()) - 3, int(r.center().y())));
+    QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(int(plot.xToPixel(5)), int(r.center().y())));
+    ASSERT_EQ(clicked.count(), 3);
+    EXPECT_DOUBLE_EQ(clicked.at(0).at(0).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(clicked.at(1).at(0).toDouble(), 10.0);
+    EXPECT_EQ(clicked.at(1).at(2).value<Qt::MouseButton>(), Qt::RightButton);
+    EXPECT_NEAR(clicked.at(2).at(0).toDouble(), 5.0, 20.0 / r.width());
+
+    plot.setClampMouseToData(false);
+    QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(int(r.left()) + 3, int(r.center().y())));
+    EXPECT_LT(clicked.last().at(0).toDouble(), -4.0);
+}
+
+// A sweeping live chart keeps one window of points and its beat marks, and paints
+// once for a whole tick of samples.
+TEST(PlotWidgets, LiveSeriesKeepsOnlyItsWindow)
+{
+    SignalPlot plot;
+    plot.resize(600, 300);
+    plot.setVisibleWindow(0, 5);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    int paints = 0;
+    struct Counter : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*n;
+            return false;
+        }
+    } counter;
+    counter.n = &paints;
+    plot.installEventFilter(&counter);
+    QApplication::processEvents();
+    paints = 0;
+
+    size_t most = 0;
+    for (int tick = 0; tick < 200; ++tick) { // 20 s of 100 ms ticks at 1000 Hz
+        for (int k = 0; k < 100; ++k) {
+            const double t = (tick * 100 + k) * 0.001;
+            plot.appendPoint(t, float(k));
+            if (k == 50) {
+                PlotMarker m;
+                m.shape = MarkerShape::Dot;
+                m.time = t;
+                m.value = 50;
+                plot.appendMarker(m);
+            }
+            if (t > plot.visibleEnd())
+                plot.setVisibleWindow(plot.visibleEnd(), 5);
+        }
+        most = std::max(most, plot.pointCount());
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(plot.isLive());
+    EXPECT_LE(most, 5002u);
+    EXPECT_GE(plot.view().time(1), plot.visibleStart());
+    EXPECT_LE(plot.markers().size(), 50u);
+    EXPECT_GE(plot.markers().front().time, plot.visibleStart());
+    EXPECT_LE(paints, 200 + 2);
+    EXPECT_GE(paints, 100);
+
+    // A recorded series replaces the live one.
+    plot.setSeries(Ramp(10, 0.1));
+    EXPECT_FALSE(plot.isLive());
+    EXPECT_EQ(plot.pointCount(), 10u);
+}
+
+TEST(PlotWidgets, BarsFillFromTheLeftAndFollowTheirPolicy)
+{
+    BarPlot plot;
+    plot.setSlotCount(3);
+    for (double v : {1.0, 2.0, 3.0})
+        plot.appendBar(v);
+    EXPECT_EQ(plot.nextSlot(), 3);
+    plot.setFullPolicy(BarPlot::FullPolicy::Scroll);
+    plot.appendBar(4);
+    EXPECT_EQ(plot.barValue(0), 2.0);
+    EXPECT_EQ(plot.barValue(2), 4.0);
+    plot.setFullPolicy(BarPlot::FullPolicy::Clear);
+    plot.appendBar(5);
+    EXPECT_EQ(plot.barValue(0), 5.0);
+    EXPECT_TRUE(std::isnan(plot.barValue(1)));
+    EXPECT_EQ(plot.nextSlot(), 1);
+}
+
+// Pictures of every kind of chart, to be looked at.
+TEST(PlotWidgets, Grabs)
+{
+    const double rate = 1000;
+    const std::vector<double> beats = testdata::SyntheticBeats(40);
+    std::vector<float> ecg(size_t(2 * 40 * rate));
+    testdata::FillSyntheticEcg(ecg.data(), ecg.size() / 2, rate, beats);
+
+    { // Results view: recorded ECG, R-peak markers with interval labels, a suspicious span.
+        SignalPlot plot;
+        plot.resize(1200, 380);
+        plot.setTitle(QStringLiteral("ЭКГ"));
+        plot.setLeftTitle(QStringLiteral("Амплитуда, мкВ"));
+        plot.setBottomTitle(QStringLiteral("Время, мин:сек"));
+        plot.setValueRange(-800, 1600);
+        plot.setSeries(ecg.data(), ecg.size() / 2);
+        plot.setVisibleWindow(10, 10);
+        plot.setXTickStep(1);
+        PlotHLine zero;
+        zero.value = 0;
+        zero.color = QColor(150, 150, 150);
+        plot.addHorizontalLine(zero);
+        std::vector<PlotMarker> markers;
+        std::vector<PlotBand> bands;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            const bool bad = i == 15;
+            QString label;
+            if (i + 1 < beats.size())
+                label = QStringLiteral("%1 (%2 мс)").arg(i + 1).arg(qRound((beats[i + 1] - beats[i]) * 1000));
+            markers.push_back(Beat(beats[i], label, bad ? QColor(255, 191, 191) : QColor(255, 255, 191)));
+            if (i == 17)
+                bands.push_back({Qt::Vertical, beats[i], beats[i + 1], QColor(255, 255, 0)});
+        }
+        plot.setMarkers(markers);
+        plot.setMarkerIntervalArrows(true);
+        plot.setBands(bands);
+        EXPECT_TRUE(plot.grab().save(GrabPath("results_ecg")));
+
+        plot.setVisibleWindow(12.2, 0.5); // zoomed in: sparse line, millisecond labels
+        plot.setXTickStep(0);
+        EXPECT_TRUE(plot.grab().save(GrabPath("results_ecg_zoom")));
+    }
+    { // An hour at 250 Hz, all of it: dense columns and hour labels; inverted axis.
+        const std::vector<double> hourBeats = testdata::SyntheticBeats(3700);
+        std::vector<float> hour(size_t(2 * 3700 * 250));
+        testdata::FillSyntheticEcg(hour.data(), hour.size() / 2, 250, hourBeats);
+        SignalPlot plot;
+        plot.resize(1200, 300);
+        plot.setTitle(QStringLiteral("ЭКГ, весь сеанс (ось инвертирована)"));
+        plot.setValueRange(1600, -800);
+        plot.setSeries(hour.data(), hour.size() / 2);
+        plot.setVisibleWindow(0, 3700);
+        EXPECT_TRUE(plot.grab().save(GrabPath("hour_inverted")));
+    }
+    { // Training window: live sweep with beat marks, two-line title.
+        SignalPlot plot;
+        plot.resize(900, 300);
+        plot.setTitle(QStringLiteral("Электрокардиограмма\nRR: 812 мс, пульс 74 уд/мин"));
+        plot.setLeftTitle(QStringLiteral("мкВ"));
+        plot.setValueRange(-800, 1600);
+        plot.setVisibleWindow(5, 5);
+        size_t b = 0;
+        for (size_t i = 5000; i < 8700; ++i) {
+            plot.appendPoint(ecg[2 * i], ecg[2 * i + 1]);
+            while (b < beats.size() && beats[b] < 5)
+                ++b;
+            if (b < beats.size() && ecg[2 * i] >= beats[b]) {
+                PlotMarker m;
+                m.shape = MarkerShape::Dot;
+                m.time = beats[b];
+                m.value = testdata::EcgAt(0);
+                m.color = QColor(220, 40, 40);
+                plot.appendMarker(m);
+                ++b;
+            }
+        }
+        EXPECT_TRUE(plot.grab().save(GrabPath("live_ecg")));
+    }
+    { // Training window: smoothed RR with the draggable threshold and its newest point.
+        SignalPlot plot;
+        plot.resize(900, 260);
+        plot.setTitle(QStringLiteral("Частота сердечных сокращений"));
+        plot.setLeftTitle(QStringLiteral("RR, мс"));
+        plot.setValueRange(400, 1200);
+        plot.setVisibleWindow(0, 30);
+        plot.setSeriesColor(QColor(0, 130, 60));
+        plot.setSeriesWidth(2);
+        double rr = 800;
+        for (int i = 0; i < 2200; ++i) {
+            const double t = i / 100.0;
+            rr += (820 + 60 * std::sin(t / 3.0) - rr) * 0.02;
+            plot.appendPoint(t, float(rr));
+        }
+        PlotHLine thr;
+        thr.value = 824;
+        thr.color = Qt::blue;
+        thr.width = 2;
+        thr.draggable = true;
+        plot.addHorizontalLine(thr);
+        PlotMarker last;
+        last.shape = MarkerShape::Dot;
+        last.time = 21.99;
+        last.value = rr;
+        last.color = QColor(0, 130, 60);
+        last.size = 9;
+        plot.setMarkers({last});
+        EXPECT_TRUE(plot.grab().save(GrabPath("live_rr_threshold")));
+    }
+    { // Results view: intervalogram, numbered intervals, coloured points.
+        SignalPlot plot;
+        plot.resize(900, 260);
+        plot.setTitle(QStringLiteral("Кардиоинтервалограмма"));
+        plot.setLeftTitle(QStringLiteral("Длительность, мс"));
+        plot.setBottomTitle(QStringLiteral("Порядковый номер кардиоинтервала"));
+        plot.setXAxisFormat(PlotCanvas::XAxisFormat::Number);
+        plot.setSeriesStyle(SignalPlot::SeriesStyle::Area);
+        plot.setSeriesColor(QColor(40, 60, 120));
+        std::vector<float> ivg;
+        std::vector<QColor> colors;
+        for (size_t k = 1; k < beats.size(); ++k) {
+            ivg.push_back(float(k));
+            ivg.push_back(float((beats[k] - beats[k - 1]) * 1000));
+            colors.push_back(k == 16 ? QColor(255, 160, 160) : k == 18 ? QColor(255, 255, 0) : QColor(160, 160, 255));
+        }
+        plot.setSeries(std::move(ivg));
+        plot.setPointColors(colors);
+        plot.setValueRange(300, 1400);
+        plot.setVisibleWindow(1, double(beats.size() - 1));
+        EXPECT_TRUE(plot.grab().save(GrabPath("intervalogram")));
+        plot.setSeriesStyle(SignalPlot::SeriesStyle::LinePoints);
+        plot.setAutoValueRange(true);
+        EXPECT_TRUE(plot.grab().save(GrabPath("intervalogram_points_auto")));
+    }
+    { // Rhythmogram bars coloured by the threshold, and the single smoothed-RR bar.
+        BarPlot plot;
+        plot.resize(900, 260);
+        plot.setTitle(QStringLiteral("Ритмограмма"));
+        plot.setSlotCount(60);
+        plot.setValueRange(300, 1700);
+        const double threshold = 824;
+        plot.setBarColorRule([threshold](int, double v) {
+            return v >= threshold ? QColor(60, 170, 90) : QColor(220, 120, 60);
+        });
+        for (size_t k = 1; k < 50; ++k)
+            plot.appendBar((beats[k] - beats[k - 1]) * 1000);
+        PlotHLine thr;
+        thr.value = threshold;
+        thr.width = 2;
+        plot.addHorizontalLine(thr);
+        EXPECT_TRUE(plot.grab().save(GrabPath("bars_rr")));
+
+        BarPlot one;
+        one.resize(140, 300);
+        one.setXAxisFormat(PlotCanvas::XAxisFormat::None);
+        one.setValueRange(300, 1700);
+        one.setBarValue(0, 870);
+        one.setBarColor(QColor(60, 170, 90));
+        one.addHorizontalLine(thr);
+        EXPECT_TRUE(one.grab().save(GrabPath("bar_single")));
+    }
+}
