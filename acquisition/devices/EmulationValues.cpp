@@ -3,6 +3,7 @@
 #include "acquisition/devices/EmuClock.h"
 #include "acquisition/devices/EmuLines.h"
 #include "platform/core/RtlText.h"
+#include "shell/BFDFile.h"
 #include "shell/Paths.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ struct TEmulationState {
     std::uint32_t StartTime = 0;
     std::int64_t Index = 0;
     std::vector<float> Lines; // "emulation.txt", parsed once when the replay starts
+    TBFDMapping* Mapping = nullptr; // "emulation.dat" when there is no "emulation.txt"
     std::FILE* WriteFile = nullptr;
 };
 
@@ -58,6 +60,8 @@ void StartEmulationReplay()
     StopEmulationReplay();
     if (QFile::exists(EmulationTextFileName()))
         LoadEmulationLines();
+    else
+        State.Mapping = OpenBFDMapping(EmulationDataFileName());
 }
 
 bool NextEmulationReplayValue(int frequency, float& value)
@@ -72,6 +76,10 @@ bool NextEmulationReplayValue(int frequency, float& value)
 
 float NextEmulationValue()
 {
+    if (State.Mapping) {
+        const std::int64_t records = State.Mapping->Count;
+        return records > 0 ? State.Mapping->Value(qsizetype(State.Index % records)) : 0;
+    }
     const auto n = std::int64_t(State.Lines.size());
     if (n == 0)
         return 0;
@@ -80,6 +88,8 @@ float NextEmulationValue()
 
 void StopEmulationReplay()
 {
+    CloseBFDMapping(State.Mapping);
+    State.Mapping = nullptr;
     State.Lines.clear();
     State.Lines.shrink_to_fit();
 }
