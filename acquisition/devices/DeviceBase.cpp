@@ -66,7 +66,7 @@ bool TDeviceBase::BindDLLProc(void* Module, void*& Entry, const char* Name)
     if (Entry)
         return true;
     const char* error = ::dlerror();
-    ShowMessage(MsgKind::Error, QStringLiteral("Error"),
+    ShowMessage(MsgKind::Plain, QStringLiteral("Error"),
                 QStringLiteral("Error Load Proc -") + QString::fromLatin1(Name) +
                     QStringLiteral("; ") +
                     (error ? QString::fromLocal8Bit(error) : QStringLiteral("not found")));
