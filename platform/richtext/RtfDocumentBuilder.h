@@ -1,0 +1,129 @@
+#pragma once
+// Builds a QTextDocument from what the RTF reader decoded: runs of text,
+// paragraphs, lists, tables and pictures, always appended at the end.
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTextCursor>
+#include <QTextFormat>
+#include <QTextOption>
+
+#include <vector>
+
+class QTextDocument;
+class QTextList;
+class QTextTable;
+
+namespace pulvex::rtf {
+
+// Character properties in effect (scoped by groups).
+struct CharState {
+    int font = -1;
+    int sizeHalfPoints = 24;
+    int fg = 0; // colour table index; 0 is "auto"
+    int bg = 0;
+    signed char vpos = 0; // 1 superscript, -1 subscript
+    bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+    bool operator==(const CharState&) const = default;
+};
+
+enum class ListKind : char { None, Bullet, Number };
+
+// Paragraph properties in effect; lengths in twips.
+struct ParaState {
+    Qt::Alignment align = Qt::AlignLeft;
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slMult = false;
+    bool inTable = false;
+    bool pageBreakBefore = false;
+    int listId = 0; // \ls number, or -1 for an old-style \pn list
+    int listLevel = 0;
+    ListKind pnKind = ListKind::None;
+    QTextOption::TabType pendingTab = QTextOption::LeftTab;
+    QList<QTextOption::Tab> tabs;
+};
+
+enum class Side { Top, Left, Bottom, Right };
+
+struct Border {
+    int widthTwips = 0;
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
+    int color = 0;
+};
+
+// One \cellx of a row definition and the cell properties before it.
+struct CellDef {
+    int right = 0;
+    Border border[4];
+    int bg = 0;
+    int hmerge = 0; // 1 first, 2 continued
+    int vmerge = 0;
+};
+
+// The latest \trowd ... \cellx row definition.
+struct RowDef {
+    std::vector<CellDef> cells;
+    int gap = 108;
+    int left = 0;
+    bool centered = false;
+};
+
+constexpr int kMaxColumns = 63; // Word's own limit
+
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(QTextDocument* doc);
+
+    QTextDocument* document() const { return doc_; }
+    void setFontName(int number, const QString& name) { fontNames_[number] = name; }
+    void setColors(const QList<QColor>& colors) { colors_ = colors; }
+    QColor color(int index) const;
+
+    RowDef rowDef;    // filled by the reader's table keywords
+    QString listText; // marker text of the current list paragraph (\listtext, \pntext)
+
+    void appendChar(QChar c, const CharState& ch, const ParaState& para);
+    void insertImage(const QTextImageFormat& fmt, const CharState& ch, const ParaState& para);
+    void endParagraph(const CharState& ch, const ParaState& para);
+    void pageBreak(const CharState& ch, const ParaState& para);
+    void endCell(const CharState& ch, const ParaState& para);
+    void endRow();
+    // The document ends here: pending text, an open table, the last paragraph.
+    void finish(const CharState& ch, const ParaState& para);
+
+private:
+    struct MergeMark {
+        int row, col;
+        bool vertical, first;
+    };
+
+    void flushText();
+    void ensureFlow(bool inTable);
+    void applyBlockFormat(const CharState& ch, const ParaState& para);
+    void closeTable();
+    QTextCharFormat charFormat(const CharState& ch);
+    QTextBlockFormat blockFormat(const ParaState& para) const;
+
+    QTextDocument* doc_;
+    QTextCursor cur_;
+    QHash<int, QString> fontNames_;
+    QList<QColor> colors_;
+
+    QString pending_;
+    CharState pendingState_;
+    std::vector<std::pair<CharState, QTextCharFormat>> formatCache_;
+    bool needBlock_ = false; // a paragraph ended; the next content starts a new one
+    bool breakBeforeNext_ = false;
+
+    QTextList* list_ = nullptr;
+    int listId_ = 0, listLevel_ = 0;
+    ListKind listKind_ = ListKind::None;
+
+    QTextTable* table_ = nullptr;
+    int row_ = 0, col_ = 0;
+    bool rowOpen_ = false, placed_ = false, widthsSet_ = false;
+    std::vector<MergeMark> merges_;
+};
+
+} // namespace pulvex::rtf

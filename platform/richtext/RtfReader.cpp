@@ -1,0 +1,891 @@
+#include "platform/richtext/RtfReader.h"
+
+#include "platform/richtext/RtfCodePages.h"
+#include "platform/richtext/RtfDocumentBuilder.h"
+#include "platform/richtext/RtfImages.h"
+#include "platform/richtext/RtfKeywords.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QHash>
+#include <QImageReader>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace pulvex {
+namespace {
+
+using rtf::CharState;
+using rtf::kTwipsPerPixel;
+using rtf::Kw;
+using rtf::ListKind;
+using rtf::ParaState;
+
+// Word nests a few dozen groups at most; the limit keeps a hostile file from
+// growing the state stack without bound.
+constexpr int kMaxDepth = 512;
+constexpr int kMaxParam = 1 << 30; // numeric parameters are clamped to this
+
+enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
+
+struct FontEntry {
+    QString name;
+    int charset = -1;
+};
+
+struct GroupState {
+    CharState ch;
+    ParaState para;
+    Dest dest = Dest::Text;
+    int uc = 1;
+    const rtf::ByteTable* table = nullptr;
+};
+
+struct PictState {
+    Kw kind = Kw::Unknown;
+    QByteArray kindWord; // "wmetafile8" or "emfblip"
+    int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+    QByteArray data;
+    int nibble = -1;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& rtf, QTextDocument* doc)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cur_(doc),
+          builder_(doc)
+    {
+    }
+
+    bool run(QString* error);
+
+private:
+    // tokens
+    void controlWord();
+    void controlSymbol();
+    void keyword(Kw kw, std::string_view word, bool hasParam, int param);
+    void textByte(uchar byte);
+    void unicodeChar(int code);
+    void commitFont();
+    void finishDocument();
+    bool pushGroup();
+    bool popGroup();
+    void skipText();
+    void pictText();
+
+    void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
+    void finishPicture();
+    const rtf::ByteTable* tableFor(int font) const;
+
+    const char* p_;
+    const char* end_;
+    QTextDocument* doc_;
+    QTextCursor cur_; // for the edit block only; the builder writes
+    rtf::DocumentBuilder builder_;
+    QString error_;
+
+    std::vector<GroupState> stack_;
+    GroupState st_;
+    bool starred_ = false;
+    int ucSkip_ = 0;
+
+    int docCodePage_ = 1252;
+    int defaultFont_ = 0;
+    QHash<int, FontEntry> fonts_;
+    int fontNumber_ = 0;
+    QString fontName_;
+    QList<QColor> colors_;
+    int red_ = -1, green_ = -1, blue_ = -1;
+
+    rtf::CellDef cellDef_;                // the cell being defined before its \cellx
+    rtf::Border* borderTarget_ = nullptr; // the side \brdr... words describe
+
+    PictState pict_;
+};
+
+int hexValue(uchar c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool Reader::run(QString* error)
+{
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\r' || *p_ == '\n' || *p_ == '\t'))
+        ++p_;
+    if (end_ - p_ < 5 || std::string_view(p_, 5) != "{\\rtf") {
+        if (error)
+            *error = QStringLiteral("not an RTF document");
+        return false;
+    }
+    st_.table = &rtf::CodePageTable(docCodePage_);
+    const bool undo = doc_->isUndoRedoEnabled();
+    doc_->setUndoRedoEnabled(false);
+    cur_.beginEditBlock();
+
+    bool closed = false;
+    while (p_ < end_ && error_.isEmpty()) {
+        const char c = *p_;
+        if (c == '{') {
+            ++p_;
+            if (!pushGroup())
+                break;
+        } else if (c == '}') {
+            ++p_;
+            if (!popGroup()) {
+                closed = true;
+                break;
+            }
+        } else if (c == '\\') {
+            ++p_;
+            if (p_ >= end_)
+                break;
+            if (isLetter(*p_))
+                controlWord();
+            else
+                controlSymbol();
+        } else if (st_.dest == Dest::Skip) {
+            skipText();
+        } else if (st_.dest == Dest::Pict) {
+            pictText();
+        } else {
+            ++p_;
+            if (c != '\r' && c != '\n' && c != 0)
+                textByte(static_cast<uchar>(c));
+        }
+    }
+    if (error_.isEmpty() && !closed)
+        error_ =
+            QStringLiteral("unexpected end of document: %1 group(s) not closed").arg(stack_.size());
+
+    if (!closed)
+        finishDocument(); // whatever was read stays in the document
+    cur_.endEditBlock();
+    doc_->setUndoRedoEnabled(undo);
+    if (error)
+        *error = error_;
+    return error_.isEmpty();
+}
+
+bool Reader::pushGroup()
+{
+    if (static_cast<int>(stack_.size()) >= kMaxDepth) {
+        error_ = QStringLiteral("groups nested deeper than %1").arg(kMaxDepth);
+        return false;
+    }
+    stack_.push_back(st_);
+    starred_ = false;
+    ucSkip_ = 0;
+    return true;
+}
+
+void Reader::finishDocument()
+{
+    builder_.finish(st_.ch, st_.para);
+}
+
+bool Reader::popGroup()
+{
+    if (stack_.empty())
+        return false;
+    if (stack_.size() == 1)
+        finishDocument(); // while the last paragraph's properties are still in effect
+    const GroupState inner = st_;
+    st_ = stack_.back();
+    stack_.pop_back();
+    ucSkip_ = 0;
+    starred_ = false;
+    if (inner.dest == Dest::Pict && st_.dest != Dest::Pict) {
+        finishPicture();
+    } else if (inner.dest == Dest::FontTable) {
+        if (!fontName_.isEmpty())
+            commitFont(); // an entry closed without its ';'
+        // \deff and \ansicpg came before the fonts' charsets were known.
+        st_.table = tableFor(st_.ch.font);
+    } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text) {
+        st_.para.pnKind = inner.para.pnKind;
+        st_.para.listLevel = inner.para.listLevel;
+        st_.para.listId = -1;
+    }
+    return !stack_.empty();
+}
+
+void Reader::skipText()
+{
+    while (p_ < end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\')
+        ++p_;
+    ucSkip_ = 0;
+}
+
+void Reader::pictText()
+{
+    while (p_ < end_) {
+        const char c = *p_;
+        if (c == '{' || c == '}' || c == '\\')
+            break;
+        ++p_;
+        const int v = hexValue(static_cast<uchar>(c));
+        if (v < 0)
+            continue;
+        if (pict_.nibble < 0) {
+            pict_.nibble = v;
+        } else {
+            pict_.data.append(static_cast<char>((pict_.nibble << 4) | v));
+            pict_.nibble = -1;
+        }
+    }
+}
+
+void Reader::controlWord()
+{
+    const char* start = p_;
+    while (p_ < end_ && isLetter(*p_))
+        ++p_;
+    std::string_view word(start, static_cast<size_t>(p_ - start));
+    bool negative = false;
+    bool hasParam = false;
+    qint64 value = 0;
+    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && *(p_ + 1) >= '0' && *(p_ + 1) <= '9') {
+        negative = true;
+        ++p_;
+    }
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+        hasParam = true;
+        if (value < kMaxParam)
+            value = value * 10 + (*p_ - '0');
+        ++p_;
+    }
+    if (value > kMaxParam)
+        value = kMaxParam;
+    if (p_ < end_ && *p_ == ' ')
+        ++p_;
+    const int param = static_cast<int>(negative ? -value : value);
+
+    const bool starred = starred_;
+    starred_ = false;
+    if (word == "bin") {
+        // Raw bytes follow; they must never be read as tokens.
+        const qint64 n = std::min<qint64>(hasParam ? std::max(param, 0) : 0, end_ - p_);
+        if (st_.dest == Dest::Pict)
+            pict_.data.append(p_, n);
+        p_ += n;
+        return;
+    }
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    const Kw kw = rtf::FindKeyword(word);
+    if (starred && kw != Kw::ShpPict && kw != Kw::Pn) {
+        st_.dest = Dest::Skip;
+        return;
+    }
+    if (st_.dest == Dest::Skip)
+        return;
+    keyword(kw, word, hasParam, param);
+}
+
+void Reader::controlSymbol()
+{
+    const char c = *p_++;
+    switch (c) {
+    case '\'': {
+        // A damaged escape drops the hex digits it has.
+        const int hi = p_ < end_ ? hexValue(static_cast<uchar>(p_[0])) : -1;
+        const int lo = end_ - p_ >= 2 ? hexValue(static_cast<uchar>(p_[1])) : -1;
+        if (hi >= 0 && lo >= 0) {
+            p_ += 2;
+            textByte(static_cast<uchar>((hi << 4) | lo));
+        } else if (hi >= 0) {
+            ++p_;
+        }
+        return;
+    }
+    case '*':
+        starred_ = true;
+        return;
+    case '\\':
+    case '{':
+    case '}':
+        textByte(static_cast<uchar>(c));
+        return;
+    default:
+        break;
+    }
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    if (st_.dest != Dest::Text)
+        return;
+    switch (c) {
+    case '~':
+        appendChar(QChar(0x00A0));
+        break;
+    case '-':
+        appendChar(QChar(0x00AD));
+        break;
+    case '_':
+        appendChar(QChar(0x2011));
+        break;
+    case '\r':
+    case '\n':
+        builder_.endParagraph(st_.ch, st_.para);
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::textByte(uchar byte)
+{
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    switch (st_.dest) {
+    case Dest::Text:
+        if (byte == '\t')
+            appendChar(QChar('\t'));
+        else
+            appendChar(QChar((*st_.table)[byte]));
+        return;
+    case Dest::ListText:
+        builder_.listText.append(QChar((*st_.table)[byte]));
+        return;
+    case Dest::FontTable:
+        if (byte == ';') {
+            commitFont();
+        } else {
+            // Names follow their own charset; a Symbol font's name is plain Latin.
+            const int charset = fonts_.value(fontNumber_).charset;
+            const int cp = charset == 2 ? 1252 : rtf::CharsetCodePage(charset);
+            fontName_.append(QChar(rtf::CodePageTable(cp ? cp : docCodePage_)[byte]));
+        }
+        return;
+    case Dest::ColorTable:
+        if (byte == ';') {
+            colors_.append(
+                red_ < 0 && green_ < 0 && blue_ < 0
+                    ? QColor()
+                    : QColor(qBound(0, red_, 255), qBound(0, green_, 255), qBound(0, blue_, 255)));
+            red_ = green_ = blue_ = -1;
+            builder_.setColors(colors_);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void Reader::unicodeChar(int code)
+{
+    ucSkip_ = st_.uc;
+    if (code < -32768 || code > 65535 || code == 0)
+        return;
+    const char16_t ch = static_cast<char16_t>(code < 0 ? code + 65536 : code);
+    if (st_.dest == Dest::Text)
+        appendChar(QChar(ch));
+    else if (st_.dest == Dest::ListText)
+        builder_.listText.append(QChar(ch));
+    else if (st_.dest == Dest::FontTable)
+        fontName_.append(QChar(ch));
+}
+
+void Reader::commitFont()
+{
+    fonts_[fontNumber_].name = fontName_.trimmed();
+    builder_.setFontName(fontNumber_, fonts_[fontNumber_].name);
+    fontName_.clear();
+}
+
+const rtf::ByteTable* Reader::tableFor(int font) const
+{
+    auto it = fonts_.constFind(font);
+    if (it != fonts_.constEnd()) {
+        if (it->charset == 2)
+            return &rtf::SymbolTable();
+        if (const int cp = rtf::CharsetCodePage(it->charset))
+            return &rtf::CodePageTable(cp);
+    }
+    return &rtf::CodePageTable(docCodePage_);
+}
+
+void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
+{
+    const bool on = !hasParam || param != 0;
+    const auto twips = [&] { return std::clamp(param, -31680, 31680); }; // 22 inches
+
+    switch (st_.dest) {
+    case Dest::FontTable:
+        if (kw == Kw::F) {
+            fontNumber_ = param;
+            fontName_.clear();
+            fonts_[fontNumber_];
+        } else if (kw == Kw::FCharset) {
+            fonts_[fontNumber_].charset = param;
+        }
+        return;
+    case Dest::ColorTable:
+        if (kw == Kw::Red)
+            red_ = param;
+        else if (kw == Kw::Green)
+            green_ = param;
+        else if (kw == Kw::Blue)
+            blue_ = param;
+        return;
+    case Dest::Pict:
+        switch (kw) {
+        case Kw::PngBlip:
+        case Kw::JpegBlip:
+        case Kw::OtherBlip:
+            pict_.kind = kw;
+            break;
+        case Kw::WMetafile:
+        case Kw::EmfBlip:
+            pict_.kind = kw;
+            pict_.kindWord = QByteArray(word.data(), static_cast<qsizetype>(word.size()));
+            if (hasParam)
+                pict_.kindWord += QByteArray::number(param);
+            break;
+        case Kw::PicW:
+            pict_.picw = param;
+            break;
+        case Kw::PicH:
+            pict_.pich = param;
+            break;
+        case Kw::PicWGoal:
+            pict_.goalw = param;
+            break;
+        case Kw::PicHGoal:
+            pict_.goalh = param;
+            break;
+        case Kw::PicScaleX:
+            pict_.scalex = param;
+            break;
+        case Kw::PicScaleY:
+            pict_.scaley = param;
+            break;
+        default:
+            break;
+        }
+        return;
+    case Dest::Pn:
+        if (kw == Kw::PnLvlBlt)
+            st_.para.pnKind = ListKind::Bullet;
+        else if (kw == Kw::PnLvlBody)
+            st_.para.pnKind = ListKind::Number;
+        else if (kw == Kw::PnLvl) {
+            st_.para.pnKind = ListKind::Number;
+            st_.para.listLevel = std::clamp(param - 1, 0, 8);
+        }
+        return;
+    case Dest::ListText:
+        if (kw == Kw::U)
+            unicodeChar(param);
+        return;
+    case Dest::Skip:
+        return;
+    case Dest::Text:
+        break;
+    }
+
+    switch (kw) {
+    case Kw::Unknown:
+        return;
+    // destinations
+    case Kw::FontTbl:
+        st_.dest = Dest::FontTable;
+        return;
+    case Kw::ColorTbl:
+        st_.dest = Dest::ColorTable;
+        colors_.clear();
+        return;
+    case Kw::Pict:
+        st_.dest = Dest::Pict;
+        pict_ = PictState{};
+        return;
+    case Kw::ShpPict:
+    case Kw::Field:
+    case Kw::FldRslt:
+    case Kw::Object:
+    case Kw::Result:
+        return; // their content is the document's
+    case Kw::Pn:
+        st_.dest = Dest::Pn;
+        st_.para.pnKind = ListKind::Bullet;
+        return;
+    case Kw::PnText:
+    case Kw::ListText:
+        st_.dest = Dest::ListText;
+        builder_.listText.clear();
+        return;
+    case Kw::NonShpPict:
+    case Kw::SkipDest:
+        st_.dest = Dest::Skip;
+        return;
+    // document
+    case Kw::Ansi:
+        docCodePage_ = 1252;
+        st_.table = tableFor(st_.ch.font);
+        return;
+    case Kw::AnsiCpg:
+        docCodePage_ = param;
+        st_.table = tableFor(st_.ch.font);
+        return;
+    case Kw::Deff:
+        defaultFont_ = param;
+        st_.ch.font = param;
+        return;
+    case Kw::Uc:
+        st_.uc = std::clamp(param, 0, 8);
+        return;
+    case Kw::U:
+        unicodeChar(param);
+        return;
+    // character
+    case Kw::Plain:
+        st_.ch = CharState{};
+        st_.ch.font = defaultFont_;
+        st_.table = tableFor(st_.ch.font);
+        return;
+    case Kw::F:
+        st_.ch.font = param;
+        st_.table = tableFor(param);
+        return;
+    case Kw::Fs:
+        st_.ch.sizeHalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;
+        return;
+    case Kw::B:
+        st_.ch.bold = on;
+        return;
+    case Kw::I:
+        st_.ch.italic = on;
+        return;
+    case Kw::Ul:
+        st_.ch.underline = on;
+        return;
+    case Kw::UlNone:
+        st_.ch.underline = false;
+        return;
+    case Kw::Strike:
+        st_.ch.strike = on;
+        return;
+    case Kw::V:
+        st_.ch.hidden = on;
+        return;
+    case Kw::Cf:
+        st_.ch.fg = param;
+        return;
+    case Kw::Cb:
+    case Kw::Highlight:
+    case Kw::ChCbPat:
+        st_.ch.bg = param;
+        return;
+    case Kw::Super:
+        st_.ch.vpos = on ? 1 : 0;
+        return;
+    case Kw::Sub:
+        st_.ch.vpos = on ? -1 : 0;
+        return;
+    case Kw::NoSuperSub:
+        st_.ch.vpos = 0;
+        return;
+    case Kw::Up:
+        st_.ch.vpos = on ? 1 : 0;
+        return; // raised text, as LibreOffice writes it
+    case Kw::Dn:
+        st_.ch.vpos = on ? -1 : 0;
+        return;
+    // paragraph
+    case Kw::Pard: {
+        st_.para = ParaState{};
+        return;
+    }
+    case Kw::Ql:
+        st_.para.align = Qt::AlignLeft;
+        return;
+    case Kw::Qr:
+        st_.para.align = Qt::AlignRight;
+        return;
+    case Kw::Qc:
+        st_.para.align = Qt::AlignHCenter;
+        return;
+    case Kw::Qj:
+        st_.para.align = Qt::AlignJustify;
+        return;
+    case Kw::Li:
+        st_.para.li = twips();
+        return;
+    case Kw::Ri:
+        st_.para.ri = twips();
+        return;
+    case Kw::Fi:
+        st_.para.fi = twips();
+        return;
+    case Kw::Sb:
+        st_.para.sb = std::clamp(param, 0, 31680);
+        return;
+    case Kw::Sa:
+        st_.para.sa = std::clamp(param, 0, 31680);
+        return;
+    case Kw::Sl:
+        st_.para.sl = twips();
+        return;
+    case Kw::SlMult:
+        st_.para.slMult = on;
+        return;
+    case Kw::Tqr:
+        st_.para.pendingTab = QTextOption::RightTab;
+        return;
+    case Kw::Tqc:
+        st_.para.pendingTab = QTextOption::CenterTab;
+        return;
+    case Kw::Tqdec:
+        st_.para.pendingTab = QTextOption::DelimiterTab;
+        return;
+    case Kw::Tx:
+        if (st_.para.tabs.size() < 64) {
+            QTextOption::Tab tab(std::clamp(param, 0, 31680) / kTwipsPerPixel, st_.para.pendingTab,
+                                 st_.para.pendingTab == QTextOption::DelimiterTab ? QChar('.')
+                                                                                  : QChar());
+            st_.para.tabs.append(tab);
+        }
+        st_.para.pendingTab = QTextOption::LeftTab;
+        return;
+    case Kw::InTbl:
+        st_.para.inTable = true;
+        return;
+    case Kw::Itap:
+        st_.para.inTable = param > 0;
+        return;
+    case Kw::PageBb:
+        st_.para.pageBreakBefore = on;
+        return;
+    case Kw::Ls:
+        st_.para.listId = std::max(param, 1);
+        return;
+    case Kw::Ilvl:
+        st_.para.listLevel = std::clamp(param, 0, 8);
+        return;
+    // breaks and special characters
+    case Kw::Par:
+    case Kw::Sect:
+        builder_.endParagraph(st_.ch, st_.para);
+        return;
+    case Kw::Line:
+        appendChar(QChar::LineSeparator);
+        return;
+    case Kw::Tab:
+        appendChar(QChar('\t'));
+        return;
+    case Kw::Page:
+        builder_.pageBreak(st_.ch, st_.para);
+        return;
+    case Kw::Cell:
+        builder_.endCell(st_.ch, st_.para);
+        return;
+    case Kw::Row:
+        builder_.endRow();
+        return;
+    case Kw::NestCell:
+        appendChar(QChar('\t'));
+        return; // nested tables are read flat
+    case Kw::NestRow:
+        appendChar(QChar::LineSeparator);
+        return;
+    case Kw::EmDash:
+        appendChar(QChar(0x2014));
+        return;
+    case Kw::EnDash:
+        appendChar(QChar(0x2013));
+        return;
+    case Kw::Bullet:
+        appendChar(QChar(0x2022));
+        return;
+    case Kw::LQuote:
+        appendChar(QChar(0x2018));
+        return;
+    case Kw::RQuote:
+        appendChar(QChar(0x2019));
+        return;
+    case Kw::LDblQuote:
+        appendChar(QChar(0x201C));
+        return;
+    case Kw::RDblQuote:
+        appendChar(QChar(0x201D));
+        return;
+    case Kw::EmSpace:
+        appendChar(QChar(0x2003));
+        return;
+    case Kw::EnSpace:
+        appendChar(QChar(0x2002));
+        return;
+    // tables
+    case Kw::Trowd:
+        builder_.rowDef = rtf::RowDef{};
+        cellDef_ = rtf::CellDef{};
+        borderTarget_ = nullptr;
+        return;
+    case Kw::Cellx:
+        if (static_cast<int>(builder_.rowDef.cells.size()) < rtf::kMaxColumns) {
+            cellDef_.right = twips();
+            builder_.rowDef.cells.push_back(cellDef_);
+        }
+        cellDef_ = rtf::CellDef{};
+        borderTarget_ = nullptr;
+        return;
+    case Kw::Trgaph:
+        builder_.rowDef.gap = std::clamp(param, 0, 1440);
+        return;
+    case Kw::Trleft:
+        builder_.rowDef.left = twips();
+        return;
+    case Kw::Trqc:
+        builder_.rowDef.centered = true;
+        return;
+    case Kw::ClBrdrT:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Top)];
+        return;
+    case Kw::ClBrdrL:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Left)];
+        return;
+    case Kw::ClBrdrB:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Bottom)];
+        return;
+    case Kw::ClBrdrR:
+        borderTarget_ = &cellDef_.border[int(rtf::Side::Right)];
+        return;
+    case Kw::OtherBrdr:
+        borderTarget_ = nullptr;
+        return;
+    case Kw::BrdrNone:
+        if (borderTarget_)
+            borderTarget_->style = QTextFrameFormat::BorderStyle_None;
+        return;
+    case Kw::BrdrS:
+    case Kw::BrdrDb:
+    case Kw::BrdrDot:
+    case Kw::BrdrDash:
+        if (borderTarget_) {
+            borderTarget_->style = kw == Kw::BrdrDb     ? QTextFrameFormat::BorderStyle_Double
+                                   : kw == Kw::BrdrDot  ? QTextFrameFormat::BorderStyle_Dotted
+                                   : kw == Kw::BrdrDash ? QTextFrameFormat::BorderStyle_Dashed
+                                                        : QTextFrameFormat::BorderStyle_Solid;
+            if (borderTarget_->widthTwips == 0)
+                borderTarget_->widthTwips = 15;
+        }
+        return;
+    case Kw::BrdrW:
+        if (borderTarget_)
+            borderTarget_->widthTwips = std::clamp(param, 0, 255);
+        return;
+    case Kw::BrdrCf:
+        if (borderTarget_)
+            borderTarget_->color = param;
+        return;
+    case Kw::ClCbPat:
+        cellDef_.bg = param;
+        return;
+    case Kw::ClMgf:
+        cellDef_.hmerge = 1;
+        return;
+    case Kw::ClMrg:
+        cellDef_.hmerge = 2;
+        return;
+    case Kw::ClVmgf:
+        cellDef_.vmerge = 1;
+        return;
+    case Kw::ClVmrg:
+        cellDef_.vmerge = 2;
+        return;
+    default:
+        return;
+    }
+}
+
+void Reader::finishPicture()
+{
+    PictState pict = std::move(pict_);
+    pict_ = PictState{};
+    if (st_.dest != Dest::Text || pict.data.isEmpty())
+        return;
+    const double sx = std::clamp(pict.scalex, 1, 1000) / 100.0;
+    const double sy = std::clamp(pict.scaley, 1, 1000) / 100.0;
+    const auto sizeOf = [&](QSizeF natural) {
+        double w = pict.goalw > 0 ? pict.goalw / kTwipsPerPixel : natural.width();
+        double h = pict.goalh > 0 ? pict.goalh / kTwipsPerPixel : natural.height();
+        return QSizeF(std::clamp(w * sx, 1.0, 20000.0), std::clamp(h * sy, 1.0, 20000.0));
+    };
+
+    QTextImageFormat fmt;
+    if (pict.kind == Kw::PngBlip || pict.kind == Kw::JpegBlip) {
+        QBuffer buffer(&pict.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader probe(&buffer, pict.kind == Kw::PngBlip ? "png" : "jpeg");
+        const QSize natural = probe.size();
+        if (natural.isValid()) {
+            const QString name = rtf::NewImageName();
+            doc_->addResource(QTextDocument::ImageResource, QUrl(name), pict.data);
+            const QSizeF size = sizeOf(natural);
+            fmt.setName(name);
+            fmt.setWidth(size.width());
+            fmt.setHeight(size.height());
+            builder_.insertImage(fmt, st_.ch, st_.para);
+            return;
+        }
+    }
+    // A metafile, or a picture whose data is damaged or of a kind we do not
+    // draw: a grey box of its size keeps the layout; a metafile's bytes travel
+    // along so that saving does not lose it.
+    const double himetricToPx = 96.0 / 2540.0;
+    const QSizeF natural = (pict.kind == Kw::WMetafile || pict.kind == Kw::EmfBlip)
+                               ? QSizeF(pict.picw * himetricToPx, pict.pich * himetricToPx)
+                               : QSizeF(pict.picw, pict.pich);
+    const QSizeF size = sizeOf(natural.isEmpty() ? QSizeF(32, 32) : natural);
+    fmt.setName(rtf::MetafilePlaceholderName(doc_));
+    fmt.setWidth(size.width());
+    fmt.setHeight(size.height());
+    if (pict.kind == Kw::WMetafile || pict.kind == Kw::EmfBlip) {
+        fmt.setProperty(rtf::kMetafileKind, QString::fromLatin1(pict.kindWord));
+        fmt.setProperty(rtf::kMetafileData, pict.data);
+        fmt.setProperty(rtf::kMetafileWidth, pict.picw);
+        fmt.setProperty(rtf::kMetafileHeight, pict.pich);
+    }
+    builder_.insertImage(fmt, st_.ch, st_.para);
+}
+
+} // namespace
+
+bool LooksLikeRtf(const QByteArray& bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t'))
+        ++i;
+    return bytes.mid(i, 5) == "{\\rtf";
+}
+
+bool ReadRtf(const QByteArray& rtf, QTextDocument* doc, QString* error)
+{
+    doc->clear();
+    Reader reader(rtf, doc);
+    return reader.run(error);
+}
+
+} // namespace pulvex

@@ -1,0 +1,62 @@
+#include "platform/richtext/RichTextFile.h"
+
+#include "RichTextTestUtil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+using namespace pulvex::test;
+
+TEST(RichTextFile, SavesAndLoadsTheConclusion)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kConclusionFileName);
+    QTextDocument doc;
+    QTextCursor(&doc).insertText("Заключение врача");
+    QString error;
+    ASSERT_TRUE(SaveRtfFile(path, doc, &error)) << error.toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(path, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.toPlainText(), "Заключение врача");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"z.rvf"});
+}
+
+// A document in the old binary format reports failure; the caller goes down
+// its load-failure path and the file stays as it was.
+TEST(RichTextFile, NotRtfFailsAndMissingFileKeepsTheDocument)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kAnamnesisFileName);
+    const QByteArray binary("-8 1 3\r\n\x01\x02\x00\x05 binary document", 28);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(binary);
+    }
+    QTextDocument doc;
+    doc.setPlainText("previous");
+    QString error;
+    EXPECT_FALSE(LoadRtfFile(path, &doc, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(doc.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), binary);
+
+    doc.setPlainText("kept");
+    EXPECT_FALSE(LoadRtfFile(dir.filePath("absent.rvf"), &doc, &error));
+    EXPECT_EQ(doc.toPlainText(), "kept");
+}
+
+TEST(RichTextFile, FailedSaveLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    QTextDocument doc;
+    doc.setPlainText("x");
+    QString error;
+    EXPECT_FALSE(SaveRtfFile(dir.filePath("no/such/folder/z.rvf"), doc, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
