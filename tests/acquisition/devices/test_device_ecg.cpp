@@ -193,6 +193,18 @@ TEST_F(DeviceFolderTest, FactoryFollowsDeviceKindAndCanBeReplaced)
         DeviceKind = kind;
         EXPECT_NE(dynamic_cast<TDevice*>(CreateDevice().get()), nullptr);
     }
+    auto ppg = CreateDevice(dtPPG);
+    SetDeviceECGInvert(*ppg, true);
+    SetupECGDevice(*ppg, true, 1, 1); // not an ECG device: nothing to set
+    EXPECT_TRUE(dynamic_cast<TDevice_PPG&>(*ppg).IsECGInvert);
+    auto ecg = CreateDevice(dtECG);
+    SetDeviceECGInvert(*ecg, true);
+    SetupECGDevice(*ecg, true, 250, 350);
+    const auto& e = dynamic_cast<TDevice&>(*ecg);
+    EXPECT_TRUE(e.IsECGInvert && e.IsManual);
+    EXPECT_EQ(e.PFM.ECGThreshold, 250);
+    EXPECT_EQ(e.PFM.ECGSkipTime, 350);
+
     SetDeviceFactory([] { return std::make_unique<TDevice_PPG>(); });
     EXPECT_NE(dynamic_cast<TDevice_PPG*>(CreateDevice().get()), nullptr);
     SetDeviceFactory({});
