@@ -29,14 +29,8 @@ inline constexpr const char* MiniDeviceDLLName = "tressly.so";
 using TDeviceHandle = std::uintptr_t;
 inline constexpr TDeviceHandle NoDeviceHandle = ~TDeviceHandle(0);
 
-// The driver exports, C calling convention. Boolean results are the low byte of 32 bits.
-extern "C" {
-using TDLLOpen = void* (*)(const void* ComPort); // the program always passes null
-using TDLLClose = std::int32_t (*)(void* Handle);
-using TDLLStart = std::int32_t (*)(void* Handle, std::uint32_t CnannelMask);
-using TDLLStop = std::int32_t (*)(void* Handle);
-using TDLLRead = TDataFrame* (*)(void* Handle); // null: no new frame
-}
+// The driver exports (DeviceFrame.h) use the C calling convention; Boolean results are the
+// low byte of 32 bits, and Open's handle is pointer-sized, null when it fails.
 
 class TDeviceBase {
 public:

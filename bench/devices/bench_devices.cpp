@@ -24,7 +24,7 @@ struct TFakeDriver {
 };
 TFakeDriver Driver;
 
-void* FakeOpen(const void*)
+void* FakeOpen(const char*)
 {
     return &Driver;
 }

@@ -8,6 +8,8 @@
 //   frames=N    the stream ends after N frames
 //   open=null   Open returns null;  open=ones: Open returns all bits set
 //   start=fail  Start reports failure (0x100: only the low byte counts)
+#include "driver/QorvelApi.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,11 +24,7 @@
 
 namespace {
 
-struct TFrame {
-    float Values[32];
-    std::uint32_t Cycles;
-};
-static_assert(sizeof(TFrame) == 132);
+using TFrame = TDataFrame;
 
 struct TConfig {
     double Speed = 1;
@@ -137,7 +135,7 @@ __attribute__((visibility("default"))) double StandInBeatTime(int k)
     return BeatTime(k);
 }
 
-__attribute__((visibility("default"))) void* Open(const void* /*ComPort*/)
+__attribute__((visibility("default"))) void* Open(const char* /*ComPort*/)
 {
     if (Config.OpenResult == 1)
         return nullptr;
