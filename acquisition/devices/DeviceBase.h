@@ -21,8 +21,8 @@ extern QString DeviceDLLName;
 
 // Driver file names, ".so" where the original had ".dll".
 inline constexpr const char* PPGDeviceDLLName = "qorvel_v3.so";
-inline constexpr const char* ECGDeviceDLLName = "qorvel_v2.so";  // 512 Hz
-inline constexpr const char* ECGDeviceLDLLName = "daskel.so";    // 1024 Hz
+inline constexpr const char* ECGDeviceDLLName = "qorvel_v2.so"; // 512 Hz
+inline constexpr const char* ECGDeviceLDLLName = "daskel.so";   // 1024 Hz
 inline constexpr const char* MiniDeviceDLLName = "tressly.so";
 
 // A driver's device handle is pointer-sized; all bits set means no device.

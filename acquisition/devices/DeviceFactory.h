@@ -17,7 +17,8 @@ void SetupECGDevice(TDeviceBase& device, bool Manual, float Thresh, float Skip);
 // IsECGInvert of the ECG or pulse-oximeter device; other devices ignore it.
 void SetDeviceECGInvert(TDeviceBase& device, bool invert);
 
-// Replaces what CreateDevice makes, whatever the kind (tests of the session windows); empty restores the rule.
+// Replaces what CreateDevice makes, whatever the kind (tests of the session windows); empty
+// restores the rule.
 using TDeviceFactory = std::function<std::unique_ptr<TDeviceBase>()>;
 void SetDeviceFactory(TDeviceFactory factory);
 

@@ -15,8 +15,8 @@ void Setup(TdspIIRFilter& f, float rate, int order, TdspIIRFilterResponse respon
 }
 } // namespace
 
-void SetupDeviceFilters(TdspIIRFilter& F1, TdspIIRFilter& F2, TdspIIRFilter& F3,
-                        TdspIIRFilter& F4, float rate)
+void SetupDeviceFilters(TdspIIRFilter& F1, TdspIIRFilter& F2, TdspIIRFilter& F3, TdspIIRFilter& F4,
+                        float rate)
 {
     Setup(F1, rate, 2, TdspIIRFilterResponse::ftBandstop, 40, 60);
     Setup(F4, rate, 2, TdspIIRFilterResponse::ftBandstop, 50, 70);

@@ -8,8 +8,7 @@
 
 namespace pulvex {
 
-template <typename F>
-void ForEachTextLine(QByteArrayView data, F&& f)
+template <typename F> void ForEachTextLine(QByteArrayView data, F&& f)
 {
     qsizetype start = 0;
     const qsizetype n = data.size();

@@ -21,7 +21,7 @@ namespace {
 struct TEmulationState {
     std::uint32_t StartTime = 0;
     std::int64_t Index = 0;
-    std::vector<float> Lines; // "emulation.txt", parsed once when the replay starts
+    std::vector<float> Lines;       // "emulation.txt", parsed once when the replay starts
     TBFDMapping* Mapping = nullptr; // "emulation.dat" when there is no "emulation.txt"
     std::FILE* WriteFile = nullptr;
 };
@@ -97,7 +97,8 @@ void StopEmulationReplay()
 void WriteEmulationValue(float value)
 {
     if (!State.WriteFile) {
-        State.WriteFile = std::fopen(QFile::encodeName(EmulationWriteFileName()).constData(), "wbe");
+        State.WriteFile =
+            std::fopen(QFile::encodeName(EmulationWriteFileName()).constData(), "wbe");
         if (!State.WriteFile)
             return;
     }

@@ -100,8 +100,7 @@ public:
     double BeatTime(int k) { return Call<double (*)(int)>("StandInBeatTime")(k); }
 
 private:
-    template <typename F>
-    F Call(const char* name)
+    template <typename F> F Call(const char* name)
     {
         return reinterpret_cast<F>(::dlsym(FHandle, name));
     }

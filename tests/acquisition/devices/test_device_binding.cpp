@@ -37,7 +37,8 @@ TEST_F(DeviceBindingTest, MissingExportShowsOneBoxWithTheLoaderText)
     const MessageRequest& box = Boxes.requests[0];
     EXPECT_EQ(box.caption, QStringLiteral("Error"));
     EXPECT_EQ(box.buttons, mbOK);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error Load Proc -Stop; "))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error Load Proc -Stop; ")))
+        << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("Stop"), Qt::CaseSensitive));
     EXPECT_GT(box.text.size(), QStringLiteral("Error Load Proc -Stop; ").size());
     EXPECT_FALSE(device.Open());

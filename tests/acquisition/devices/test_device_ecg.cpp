@@ -102,8 +102,8 @@ TEST_P(EcgDeviceTest, ReadsTimedSamplesAndDetectsBeatsAutomaticallyAndManually)
         EXPECT_FLOAT_EQ(samples[n].Time, float(double(n) / Rate)) << n;
     ExpectBeatsMatch(driver, Beats(samples));
 
-    // Manual detection (above the T waves), the threshold in µV and the skip time in ms; the automatic detector
-    // still sees every sample.
+    // Manual detection (above the T waves), the threshold in µV and the skip time in ms; the
+    // automatic detector still sees every sample.
     device->SetupECG(true, 300, 300);
     ASSERT_TRUE(device->Open());
     const auto manual = Drain(*device);

@@ -53,7 +53,8 @@ protected:
                 const double dt = t - f;
                 if (dt < 0)
                     continue;
-                v += dt < 0.12 ? 400 * (1 - std::cos(M_PI * dt / 0.12)) : 800 * std::exp(-(dt - 0.12) / 0.25);
+                v += dt < 0.12 ? 400 * (1 - std::cos(M_PI * dt / 0.12))
+                               : 800 * std::exp(-(dt - 0.12) / 0.25);
             }
             text += QByteArray::number(std::lround(v)) + "\r\n";
         }

@@ -28,7 +28,8 @@ protected:
     void SetUp() override
     {
         DeviceFolderTest::SetUp();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PULVEX_APP_DIR "/qorvel_v3.so"), Path("qorvel_v3.so")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(PULVEX_APP_DIR "/qorvel_v3.so"), Path("qorvel_v3.so")));
         // The driver writes its log into the current folder.
         FPrevious = std::filesystem::current_path();
         std::filesystem::current_path(Dir.path().toStdString());

@@ -87,7 +87,8 @@ std::int64_t FramesDue(const TDevice& d)
 {
     if (Config.Speed <= 0)
         return std::numeric_limits<std::int64_t>::max();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - d.StartTime).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - d.StartTime).count();
     return std::int64_t(s * Config.Speed * Rate);
 }
 
