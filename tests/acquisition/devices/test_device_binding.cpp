@@ -1,10 +1,15 @@
 // Loading and binding the driver library, and opening its device.
 #include "DeviceTestSupport.h"
 
+#include "acquisition/devices/Device.h"
 #include "acquisition/devices/DeviceMini.h"
+#include "acquisition/devices/DevicePPG.h"
 #include "platform/core/MessageBoxes.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pulvex::test {
 namespace {
@@ -17,12 +22,34 @@ protected:
 
 TEST_F(DeviceBindingTest, DriverFileMissingIsSilentAndOpenFailsAlsoInEmulation)
 {
-    for (bool emulate : {false, true}) {
-        IsEmulationDevice = emulate;
-        TDeviceMini device;
-        EXPECT_FALSE(device.IsDLLLoaded);
-        EXPECT_FALSE(device.Open()) << "emulation " << emulate;
-        EXPECT_TRUE(device.Close());
+    // Replay files present, so only the missing driver stops the replay.
+    WriteFile("emulation.txt", "1\r\n");
+    WriteFile("device_mini.emu", "800\r\n");
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<TDeviceBase>()>>> kinds =
+        {
+            {"ECG 512",
+             [] {
+                 IsECGDeviceL = false;
+                 return std::make_unique<TDevice>();
+             }},
+            {"ECG 1024",
+             [] {
+                 IsECGDeviceL = true;
+                 return std::make_unique<TDevice>();
+             }},
+            {"PPG", [] { return std::make_unique<TDevice_PPG>(); }},
+            {"RR", [] { return std::make_unique<TDeviceMini>(); }},
+        };
+    for (const auto& [name, create] : kinds) {
+        for (bool emulate : {false, true}) {
+            IsEmulationDevice = emulate;
+            auto device = create();
+            EXPECT_FALSE(device->IsDLLLoaded) << name;
+            EXPECT_FALSE(device->Open()) << name << " emulation " << emulate;
+            float t, v, pv, pt, pe;
+            EXPECT_FALSE(device->Read(t, v, pv, pt, pe)) << name;
+            EXPECT_TRUE(device->Close());
+        }
     }
     EXPECT_TRUE(Boxes.requests.isEmpty());
 }
