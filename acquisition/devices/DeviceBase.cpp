@@ -86,7 +86,7 @@ bool TDeviceBase::OpenDriverDevice(std::uint32_t Mask)
     }
     FDriverOpen = true;
     if (!DriverTrue(_Start(handle, Mask))) {
-        CloseDriverDevice(); // the original left the device and its bridge open here
+        CloseDriverDevice(); // or the device and its bridge stay open for nobody
         return false;
     }
     return true;

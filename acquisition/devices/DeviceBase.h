@@ -19,7 +19,7 @@ extern int DeviceFrequency;
 // Driver file in the program folder for the next LoadDeviceDLL; every constructor sets it.
 extern QString DeviceDLLName;
 
-// Driver file names, ".so" where the original had ".dll".
+// Driver files in the program folder.
 inline constexpr const char* PPGDeviceDLLName = "qorvel_v3.so";
 inline constexpr const char* ECGDeviceDLLName = "qorvel_v2.so"; // 512 Hz
 inline constexpr const char* ECGDeviceLDLLName = "daskel.so";   // 1024 Hz

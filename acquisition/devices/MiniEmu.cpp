@@ -67,7 +67,7 @@ bool NextMiniEmuReplayWord(std::uint16_t& word)
     int value;
     if (!NextMiniEmuInterval(value))
         return false;
-    // The original cut any number to 16 bits, so -1 became a 65 s interval.
+    // Cut to 16 bits, -1 would become a 65 s interval.
     word = value >= 1 && value <= 0xFFFF ? std::uint16_t(value) : 0;
     State.Replayed += word;
     return true;
