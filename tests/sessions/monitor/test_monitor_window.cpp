@@ -174,3 +174,23 @@ TEST_F(MonitorWindowTest, NoDeviceWarnsWithoutShowingTheWindow)
     EXPECT_EQ(boxes.requests[0].text, TrainingTexts().DeviceInitError);
     EXPECT_FALSE(w.isVisible());
 }
+
+TEST_F(MonitorWindowTest, PulseOximeterFoundShowsItsScaleAndNoDetector)
+{
+    TfmTrainingMon w;
+    TTrainingMonEnvironment env;
+    env.Devices.Create = [](TDeviceKind kind) {
+        return kind == dtPPG ? std::make_unique<AcceleratedECGDevice>(1)
+                             : std::unique_ptr<TDeviceBase>();
+    };
+    env.OptionsFileName = tmp.filePath("options.ini");
+    w.SetEnvironment(std::move(env));
+    QTimer::singleShot(300, &w, [&] {
+        EXPECT_FALSE(w.sGroupBox2->isVisibleTo(&w));
+        EXPECT_EQ(w.sGroupBox1->title(), TrainingTexts().LblPPGScale.trimmed());
+        EXPECT_TRUE(w.Chart1->title().startsWith(GetLangText("tf_mon.chart_ecg.tt.ppg", "")));
+        w.close();
+    });
+    EXPECT_FALSE(w.Execute(sid, "05:00"));
+    EXPECT_EQ(DeviceKind, dtPPG);
+}
