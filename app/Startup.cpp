@@ -3,6 +3,9 @@
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/TextTree.h"
+#include "sessions/SessionWindows.h"
+#include "sessions/TrainingCommon.h"
+#include "sessions/fmSesDurationMon.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -17,7 +20,7 @@ void InitializeModules()
     InitLanguage(QCoreApplication::applicationDirPath());
     InitTextTree();
     InitPaths();
-    // The session windows' common texts join here, after the tables, once they exist.
+    InitTrainingCommon();
 }
 
 void CreateApplicationWindows()
@@ -27,12 +30,15 @@ void CreateApplicationWindows()
     QApplication::setApplicationName(QStringLiteral("Tavix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavix"));
     fmMain = new TfmMain();
-    // The other single windows follow here in their order, each created hidden,
-    // as their windows come into the program.
+    // The main window has read the options; the monitoring-length dialog shows
+    // their default length.
+    DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
+    CreateSessionWindows();
 }
 
 void FinalizeModules()
 {
+    DestroySessionWindows();
     delete fmMain;
     fmMain = nullptr;
     FinalizeTextTree();

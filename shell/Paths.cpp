@@ -58,14 +58,8 @@ QString DoubleToDotText(double x)
     if (x == 0)
         return QStringLiteral("0");
     // 15 significant digits, as the original's general format of an extended value.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14Le", static_cast<long double>(std::fabs(x)));
-    std::string mant;
-    mant += buf[0];
-    const char* p = buf + 2;
-    while (*p && *p != 'e')
-        mant += *p++;
-    int exp10 = std::atoi(p + 1);
+    int exp10 = 0;
+    std::string mant = SignificantDigits(x, 15, exp10);
     while (mant.size() > 1 && mant.back() == '0')
         mant.pop_back();
     std::string out;

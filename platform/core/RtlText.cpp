@@ -1,5 +1,6 @@
 #include "platform/core/RtlText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,22 @@ int64_t Trunc(double x)
     return int64_t(x);
 }
 
+std::string SignificantDigits(double x, int digits, int& exp10)
+{
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.*Le", std::max(digits - 1, 0), static_cast<long double>(std::fabs(x)));
+    // buf: d.ddd...e[+-]XX
+    std::string mant;
+    mant += buf[0];
+    const char* p = buf + 1;
+    if (*p == '.')
+        ++p;
+    while (*p && *p != 'e')
+        mant += *p++;
+    exp10 = *p ? std::atoi(p + 1) : 0;
+    return mant;
+}
+
 QString FormatFixed(double x, int decimals)
 {
     if (std::isnan(x))
@@ -176,15 +193,8 @@ QString FormatFixed(double x, int decimals)
     if (decimals > 18)
         decimals = 18;
     // 18 significant digits of the value, then decimal rounding half away from zero.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", static_cast<long double>(std::fabs(x)));
-    // buf: d.ddddddddddddddddde[+-]XX
-    std::string mant;
-    mant += buf[0];
-    const char* p = buf + 2;
-    while (*p && *p != 'e')
-        mant += *p++;
-    const int exp10 = std::atoi(p + 1);
+    int exp10 = 0;
+    const std::string mant = SignificantDigits(x, 18, exp10);
     // digits of mant represent value = 0.mant * 10^(exp10+1)
     int pointPos = exp10 + 1; // number of digits before the decimal point
     std::string digits = mant;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace pulvex {
 
@@ -41,6 +42,10 @@ int64_t Trunc(double x);
 // zero (801.25 with one decimal is "801.3"), judged on 18 significant digits of
 // the value as the original's extended-precision conversion did.
 QString FormatFixed(double x, int decimals);
+
+// The first `digits` significant decimal digits of |x| (rounded) and the decimal
+// exponent of the first one: 1234.5 with 3 digits gives "123" and 3.
+std::string SignificantDigits(double x, int digits, int& exp10);
 
 // Date patterns of the records: "dd-mm-yyyy hh:nn:ss", "yyyy-mm-dd-hh-nn-ss",
 // "yyyymmddhhnnss"; "nn" is minutes, "mm" is always the month, "zzz" milliseconds.

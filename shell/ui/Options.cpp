@@ -124,7 +124,7 @@ void ApplyOptions(const TOptions& options)
         IsECGDeviceL = *options.IsECGDeviceL;
     IsEmulationDevice = options.IsEmulationDevice;
     IsDeviceWriteEmuData = options.IsDeviceWriteEmuData;
-    // DefaultMonitoringDuration is handed over once the session dialogs exist.
+    // DefaultMonitoringDuration belongs to the session dialogs; start-up hands it over.
 }
 
 void SetEmulationDevice(bool on)

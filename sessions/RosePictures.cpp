@@ -1,0 +1,63 @@
+#include "sessions/RosePictures.h"
+
+#include "platform/core/ResourcePath.h"
+#include "platform/core/RtlText.h"
+
+#include <algorithm>
+
+namespace pulvex {
+
+namespace {
+
+// LoadRoseImage: the rose at its own size over the stretched background.
+QImage LoadRoseImage(const QString& fileName, const QImage& back)
+{
+    const QImage rose(fileName);
+    if (rose.isNull())
+        return {};
+    QImage bmp(rose.size(), QImage::Format_ARGB32_Premultiplied);
+    bmp.fill(Qt::white);
+    QPainter p(&bmp);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!back.isNull())
+        p.drawImage(bmp.rect(), back);
+    p.drawImage(0, 0, rose);
+    return bmp;
+}
+
+} // namespace
+
+TRosePictures LoadGamePictures(const QString& picsDir)
+{
+    TRosePictures pics;
+    const QString back = FindPathNoCase(picsDir, QStringLiteral("fon.png"));
+    if (!back.isEmpty())
+        pics.GameBack.load(back);
+    for (int i = 1;; ++i) {
+        const QString name = QStringLiteral("R%1.png").arg(i, 2, 10, QChar(u'0'));
+        const QString path = FindPathNoCase(picsDir, name);
+        if (path.isEmpty())
+            break;
+        QImage bmp = LoadRoseImage(path, pics.GameBack);
+        if (bmp.isNull())
+            break;
+        pics.GameRoses.append(std::move(bmp));
+    }
+    return pics;
+}
+
+void PaintRose(QPainter& p, const QRect& box, const TRosePictures& pics, int index)
+{
+    if (index < 0 || index >= pics.GameRoses.size())
+        return;
+    const QImage& img = pics.GameRoses[index];
+    const double s =
+        std::min(double(box.width()) / img.width(), double(box.height()) / img.height());
+    const int w = int(RoundHalfEven(img.width() * s));
+    const int h = int(RoundHalfEven(img.height() * s));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(box.left() + (box.width() - w) / 2, box.top() + (box.height() - h) / 2, w, h),
+                img);
+}
+
+} // namespace pulvex

@@ -1,0 +1,96 @@
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmSesDurationMon.h"
+#include "sessions/fmSesMessage.h"
+#include "sessions/fmTrainingType.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+
+TEST(SessionDialogs, TrainingTypeReturnsTheButtonsCode)
+{
+    TfmTrainingType dlg;
+    const struct {
+        QPushButton* button;
+        int code;
+    } cases[] = {{dlg.sButton1, 1}, {dlg.sButton2, 2}, {dlg.sButton4, 3}, {dlg.sButton3, 0}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, c.button, &QPushButton::click);
+        EXPECT_EQ(dlg.Execute(), c.code);
+    }
+    QTimer::singleShot(0, &dlg, &QDialog::close);
+    EXPECT_EQ(dlg.Execute(), 0);
+}
+
+TEST(SessionDialogs, TrainingParametersWriteLevelAlsoOnCancel)
+{
+    TfmSesDuration dlg;
+    QString time = "xx", base = "yy";
+    float level = 0;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.cbLevel->setCurrentIndex(2);
+        dlg.cbTrainingTime->setCurrentIndex(1);
+        dlg.sButton1->click();
+    });
+    EXPECT_TRUE(dlg.Execute(time, base, level));
+    EXPECT_EQ(time, "05:00");
+    EXPECT_EQ(base, "05:00");
+    EXPECT_EQ(level, 1.0f);
+
+    time = "xx";
+    base = "yy";
+    level = 0;
+    QTimer::singleShot(0, dlg.sButton2, &QPushButton::click);
+    EXPECT_FALSE(dlg.Execute(time, base, level));
+    EXPECT_EQ(time, "xx");
+    EXPECT_EQ(base, "yy");
+    EXPECT_EQ(level, 1.0f); // the choice stayed selected
+}
+
+TEST(SessionDialogs, MonitoringLengthIsHeldAtFiftyNine)
+{
+    DefaultMonitoringDuration = "10:00";
+    TfmSesDurationMon dlg;
+    EXPECT_EQ(dlg.SESessionDuration->displayText(), "10:00");
+    dlg.SESessionDuration->setText("75:80");
+    EXPECT_EQ(dlg.SESessionDuration->displayText(), "55:50");
+    dlg.SESessionDuration->setText("3");
+    QString time;
+    QTimer::singleShot(0, dlg.sButton1, &QPushButton::click);
+    EXPECT_TRUE(dlg.Execute(time));
+    EXPECT_EQ(time, "30:00");
+    QTimer::singleShot(0, dlg.sButton2, &QPushButton::click);
+    time = "kept";
+    EXPECT_FALSE(dlg.Execute(time));
+    EXPECT_EQ(time, "kept");
+}
+
+TEST(SessionDialogs, SessionMessageCountsDownAndClosesItself)
+{
+    TfmSesMessage box;
+    EXPECT_FALSE(box.IsVisible());
+    box.ShowMessage(); // returns at once: no nested loop
+    EXPECT_TRUE(box.IsVisible());
+    EXPECT_TRUE(box.Timer1.isActive());
+    QStringList shown{box.L2->text()};
+    for (int i = 0; i < 4; ++i) {
+        box.CountdownStep();
+        shown << box.L2->text();
+    }
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_TRUE(shown[0].contains("5 сек"));
+    EXPECT_TRUE(shown[4].contains("1 сек"));
+    EXPECT_TRUE(box.IsVisible());
+    box.CountdownStep();
+    EXPECT_FALSE(box.IsVisible());
+    EXPECT_FALSE(box.Timer1.isActive());
+
+    box.ShowMessage();
+    box.sButton1->click();
+    EXPECT_FALSE(box.IsVisible());
+}
