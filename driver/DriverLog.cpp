@@ -1,0 +1,113 @@
+#include "driver/DriverLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unistd.h>
+
+namespace qorvel {
+
+namespace {
+
+// The data threads log too; the records and the file are shared with them.
+std::mutex LogLock;
+LOGSLOT Slots[MAXPROCS];
+int SlotCount = 0;
+
+int FindSlot()
+{
+    const auto pid = static_cast<std::int32_t>(::getpid());
+    for (int i = 0; i < SlotCount; ++i)
+        if (Slots[i].ProcessId == pid)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+std::string Fmt(const char* format, int value)
+{
+    char text[256];
+    int length = std::snprintf(text, sizeof text, format, value);
+    if (length < 0)
+        return {};
+    return std::string(text,
+                       static_cast<std::size_t>(length) < sizeof text ? length : sizeof text - 1);
+}
+
+int LogAttach(std::string_view libraryFileName)
+{
+    std::lock_guard lock(LogLock);
+    if (SlotCount >= MAXPROCS)
+        return -1;
+    const int index = SlotCount;
+    LOGSLOT& slot = Slots[index];
+    slot = LOGSLOT{};
+    slot.ProcessId = static_cast<std::int32_t>(::getpid());
+    std::string name(libraryFileName.substr(0, sizeof slot.FileName - 1));
+    // The extension is what follows the last "." that is not the first character.
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    name += Fmt("_%d.log", index);
+    std::strncpy(slot.FileName, name.c_str(), sizeof slot.FileName - 1);
+    ++SlotCount;
+    return index;
+}
+
+void LogCreateFile()
+{
+    std::string fileName;
+    {
+        std::lock_guard lock(LogLock);
+        int index = FindSlot();
+        if (index < 0)
+            return;
+        fileName = Slots[index].FileName;
+    }
+    if (FILE* file = std::fopen(fileName.c_str(), "we"))
+        std::fclose(file);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char line[64];
+    std::snprintf(line, sizeof line, "Driver loaded %02d-%02d-%04d at %02d:%02d:%02d\n",
+                  local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    LogText(line);
+}
+
+bool LogDetach()
+{
+    std::lock_guard lock(LogLock);
+    int index = FindSlot();
+    if (index < 0)
+        return false;
+    for (int i = index; i + 1 < SlotCount; ++i)
+        Slots[i] = Slots[i + 1];
+    --SlotCount;
+    Slots[SlotCount] = LOGSLOT{};
+    return true;
+}
+
+int LogText(std::string_view text)
+{
+    std::lock_guard lock(LogLock);
+    int index = FindSlot();
+    if (index < 0)
+        return 0;
+    FILE* file = std::fopen(Slots[index].FileName, "ae");
+    if (!file)
+        return 0;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return 1;
+}
+
+int LogPrintf(const char* format, int value)
+{
+    return LogText(Fmt(format, value));
+}
+
+} // namespace qorvel

@@ -1,0 +1,161 @@
+// Streaming over the simulator: losses in the stream, a full ring, an unplugged bridge and
+// Stop's account of how well the host kept up.
+
+#include "DriverFixture.h"
+
+#include "driver/DriverState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class Stream : public TDriverFixture {
+protected:
+    // Streams for `ms`, reading every 10 ms, and returns every frame read.
+    std::vector<TDataFrame> Record(qorvel::DEVCB* cb, int ms)
+    {
+        std::vector<TDataFrame> frames;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            while (TDataFrame* frame = qorvel::Read(cb))
+                frames.push_back(*frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return frames;
+    }
+
+    // The number after "label" in the log's exit statistics.
+    long Statistic(const std::string& label)
+    {
+        for (const auto& line : LogLines())
+            if (line.rfind(label, 0) == 0)
+                return std::stol(line.substr(label.size()));
+        ADD_FAILURE() << "no line " << label;
+        return -1;
+    }
+};
+
+TEST_F(Stream, ReadBeforeTheFirstFrameFindsNothing)
+{
+    Load("speed=0.0001"); // one frame per ten seconds
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_EQ(qorvel::Start(cb, 3), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(qorvel::Read(cb), nullptr);
+    ASSERT_EQ(qorvel::Stop(cb), 1);
+    EXPECT_EQ(LogLines().back(), "- read 0 data frames in 1 calls (efficiency 0%)");
+    qorvel::Close(cb);
+}
+
+// Each lost or extra byte costs exactly the frame it falls in; Cycles shows the gap and the
+// counter channel agrees with it.
+TEST_F(Stream, LostAndExtraBytesCostOneFrameEach)
+{
+    for (const char* fault : {"lose:50", "extra:50"}) {
+        SCOPED_TRACE(fault);
+        Load(std::string("speed=4,fault=") + fault);
+        qorvel::DEVCB* cb = qorvel::Open(nullptr);
+        ASSERT_EQ(qorvel::Start(cb, 3), 1);
+        auto frames = Record(cb, 300);
+        ASSERT_EQ(qorvel::Stop(cb), 1);
+        ASSERT_GT(frames.size(), 500u);
+        long gaps = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i].Values[0], static_cast<float>((frames[i].Cycles + 1) % 4096));
+            if (i > 0) {
+                ASSERT_GT(frames[i].Cycles, frames[i - 1].Cycles);
+                gaps += frames[i].Cycles - frames[i - 1].Cycles - 1;
+            }
+        }
+        // Device frames 49, 99, ... are lost; the first one delivered is frame 1.
+        EXPECT_EQ(gaps, static_cast<long>((frames.back().Cycles + 2) / 50));
+        EXPECT_GE(Statistic("- frames lost due to synchronization problems: "), gaps);
+        EXPECT_EQ(Statistic("- frames lost due to buffer overflow: "), 0);
+        qorvel::Close(cb);
+        qorvel::Detach();
+    }
+}
+
+// A host that stops reading loses the newest frames, never the waiting ones.
+TEST_F(Stream, FullRingKeepsTheWaitingFrames)
+{
+    Load("speed=0.0001,fault=burst:9000");
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_EQ(qorvel::Start(cb, 1), 1); // one channel: two bytes a frame
+    // The thread takes at most 256 bytes a poll: 18000 bytes in about 71 polls.
+    ASSERT_TRUE(WaitForLine("Device 0 data thread function: start command send success", 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(qorvel::Stop(cb), 1);
+    std::vector<TDataFrame> frames;
+    while (TDataFrame* frame = qorvel::Read(cb))
+        frames.push_back(*frame);
+    ASSERT_EQ(frames.size(), 8190u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].Cycles, i);
+        ASSERT_TRUE(AllOnes(frames[i].Values[1]));
+    }
+    // 9000 frames: one only brings the decoder in step and 8190 wait (the write slot and
+    // the read slot are never waiting frames); every later one was lost.
+    EXPECT_EQ(Statistic("- frames lost due to buffer overflow: "), 9000 - 1 - 8190);
+    EXPECT_EQ(Statistic("- frames lost due to synchronization problems: "), 0);
+    EXPECT_EQ(Statistic("- maximum bytes returned by FTRead: "), 256);
+    qorvel::Close(cb);
+}
+
+TEST_F(Stream, UnplugMidStreamIsLoggedAndStopsCleanly)
+{
+    Load("speed=4,fault=unplug:400");
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_EQ(qorvel::Start(cb, 3), 1);
+    auto frames = Record(cb, 300);
+    EXPECT_GT(frames.size(), 300u);
+    EXPECT_LT(frames.size(), 400u);
+    EXPECT_EQ(qorvel::Stop(cb), 1);
+    EXPECT_EQ(qorvel::Close(cb), 1);
+    auto log = LogAfterLoad();
+    EXPECT_GE(std::count(log.begin(), log.end(),
+                         "Device 0 thread function error: FT_Read returned: Input/output error"),
+              2);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 exiting data thread"), log.end());
+    EXPECT_EQ(log.back(), "Opened 0 device(s)");
+}
+
+TEST_F(Stream, EfficiencyOfAThousandFramesInFourThousandCalls)
+{
+    Load("speed=0.0001,fault=burst:1001");
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_EQ(qorvel::Start(cb, 3), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(qorvel::Read(cb), nullptr) << i;
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(qorvel::Read(cb), nullptr) << i;
+    ASSERT_EQ(qorvel::Stop(cb), 1);
+    EXPECT_EQ(LogLines().back(), "- read 1000 data frames in 4000 calls (efficiency 25%)");
+    qorvel::Close(cb);
+}
+
+TEST(ReadStatistics, Lines)
+{
+    struct TCase {
+        std::uint32_t Delivered, Calls;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {0, 0, "- read 0 data frames in 0 calls (efficiency not measured)\n"},
+        {1000, 4000, "- read 1000 data frames in 4000 calls (efficiency 25%)\n"},
+        {2, 3, "- read 2 data frames in 3 calls (efficiency 67%)\n"},
+        {1, 200, "- read 1 data frames in 200 calls (efficiency 1%)\n"},
+        // Two hours at 1000 frames/s, read every 100 ms: the product needs 64 bits.
+        {7200000, 72000, "- read 7200000 data frames in 72000 calls (efficiency 10000%)\n"},
+        {5000000, 5000000, "- read 5000000 data frames in 5000000 calls (efficiency 100%)\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qorvel::ReadStatisticsLine(c.Delivered, c.Calls), c.Line);
+}
+
+} // namespace

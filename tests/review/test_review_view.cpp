@@ -1,0 +1,274 @@
+// The results view on screen (offscreen platform): its tabs, corrections by
+// mouse and popup menu, the dialogs, and a picture of a 10-minute seance.
+#include "ReviewFixture.h"
+
+#include "platform/core/MessageBoxes.h"
+#include "plots/SignalPlot.h"
+#include "review/IVGSetupUnit.h"
+#include "review/ModalResults.h"
+#include "review/SessionInvalidRR.h"
+#include "review/SignalsView.h"
+#include "shell/ui/Options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <cmath>
+
+using namespace pulvex;
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class ReviewViewTest : public ReviewTest {
+protected:
+    void SetUp() override
+    {
+        ReviewTest::SetUp();
+        OnlineVariant = false;
+    }
+    void TearDown() override
+    {
+        OnlineVariant = false;
+        ReviewTest::TearDown();
+    }
+    // A view showing a session, laid out at a fixed size.
+    std::unique_ptr<TfmSignalsview> Show(const QString& id)
+    {
+        auto v = std::make_unique<TfmSignalsview>();
+        v->resize(1280, 800);
+        v->show();
+        QApplication::processEvents();
+        v->SetSessionView(id);
+        v->SetSessionID(id);
+        QApplication::processEvents();
+        return v;
+    }
+    static void HostEverywhere(TfmSignalsview& v)
+    {
+        for (QWidget* tab :
+             {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
+            v.HostDisplay(tab, new QLabel(QStringLiteral("display")));
+    }
+    static int Column(const TfmSignalsview& v, double ms)
+    {
+        return int(std::floor(v.Chart1->xToPixel(ms / 1000)));
+    }
+};
+
+} // namespace
+
+TEST_F(ReviewViewTest, TabsByVariantAndSession)
+{
+    for (bool online : {false, true}) {
+        OnlineVariant = online;
+        TfmSignalsview v;
+        auto shown = [&](QWidget* tab) {
+            return v.sPageControl1->isTabVisible(v.sPageControl1->indexOf(tab));
+        };
+        // Nothing hosted yet: no empty tabs.
+        v.SetSessionView(seanceID);
+        v.SetSessionID(seanceID);
+        EXPECT_FALSE(shown(v.tsSpectrum));
+        HostEverywhere(v);
+        EXPECT_TRUE(shown(v.sTabSheet1));
+        EXPECT_TRUE(shown(v.tsSpectrum));
+        EXPECT_TRUE(shown(v.tsHist));
+        EXPECT_TRUE(shown(v.tsintIndexes));
+        EXPECT_EQ(shown(v.tsECGResults), online);
+        EXPECT_EQ(shown(v.tsAtlas), online);
+        EXPECT_EQ(shown(v.tsMusic), online);
+        for (const QString& id : {seanceID + "2_", QString()}) {
+            v.SetSessionView(id);
+            v.SetSessionID(id);
+            EXPECT_TRUE(shown(v.sTabSheet1));
+            for (QWidget* tab :
+                 {v.tsSpectrum, v.tsHist, v.tsintIndexes, v.tsECGResults, v.tsAtlas, v.tsMusic})
+                EXPECT_FALSE(shown(tab)) << id.toStdString();
+        }
+        EXPECT_EQ(v.sPanel1->isVisibleTo(&v), false); // the empty view has no signal controls
+    }
+}
+
+TEST_F(ReviewViewTest, PopupMenuCorrections)
+{
+    auto v = Show(seanceID);
+    const size_t n = v->Model.RRList.size();
+    ASSERT_EQ(n, beats.size());
+    ASSERT_EQ(v->Chart1->markers().size(), n);
+
+    // On a marker: delete is offered; the interval items address its pair.
+    v->XM = Column(*v, beats[3]);
+    v->PopupMenu1Popup();
+    EXPECT_TRUE(v->N4->isVisible());
+    EXPECT_EQ(v->Model.MenuRR1, 3);
+    v->N4Click();
+    EXPECT_EQ(v->Model.RRList.size(), n - 1);
+    EXPECT_TRUE(v->Model.FIsModified());
+    EXPECT_TRUE(v->sbSave->isEnabled());
+    EXPECT_EQ(v->Chart1->markers().size(), n - 1);
+
+    // Between markers, far from both: no delete; exclude, then only include is enabled.
+    v->XM = Column(*v, (beats[5] + beats[6]) / 2);
+    v->PopupMenu1Popup();
+    EXPECT_FALSE(v->N4->isVisible());
+    ASSERT_EQ(v->Model.MenuRR, 4); // beat 3 is gone
+    EXPECT_TRUE(v->N1->isEnabled());
+    v->N1Click();
+    EXPECT_TRUE(v->Model.RRList[4].IsBad);
+    v->PopupMenu1Popup();
+    EXPECT_FALSE(v->N1->isEnabled());
+    EXPECT_TRUE(v->N2->isEnabled());
+    EXPECT_EQ(v->Chart1->markers()[4].labelBackground, QColor(0xFF, 0xBF, 0xBF));
+
+    // Insert over the value axis, left of the plot: at the window's start.
+    v->XM = 2;
+    v->PopupMenu1Popup();
+    v->N3Click();
+    ASSERT_EQ(v->Model.RRList.size(), n);
+    EXPECT_EQ(v->Model.RRList[0].Rtime, 0);
+    // And right of the plot: at the window's end.
+    v->XM = v->width() - 2;
+    v->PopupMenu1Popup();
+    v->N3Click();
+    const float end = float(v->Chart1->visibleEnd() * 1000);
+    auto it = std::find_if(v->Model.RRList.begin(), v->Model.RRList.end(),
+                           [&](const TRRData& d) { return std::fabs(d.Rtime - end) < 0.5f; });
+    EXPECT_NE(it, v->Model.RRList.end());
+}
+
+TEST_F(ReviewViewTest, DraggedMarkerStopsShortOfItsNeighbour)
+{
+    auto v = Show(seanceID);
+    SignalPlot* c = v->Chart1;
+    const double y = c->plotRect().center().y();
+    const int from = Column(*v, beats[4]), next = Column(*v, beats[5]);
+    SendMouse(c, QEvent::MouseButtonPress, QPointF(from + 0.5, y), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(c, QEvent::MouseMove, QPointF(from + 20.5, y), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(v->Model.FIsModified());
+    SendMouse(c, QEvent::MouseMove, QPointF(next + 40.5, y), Qt::NoButton, Qt::LeftButton);
+    SendMouse(c, QEvent::MouseButtonRelease, QPointF(next + 40.5, y), Qt::LeftButton, Qt::NoButton);
+    const float moved = v->Model.RRList[4].Rtime;
+    EXPECT_LT(moved, v->Model.RRList[5].Rtime);
+    EXPECT_EQ(Column(*v, moved), next - 1);
+    // The analysis ran on release: the shortened interval after it is suspicious.
+    EXPECT_TRUE(v->Model.InvalidRR);
+    EXPECT_TRUE(v->Model.RRList[3].IsYellow);
+    EXPECT_FALSE(c->bands().empty());
+}
+
+TEST_F(ReviewViewTest, LeavingTheSignalTabWarnsAboutSuspiciousIntervals)
+{
+    TfmSessionInvalidRR warning;
+    fmSessionInvalidRR = &warning;
+    auto v = Show(seanceID);
+    HostEverywhere(*v);
+    int answer = mrOk, asked = 0;
+    v->ExecDialog = [&](QDialog&) {
+        ++asked;
+        return answer;
+    };
+    v->Model.MoveBeat(10, v->Model.RRList[10].Rtime + 250);
+    v->Model.FinishMove();
+    ASSERT_TRUE(v->Model.InvalidRR);
+
+    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(v->sPageControl1->currentIndex(), 0);
+    EXPECT_TRUE(warning.sLabel1->text().startsWith(QStringLiteral("Остались")));
+
+    answer = mrYes;
+    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsSpectrum);
+    EXPECT_TRUE(v->Model.IgnoreInvalidRR);
+    v->sPageControl1->setCurrentWidget(v->tsHist);
+    EXPECT_EQ(asked, 2);
+    fmSessionInvalidRR = nullptr;
+}
+
+TEST_F(ReviewViewTest, IntervalogramLimitsDialog)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    TfmIVGSetup dlg;
+    dlg.edtMin->setValue(1400);
+    dlg.edtMax->setValue(1400);
+    dlg.btnSaveClick();
+    EXPECT_NE(dlg.result(), mrOk);
+    EXPECT_EQ(boxes.requests.size(), 1);
+    dlg.btnDefaultClick();
+    dlg.btnSaveClick();
+    EXPECT_EQ(dlg.result(), mrOk);
+
+    fmIVGSetup = &dlg;
+    auto v = Show(seanceID);
+    v->ExecDialog = [](QDialog& d) {
+        auto& s = static_cast<TfmIVGSetup&>(d);
+        EXPECT_EQ(s.edtMin->value(), 300);
+        s.edtMin->setValue(450);
+        s.rbObservation->setChecked(true);
+        return mrOk;
+    };
+    v->sbIVGZoomClick();
+    EXPECT_EQ(v->Chart3->valueBottom(), 450);
+    ASSERT_TRUE(FindSeanceRecord(&db, seanceID));
+    EXPECT_EQ(db.Seance->GetValue("UseIVG"), "1");
+    EXPECT_EQ(db.Seance->GetValue("IVG_Min"), "450");
+    fmIVGSetup = nullptr;
+}
+
+TEST_F(ReviewViewTest, ScrollZoomAndIntervalogramClick)
+{
+    auto v = Show(seanceID);
+    EXPECT_EQ(v->ScrollBar1->maximum(), int(kSeconds * 500));
+    EXPECT_EQ(v->PanelTime->text(), QStringLiteral("00:00.000 / 00:59.998"));
+    v->SBXZoomInClick();
+    EXPECT_NEAR(v->Chart1->visibleWidth(), 5, 1e-9);
+    // A click on interval 21 of the intervalogram starts the window at beat 20.
+    v->Chart3MouseDown(21.4);
+    EXPECT_NEAR(v->Chart1->visibleStart(), beats[20] / 1000, 0.003);
+    v->ScrollBar1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(v->Chart1->visibleStart(), beats[20] / 1000 + 5, 0.005);
+    // Amplitude edits: equal values get a span, the scale is kept for ECGs.
+    v->seMin->setValue(500);
+    v->seMax->setValue(500);
+    EXPECT_DOUBLE_EQ(v->Chart1->valueTop(), 500.1);
+    EXPECT_TRUE(v->Model.PrevECGOn);
+    v->SetSessionView(seanceID + "2_");
+    EXPECT_EQ(v->seMin->value(), 500);
+}
+
+TEST_F(ReviewViewTest, PictureOfATenMinuteSeance)
+{
+    TSeanceData s;
+    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+    const auto tenMinutes = reviewtest::MakeBeats(600, 820, 45);
+    ASSERT_TRUE(reviewtest::WriteECG(s.ID + "ECG.bfd", 600, 1000, tenMinutes));
+    ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", tenMinutes));
+    auto v = Show(s.ID);
+    v->resize(1400, 860);
+    QApplication::processEvents();
+    // Scroll to 2:05, with one excluded interval and one beat out of place.
+    v->Chart3MouseDown(150);
+    v->Model.SetIntervalBad(151, true);
+    v->Model.MoveBeat(153, v->Model.RRList[153].Rtime - 180);
+    v->Model.FinishMove();
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(PULVEX_BINARY_DIR) + "/grabs";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(v->grab().save(dir + "/review_signals.png"));
+}
