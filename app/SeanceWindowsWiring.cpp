@@ -1,10 +1,12 @@
 #include "app/SeanceWindowsWiring.h"
 
+#include "review/SignalsView.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
 #include "shell/ui/SeanceWindows.h"
+#include "shell/ui/fmMain.h"
 
 #include <QPushButton>
 
@@ -32,7 +34,41 @@ public:
     // The game window is not part of the program.
     bool ExecuteGame(const QString&, const QString&) override { return false; }
 };
+class TProgramResultsView : public IResultsView {
+public:
+    explicit TProgramResultsView(QWidget* parent) : FView(new TfmSignalsview(parent))
+    {
+        fmSignalsView = FView;
+        // The save button stores the card and the conclusion before the view.
+        FView->SaveAllHook = [] {
+            if (fmMain)
+                fmMain->SaveChanges(false);
+        };
+    }
+    ~TProgramResultsView() override
+    {
+        if (fmSignalsView == FView)
+            fmSignalsView = nullptr;
+    }
+    QWidget* Widget() override { return FView; }
+    void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
+    void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
+    void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
+    // The atlas is not part of the view yet.
+    void StopAtlasTimer() override {}
+    // The view follows renamed folders through the database itself.
+    void FollowIDChange(const QString&, const QString&) override {}
+
+private:
+    TfmSignalsview* FView; // owned by its parent tab
+};
 } // namespace
+
+void InstallProgramResultsView()
+{
+    InstallResultsViewFactory(
+        [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
+}
 
 void InstallProgramSeanceWindows()
 {

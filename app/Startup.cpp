@@ -31,6 +31,7 @@ void CreateApplicationWindows()
     QApplication::setApplicationName(QStringLiteral("Tavix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavix"));
     InstallProgramSeanceWindows();
+    InstallProgramResultsView();
     fmMain = new TfmMain();
     // The main window has read the options; the monitoring-length dialog shows
     // their default length.
