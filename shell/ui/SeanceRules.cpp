@@ -76,8 +76,8 @@ QString AnthropometryCheck(const TAnthropometry& a)
     CheckValue(list, a.EyeDistance, "mf.msg9", "Не введено значение расстояния между глаз",
                "mf.msg10", "Неверное значение расстояния между глаз: \"%s\"");
     if (a.Sex == u"M")
-        CheckValue(list, a.ShoulderWidth, "mf.msg13", "Не введено значение ширины плеч",
-                   "mf.msg14", "Неверное значение ширины плеч: \"%s\"");
+        CheckValue(list, a.ShoulderWidth, "mf.msg13", "Не введено значение ширины плеч", "mf.msg14",
+                   "Неверное значение ширины плеч: \"%s\"");
     else
         CheckValue(list, a.ClothingSize, "mf.msg11", "Не выбран размер одежды", "mf.msg12",
                    "Неверное значение размера одежды: \"%s\"");

@@ -17,8 +17,7 @@ namespace pulvex {
 
 TfmFind* fmFind = nullptr;
 
-TfmFind::TfmFind(TfmMain* main)
-    : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopHint), FMain(main)
+TfmFind::TfmFind(TfmMain* main) : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopHint), FMain(main)
 {
     setObjectName(QStringLiteral("fmFind"));
     setWindowTitle(GetLangText(QStringLiteral("fpf.caption"), QStringLiteral("Поиск участника")));

@@ -2,13 +2,13 @@
 #include "shell/ui/fmMain.h"
 
 #include "shell/Database.h"
-#include "shell/SeanceData.h"
-#include "shell/ui/ListForms.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
+#include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/Icons.h"
+#include "shell/ui/ListForms.h"
 #include "shell/ui/PatientTV.h"
 #include "shell/ui/SeanceRules.h"
 #include "shell/ui/SeanceWindows.h"
@@ -17,8 +17,8 @@
 #include "shell/ui/fmTextInput.h"
 
 #include "platform/core/Cp1251.h"
-#include "platform/core/RtlText.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
 
 #include <QApplication>
@@ -151,14 +151,16 @@ void TfmMain::PatientInfoChange(QObject* sender)
 
 void TfmMain::SavePatientChanges(PVirtualNode node)
 {
-    TPatientData* data = node ? dynamic_cast<TPatientData*>(PatientTV->GetNodeObject(node)) : nullptr;
+    TPatientData* data =
+        node ? dynamic_cast<TPatientData*>(PatientTV->GetNodeObject(node)) : nullptr;
     if (!data || !data->Modify)
         return;
     data->Modify = false;
     if (!Database || !Database->Patient->Find(data->ID))
         return;
     TPatientDBObject& p = *Database->Patient;
-    // A failing write keeps what was stored before it; the rest stays in memory until the next Update.
+    // A failing write keeps what was stored before it; the rest stays in memory until the next
+    // Update.
     try {
         // Pending seance values go to the folder they belong to before it moves.
         Database->Seance->Update();
@@ -316,7 +318,8 @@ bool TfmMain::PatientKeyDown(QWidget* sender, int key)
 {
     if (key != Qt::Key_Up && key != Qt::Key_Down)
         return false;
-    QWidget* const ring[] = {ENickName, ESurname, EAge, EAddress, EPhone, EEducation, EOccupation, EJob};
+    QWidget* const ring[] = {ENickName, ESurname,   EAge,        EAddress,
+                             EPhone,    EEducation, EOccupation, EJob};
     constexpr int n = int(std::size(ring));
     for (int i = 1; i < n; ++i) {
         if (ring[i] != sender)
@@ -378,7 +381,8 @@ PVirtualNode TfmMain::AddRemoteSeance()
     if (!patient)
         return nullptr;
     TSeanceData data;
-    data.Date = FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn"), QDateTime::currentDateTime());
+    data.Date =
+        FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn"), QDateTime::currentDateTime());
     if (!CreateSeanceRecord(PatientTV->GetPatientData(patient)->ID, data))
         return nullptr;
     PVirtualNode node = CourseTV->AddSeance(data);

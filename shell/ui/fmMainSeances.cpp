@@ -67,9 +67,10 @@ void TfmMain::ActSeanceAddExecute()
     }
     if constexpr (!SkipSeanceChecks) {
         if (GetCurrentPatientSex().isEmpty()) {
-            ShowMessage(MsgKind::Warning, QString(),
-                        GetLangText(QStringLiteral("mf.msg17"), QStringLiteral("Пожалуйста, укажите пол.")),
-                        mbCancel, this);
+            ShowMessage(
+                MsgKind::Warning, QString(),
+                GetLangText(QStringLiteral("mf.msg17"), QStringLiteral("Пожалуйста, укажите пол.")),
+                mbCancel, this);
             return;
         }
         const QString list = AnthropometryCheck({EAntro1->text(), EAntro2->text(), EAntro4->text(),
@@ -85,7 +86,8 @@ void TfmMain::ActSeanceAddExecute()
                         this) != mbYes)
             return;
         if (ShowMessage(MsgKind::Confirmation, QString(),
-                        GetLangText(QStringLiteral("mf.msg19"), QStringLiteral("Начать новое обследование?")),
+                        GetLangText(QStringLiteral("mf.msg19"),
+                                    QStringLiteral("Начать новое обследование?")),
                         mbYes | mbNo, this) != mbYes)
             return;
     }
@@ -132,9 +134,9 @@ void TfmMain::DeleteFailedSeanceNode(PVirtualNode node)
 {
     const QString id = CourseTV->GetSeanceData(node)->ID;
     if (FolderExists(id)) {
-        ReportDeleteFailure("mf.err.delseance",
-                            QStringLiteral("Не удалось полностью удалить папку обследования:\r\n%s"),
-                            id);
+        ReportDeleteFailure(
+            "mf.err.delseance",
+            QStringLiteral("Не удалось полностью удалить папку обследования:\r\n%s"), id);
         return;
     }
     const bool focused = CourseTV->FocusedNode() == node;
@@ -251,8 +253,9 @@ void TfmMain::ActSeanceDelExecute()
     PVirtualNode node = CourseTV->FocusedNode();
     if (!node)
         return;
-    if (!ConfirmNearNode(GetLangText(QStringLiteral("mf.msg21"), QStringLiteral("Удалить обследование?")),
-                         CourseTV, node))
+    if (!ConfirmNearNode(
+            GetLangText(QStringLiteral("mf.msg21"), QStringLiteral("Удалить обследование?")),
+            CourseTV, node))
         return;
     const QString id = CourseTV->GetSeanceData(node)->ID;
     // The results view lets go of the seance's files and keeps nothing to save
@@ -321,7 +324,8 @@ void TfmMain::bSes0RRClick(QPushButton* sender)
     bSesRR[0]->setEnabled(QFileInfo::exists(data->ID + QStringLiteral("RR.bfd")));
     // Hidden buttons leave the column, so each shown one sits below the last shown.
     for (int i = 1; i < 6; ++i)
-        bSesRR[i]->setVisible(QFileInfo::exists(data->ID + SessionPrefix(i) + QStringLiteral("RR.bfd")));
+        bSesRR[i]->setVisible(
+            QFileInfo::exists(data->ID + SessionPrefix(i) + QStringLiteral("RR.bfd")));
     if (fmSignalsView) {
         fmSignalsView->SetSessionView(data->ID + prefix);
         fmSignalsView->SetSessionID(data->ID + prefix);

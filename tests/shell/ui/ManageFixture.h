@@ -194,7 +194,8 @@ protected:
     QList<PVirtualNode> Seances()
     {
         QList<PVirtualNode> out;
-        for (PVirtualNode n = window->CourseTV->GetFirst(); n; n = window->CourseTV->GetNextSibling(n))
+        for (PVirtualNode n = window->CourseTV->GetFirst(); n;
+             n = window->CourseTV->GetNextSibling(n))
             out << n;
         return out;
     }

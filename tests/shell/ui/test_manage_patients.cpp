@@ -1,8 +1,8 @@
 #include "ManageFixture.h"
 
+#include "platform/core/Cp1251.h"
 #include "shell/ui/fmFind.h"
 #include "shell/ui/fmTextInput.h"
-#include "platform/core/Cp1251.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -118,10 +118,10 @@ TEST_F(ManageWindow, CardRoundTripThroughTheRecord)
     FocusPatient("Белов И.");
     const QString id = PatientID("Белов И.");
     const std::pair<const char*, const char*> stored[] = {
-        {"Surname", "Белов Иван"}, {"Age", "48"},       {"Address", "Тверская, 1"},
+        {"Surname", "Белов Иван"}, {"Age", "48"},           {"Address", "Тверская, 1"},
         {"Phone", "+7 900"},       {"Education", "высшее"}, {"Occupation", "врач"},
-        {"Job", "клиника"},        {"Gender", "W"},     {"Antro1", "182"},
-        {"Antro5", "87"},          {"Antro2", "185"},   {"Antro4", "63"},
+        {"Job", "клиника"},        {"Gender", "W"},         {"Antro1", "182"},
+        {"Antro5", "87"},          {"Antro2", "185"},       {"Antro4", "63"},
         {"Antro3_M", "46"},        {"Antro3_W", "50"}};
     for (const auto& [key, value] : stored)
         EXPECT_EQ(RecordValue(id, key), QString::fromUtf8(value)) << key;
@@ -138,14 +138,17 @@ TEST_F(ManageWindow, ArrowKeysWalkTheCardAndLabelsFocusTheirFields)
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    struct Step { QWidget* from; Qt::Key key; QWidget* to; };
-    const Step steps[] = {
-        {window->ESurname, Qt::Key_Up, window->ENickName},
-        {window->EAge, Qt::Key_Up, window->ESurname},
-        {window->EAddress, Qt::Key_Down, window->EPhone},
-        {window->EJob, Qt::Key_Down, window->ENickName},
-        {window->ENickName, Qt::Key_Up, window->EJob},
-        {window->ENickName, Qt::Key_Down, window->ESurname}};
+    struct Step {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* to;
+    };
+    const Step steps[] = {{window->ESurname, Qt::Key_Up, window->ENickName},
+                          {window->EAge, Qt::Key_Up, window->ESurname},
+                          {window->EAddress, Qt::Key_Down, window->EPhone},
+                          {window->EJob, Qt::Key_Down, window->ENickName},
+                          {window->ENickName, Qt::Key_Up, window->EJob},
+                          {window->ENickName, Qt::Key_Down, window->ESurname}};
     for (const Step& s : steps) {
         s.from->setFocus();
         QTest::keyClick(s.from, s.key);
@@ -176,7 +179,8 @@ TEST_F(ManageWindow, ListSwitchShowsTheSeancesWithASlideAndBack)
     EXPECT_EQ(window->sbPatientView->toolTip(), window->TextShowPatients);
     EXPECT_EQ(Seances().size(), 4);
     EXPECT_EQ(window->CourseTV->FocusedNode(), window->CourseTV->GetFirst());
-    EXPECT_TRUE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
+    EXPECT_TRUE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
     Grab("main_window_seances.png");
 
     // A double click on a participant does the same as the button.
@@ -185,7 +189,8 @@ TEST_F(ManageWindow, ListSwitchShowsTheSeancesWithASlideAndBack)
     EXPECT_TRUE(window->IsPatientListShown());
     EXPECT_EQ(window->PPatientCaption->text(), "  Участники");
     EXPECT_EQ(window->CourseTV->TopLevelCount(), 0);
-    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
+    EXPECT_FALSE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
     emit window->PatientTV->NodeDblClick(window->PatientTV->FocusedNode());
     Settle();
     EXPECT_FALSE(window->IsPatientListShown());

@@ -40,10 +40,14 @@ TEST_F(ManageWindow, SeanceThatRecordsNothingIsRemovedWithItsFolder)
     FocusPatient("Орлова М.");
     const QString patient = PatientID("Орлова М.");
     const QStringList before = SubFolders(patient);
-    struct Case { int kind; bool parametersOK; QStringList calls; };
+    struct Case {
+        int kind;
+        bool parametersOK;
+        QStringList calls;
+    };
     const Case cases[] = {
-        {0, true, {"type"}},                                         // type dialog closed
-        {2, false, {"type", "training parameters"}},                 // parameters cancelled
+        {0, true, {"type"}},                                          // type dialog closed
+        {2, false, {"type", "training parameters"}},                  // parameters cancelled
         {2, true, {"type", "training parameters", "training 02:00"}}, // nothing recorded
         {1, true, {"type", "monitoring parameters", "monitoring 05:00"}},
     };
@@ -66,7 +70,11 @@ TEST_F(ManageWindow, RecordedSeanceStoresItsKindStartAndStatus)
     Open();
     OpenCourse("Белов И.");
     const QString patient = PatientID("Белов И.");
-    struct Case { int kind; const char* dataType; int image; };
+    struct Case {
+        int kind;
+        const char* dataType;
+        int image;
+    };
     const Case cases[] = {{1, "0", 15}, {2, "1", 16}, {3, "2", 14}};
     int n = 0;
     for (const Case& c : cases) {
@@ -99,7 +107,8 @@ TEST_F(ManageWindow, RecordedSeanceStoresItsKindStartAndStatus)
     OpenCourse("Белов И.");
     ASSERT_EQ(Seances().size(), 3 + 3);
     // Newest first; the three new ones share their minute.
-    EXPECT_EQ(SeanceDateKey(SeanceData(Seances()[0])->Date), SeanceDateKey(SeanceDateText(sessions.StartTime)));
+    EXPECT_EQ(SeanceDateKey(SeanceData(Seances()[0])->Date),
+              SeanceDateKey(SeanceDateText(sessions.StartTime)));
     EXPECT_EQ(SeanceData(Seances()[0])->Status, "1");
 }
 

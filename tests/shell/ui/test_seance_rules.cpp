@@ -14,9 +14,11 @@ TEST(SeanceRules, SessionPrefixesAndButtonPictures)
     EXPECT_EQ(SessionPrefix(0), "");
     EXPECT_EQ(SessionPrefix(1), "2_");
     EXPECT_EQ(SessionPrefix(5), "6_");
-    struct Case { int dataType, tag, image; };
-    const Case cases[] = {{0, 0, 15}, {0, 3, 15}, {1, 0, 15}, {1, 1, 16}, {1, 5, 16},
-                          {2, 0, 14}, {2, 4, 14}, {7, 0, 14}};
+    struct Case {
+        int dataType, tag, image;
+    };
+    const Case cases[] = {{0, 0, 15}, {0, 3, 15}, {1, 0, 15}, {1, 1, 16},
+                          {1, 5, 16}, {2, 0, 14}, {2, 4, 14}, {7, 0, 14}};
     for (const Case& c : cases)
         EXPECT_EQ(SessionButtonImage(c.dataType, c.tag), c.image) << c.dataType << " " << c.tag;
 }
@@ -38,10 +40,9 @@ TEST(SeanceRules, QuestionNearANodeStaysOnTheScreen)
 TEST(SeanceRules, AnthropometryListsMissingAndUnusableValuesInCardOrder)
 {
     TAnthropometry a{" 180 ", "", "x1", "", "48", "-1", "W"};
-    EXPECT_EQ(AnthropometryCheck(a),
-              "\r\nНе введено значение размаха рук"
-              "\r\nНеверное значение расстояния между глаз: \"x1\""
-              "\r\nНеверное значение веса: \"-1\"");
+    EXPECT_EQ(AnthropometryCheck(a), "\r\nНе введено значение размаха рук"
+                                     "\r\nНеверное значение расстояния между глаз: \"x1\""
+                                     "\r\nНеверное значение веса: \"-1\"");
     // A man is asked for the shoulder width instead of the clothing size.
     TAnthropometry m{"180", "170", "62", "", "", "80", "M"};
     EXPECT_EQ(AnthropometryCheck(m), "\r\nНе введено значение ширины плеч");
