@@ -8,6 +8,7 @@
 #include "review/ModalResults.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
+#include "review/analysis/AnalysisResultsDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
 
@@ -120,6 +121,12 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     IsSetup = false;
 
     Model.AddDisplay(this);
+    AnalysisDisplays = new TAnalysisResultsDisplay(this);
+    HostDisplay(Chart5Host, AnalysisDisplays->ScattergramChart());
+    HostDisplay(tsSpectrum, AnalysisDisplays->SpectrumPage());
+    HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
+    AnalysisDisplays->AttachIntervalogramTips(Chart3);
+    AddDisplay(AnalysisDisplays);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 

@@ -27,6 +27,7 @@ namespace pulvex {
 
 class PlotCanvas;
 class SignalPlot;
+class TAnalysisResultsDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -92,6 +93,8 @@ public:
     SignalPlot* Chart3;
     QToolButton* sbIVGZoom;
     QWidget* Chart5Host;
+    // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
+    TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;

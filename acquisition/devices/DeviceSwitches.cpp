@@ -7,5 +7,6 @@ bool IsECGDeviceL = true;
 bool IsEmulationDevice = false;
 bool IsDeviceWriteEmuData = false;
 int DeviceFrequency = 1024;
+QString DeviceDLLName = QString::fromLatin1(ECGDeviceDLLName);
 
 } // namespace pulvex

@@ -80,10 +80,12 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
         auto shown = [&](QWidget* tab) {
             return v.sPageControl1->isTabVisible(v.sPageControl1->indexOf(tab));
         };
-        // Nothing hosted yet: no empty tabs.
+        // Nothing hosted yet: no empty tabs (the analysis displays host the
+        // spectrum and histogram tabs at creation).
         v.SetSessionView(seanceID);
         v.SetSessionID(seanceID);
-        EXPECT_FALSE(shown(v.tsSpectrum));
+        EXPECT_TRUE(shown(v.tsSpectrum));
+        EXPECT_FALSE(shown(v.tsintIndexes));
         HostEverywhere(v);
         EXPECT_TRUE(shown(v.sTabSheet1));
         EXPECT_TRUE(shown(v.tsSpectrum));

@@ -88,7 +88,8 @@ protected:
     // One 100 ms tick of the window: the device's clock moves on, the box counts down.
     void ReadTick()
     {
-        dev->Advance(0.1);
+        if (dev)
+            dev->Advance(0.1);
         box.Tick();
         ctl->ReadTick();
     }
@@ -308,6 +309,7 @@ TEST_F(TrainingTest, ThresholdOfLaterSessionsFromTheSessionBefore)
         EXPECT_TRUE(ctl->SDRR().isEmpty());
         ctl->Close();
         ctl->Finish();
+        dev = nullptr; // Finish frees the device
         WaitForBox();
     }
 }

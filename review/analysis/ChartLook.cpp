@@ -1,0 +1,98 @@
+#include "review/analysis/ChartLook.h"
+
+#include "shell/ui/Options.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace pulvex {
+
+void ApplyDisplayNumbers(QChart* chart)
+{
+    QLocale locale =
+        DecimalSeparator == u',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart->setLocale(locale);
+    chart->setLocalizeNumbers(true);
+}
+
+void StyleAnalysisChart(QChart* chart, const QString& title)
+{
+    chart->setTitle(title);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(10);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    ApplyDisplayNumbers(chart);
+}
+
+QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment alignment, const QString& title, double min,
+                         double max, double step, const QString& labelFormat)
+{
+    auto* axis = new QValueAxis;
+    axis->setRange(min, max);
+    if (step > 0) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(step);
+    }
+    axis->setLabelFormat(labelFormat);
+    axis->setTitleText(title);
+    QFont f = axis->titleFont();
+    f.setPointSizeF(8);
+    f.setBold(false);
+    axis->setTitleFont(f);
+    QFont lf = axis->labelsFont();
+    lf.setPointSizeF(8);
+    axis->setLabelsFont(lf);
+    chart->addAxis(axis, alignment);
+    return axis;
+}
+
+void SetRoundTicks(QValueAxis* axis, double max)
+{
+    const double raw = max > 0 ? max / 5 : 1;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw) {
+            step = m * power;
+            break;
+        }
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(0, max);
+}
+
+QImage RenderWidgetPicture(QWidget* widget, const QSize& size)
+{
+    // Layout and resize events of a hidden widget wait for it to be shown: show it
+    // off screen for the moment of the picture.
+    const bool wasHidden = !widget->isVisible();
+    widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+    widget->resize(size);
+    if (wasHidden)
+        widget->show();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        widget->render(&p);
+    }
+    if (wasHidden)
+        widget->hide();
+    return image;
+}
+
+} // namespace pulvex

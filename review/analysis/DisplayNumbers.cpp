@@ -1,0 +1,26 @@
+#include "review/analysis/DisplayNumbers.h"
+
+#include "platform/core/RtlText.h"
+#include "shell/Paths.h"
+#include "shell/ui/Options.h"
+
+namespace pulvex {
+
+QString DisplayDecimal(QString dotText)
+{
+    if (DecimalSeparator != u'.')
+        dotText.replace(u'.', DecimalSeparator);
+    return dotText;
+}
+
+QString DisplayShortText(float x)
+{
+    return DisplayDecimal(FloatToShortText(x));
+}
+
+QString DisplayFixed(double x, int decimals)
+{
+    return DisplayDecimal(FormatFixed(x, decimals));
+}
+
+} // namespace pulvex

@@ -1,0 +1,109 @@
+#include "review/analysis/SpectrumCharts.h"
+
+#include "platform/core/Colors.h"
+#include "review/analysis/ChartLook.h"
+
+#include <QAreaSeries>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+
+namespace pulvex {
+
+TSpectrumChart::TSpectrumChart(Style style, const QString& title, const QString& leftTitle,
+                               const QString& bottomTitle, QWidget* parent)
+    : QChartView(parent), m_style(style)
+{
+    auto* chart = new QChart;
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    StyleAnalysisChart(chart, title);
+    chart->legend()->hide();
+    AxisX =
+        AddValueAxis(chart, Qt::AlignBottom, bottomTitle, 0, 0.41, 0.05, QStringLiteral("%.2f"));
+    AxisY = AddValueAxis(chart, Qt::AlignLeft, leftTitle, 0, 10000, 2000, QStringLiteral("%.0f"));
+    setMinimumSize(200, 160);
+}
+
+void TSpectrumChart::Clear()
+{
+    chart()->removeAllSeries();
+}
+
+void TSpectrumChart::SetData(const TSpectrumData& data)
+{
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (const TSpectrumRun& run : data.Runs) {
+        const QColor color = ColorFromBGR(run.Color);
+        auto* line = new QLineSeries;
+        line->replace(QList<QPointF>(run.Points.begin(), run.Points.end()));
+        QAbstractSeries* shown = line;
+        if (m_style == Style::Area) {
+            auto* area = new QAreaSeries(line);
+            line->setParent(area);
+            area->setPen(Qt::NoPen);
+            area->setBrush(color);
+            shown = area;
+        } else {
+            QPen pen(color);
+            pen.setWidthF(2);
+            line->setPen(pen);
+        }
+        c->addSeries(shown);
+        shown->attachAxis(AxisX);
+        shown->attachAxis(AxisY);
+    }
+    SetRoundTicks(AxisY, data.AxisMax);
+}
+
+double TSpectrumChart::AxisMax() const
+{
+    return AxisY->max();
+}
+
+int TSpectrumChart::RunCount() const
+{
+    return int(chart()->series().size());
+}
+
+TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent) : QChartView(parent)
+{
+    auto* chart = new QChart;
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    StyleAnalysisChart(chart, title);
+    Series = new QPieSeries;
+    Series->setPieSize(0.85);
+    chart->addSeries(Series);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    QFont lf = chart->legend()->font();
+    lf.setPointSizeF(8);
+    chart->legend()->setFont(lf);
+    setMinimumSize(160, 100);
+}
+
+void TSpectrumPieChart::SetSlices(const std::vector<TPieSlice>& slices)
+{
+    Series->clear();
+    for (const TPieSlice& s : slices) {
+        auto* slice = new QPieSlice(s.Label, s.Value);
+        slice->setColor(ColorFromBGR(s.Color));
+        slice->setBorderColor(Qt::white);
+        Series->append(slice);
+    }
+}
+
+void TSpectrumPieChart::Clear()
+{
+    Series->clear();
+}
+
+int TSpectrumPieChart::SliceCount() const
+{
+    return int(Series->count());
+}
+
+} // namespace pulvex

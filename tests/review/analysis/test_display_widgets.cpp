@@ -1,0 +1,154 @@
+#include "acquisition/analysis/RRIndices.h"
+#include "plots/SignalPlot.h"
+#include "review/analysis/AnalysisDisplays.h"
+#include "review/analysis/HistogramChart.h"
+#include "review/analysis/ScattergramChart.h"
+#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/StatisticsTableView.h"
+#include "shell/ui/Options.h"
+#include "tests/review/analysis/BeatFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+
+namespace {
+
+QString GrabPath(const char* name)
+{
+    const QString dir = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/review_analysis_") + QLatin1String(name) + QStringLiteral(".png");
+}
+
+// Share of pixels that are not white: a chart that drew nothing stays near zero.
+double InkShare(const QImage& image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    qint64 ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                ++ink;
+    return double(ink) / double(img.width() * img.height());
+}
+
+QImage Grab(QWidget* w, QSize size, const char* name)
+{
+    w->resize(size);
+    w->show();
+    QApplication::processEvents();
+    const QImage image = w->grab().toImage();
+    image.save(GrabPath(name));
+    return image;
+}
+
+class AnalysisWidgets : public ::testing::Test {
+protected:
+    void SetUp() override { DecimalSeparator = u','; }
+    void TearDown() override { DecimalSeparator = u'.'; }
+};
+
+} // namespace
+
+TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
+{
+    RRList beats = pulvex::testing::FiveMinuteSeance();
+    TAnalysisDisplays displays;
+    SignalPlot chart3; // the view's intervalogram chart
+    displays.AttachIntervalogram(&chart3);
+    displays.ApplyIntervalogramLimits(300, 1400);
+
+    TRRIndices ind;
+    std::string text;
+    displays.FillIntervalogram(beats);
+    displays.FillScattergram(beats);
+    CalcRRIndices(beats, ind, text);
+    ASSERT_TRUE(text.empty()) << text;
+    displays.FillSpectrum(ind);
+    displays.FillSpectrumPies(ind);
+    displays.FillStatisticsTable(ind);
+    displays.FillHistogram(ind);
+
+    // The missed beat makes a doubled interval and the one after it suspicious.
+    EXPECT_TRUE(displays.InvalidRR());
+    EXPECT_TRUE(beats[120].IsYellow);
+    EXPECT_EQ(chart3.pointCount(), beats.size() - 1);
+    EXPECT_EQ(chart3.visibleStart(), 1);
+    EXPECT_EQ(chart3.visibleEnd(), double(beats.size()));
+    EXPECT_EQ(chart3.valueBottom(), 300);
+    EXPECT_GT(displays.Chart5()->PointCount(), 300);
+    EXPECT_EQ(displays.Chart4()->RunCount(), 5);
+    EXPECT_EQ(displays.Chart2()->SliceCount(), 3);
+    EXPECT_EQ(displays.Chart6()->SliceCount(), 2);
+    EXPECT_GT(displays.Chart7()->BarCount(), 3);
+    EXPECT_TRUE(displays.rvStat2()->TableHtml().contains(QStringLiteral("RRNN, мс")));
+
+    QWidget firstTab;
+    auto* layout = new QVBoxLayout(&firstTab);
+    layout->addWidget(&chart3);
+    chart3.setTitle(QStringLiteral("Кардиоинтервалограмма"));
+    EXPECT_GT(InkShare(Grab(&firstTab, {900, 260}, "intervalogram")), 0.05);
+
+    // The marks tip follows the point under the mouse.
+    const QPointF at(chart3.xToPixel(5.2), chart3.plotRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, at, chart3.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&chart3, &move);
+    EXPECT_EQ(displays.IntervalogramTip(),
+              QStringLiteral("№ 5\nRR=%1 мс").arg(qRound(beats[5].Rtime - beats[4].Rtime)));
+    ASSERT_EQ(chart3.cursors().size(), 1u);
+    EXPECT_NEAR(chart3.cursors()[0].x, 5.2, 0.01);
+    layout->removeWidget(&chart3);
+    chart3.setParent(nullptr);
+
+    EXPECT_GT(InkShare(Grab(displays.ScattergramChart(), {260, 260}, "scattergram")), 0.05);
+    EXPECT_GT(InkShare(Grab(displays.SpectrumPage(), {1000, 520}, "spectrum")), 0.1);
+    EXPECT_GT(InkShare(Grab(displays.HistogramPage(), {1000, 520}, "histogram")), 0.1);
+
+    const QImage rr = displays.RRPicture({640, 300});
+    rr.save(GrabPath("rr_copy"));
+    EXPECT_EQ(rr.size(), QSize(640, 300));
+    EXPECT_GT(InkShare(rr), 0.03);
+    const QImage spectrum = displays.SpectrumPicture({640, 300});
+    spectrum.save(GrabPath("spectrum_copy"));
+    EXPECT_GT(InkShare(spectrum), 0.03);
+}
+
+TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
+{
+    TAnalysisDisplays displays;
+    SignalPlot chart3;
+    displays.AttachIntervalogram(&chart3);
+    RRList beats = pulvex::testing::BeatsAt({1000, 1800});
+    TRRIndices ind;
+    std::string text;
+    CalcRRIndices(beats, ind, text);
+    displays.Fill(beats, ind);
+    EXPECT_FALSE(text.empty()); // too few intervals: the record stays zero
+    EXPECT_EQ(chart3.pointCount(), 1u);
+    EXPECT_EQ(displays.Chart5()->PointCount(), 0);
+    EXPECT_EQ(displays.Chart4()->RunCount(), 0);
+    EXPECT_EQ(displays.Chart2()->SliceCount(), 0);
+    EXPECT_EQ(displays.Chart7()->BarCount(), 0);
+
+    RRList full = pulvex::testing::FiveMinuteSeance();
+    CalcRRIndices(full, ind, text);
+    displays.Fill(full, ind);
+    displays.Clear();
+    EXPECT_EQ(chart3.pointCount(), 0u);
+    EXPECT_EQ(chart3.visibleStart(), 0);
+    EXPECT_EQ(chart3.visibleEnd(), 1);
+    EXPECT_FALSE(displays.InvalidRR());
+    EXPECT_EQ(displays.Chart5()->PointCount(), 0);
+    EXPECT_EQ(displays.Chart4()->RunCount(), 0);
+    EXPECT_EQ(displays.Chart6()->SliceCount(), 0);
+    EXPECT_EQ(displays.Chart7()->BarCount(), 0);
+    EXPECT_TRUE(displays.rvStat2()->TableHtml().isEmpty());
+}
