@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "app/SeanceWindowsWiring.h"
 
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -29,11 +30,14 @@ void CreateApplicationWindows()
     // main window's caption once it is created.
     QApplication::setApplicationName(QStringLiteral("Tavix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavix"));
+    InstallProgramSeanceWindows();
+    InstallProgramResultsView();
     fmMain = new TfmMain();
     // The main window has read the options; the monitoring-length dialog shows
     // their default length.
     DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
     CreateSessionWindows();
+    HideUnreachableSeanceKinds();
 }
 
 void FinalizeModules()

@@ -274,6 +274,17 @@ PVirtualNode TFennickTV::GetNextSibling(PVirtualNode node) const
     return nullptr;
 }
 
+PVirtualNode TFennickTV::GetPreviousSibling(PVirtualNode node) const
+{
+    if (!node || !node->Parent)
+        return nullptr;
+    const auto& siblings = node->Parent->Children;
+    for (size_t i = 1; i < siblings.size(); ++i)
+        if (siblings[i].get() == node)
+            return siblings[i - 1].get();
+    return nullptr;
+}
+
 int TFennickTV::TopLevelCount() const
 {
     return int(FModel->Root().Children.size());

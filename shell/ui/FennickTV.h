@@ -84,6 +84,7 @@ public:
     void SetFocusedNode(PVirtualNode node);
     PVirtualNode GetFirst() const;
     PVirtualNode GetNextSibling(PVirtualNode node) const;
+    PVirtualNode GetPreviousSibling(PVirtualNode node) const;
     int TopLevelCount() const;
     // Repaint of one node after its object changed.
     void InvalidateNode(PVirtualNode node);

@@ -92,6 +92,15 @@ QIcon Make(Draw draw)
 }
 } // namespace
 
+QList<QIcon> MakeSessionImages()
+{
+    QList<QIcon> images;
+    images << Make([](QPainter& p) { Tile(p, Violet); }); // 14 game
+    images << Make([](QPainter& p) { Tile(p, Teal); });   // 15 base and monitoring
+    images << Make([](QPainter& p) { Tile(p, Green); });  // 16 training session
+    return images;
+}
+
 QList<QIcon> MakeTreeImages()
 {
     QList<QIcon> images;

@@ -48,7 +48,7 @@ TfmCourseTV::TfmCourseTV(QWidget* owner) : QWidget(owner)
     Panel1->setFixedHeight(29);
     Panel1->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(Panel1);
-    row->setContentsMargins(0, 0, 4, 0);
+    row->setContentsMargins(8, 0, 4, 0);
     lbl1 = new QLabel(QStringLiteral("  Идентификатор:"), Panel1);
     QFont bold = font();
     bold.setBold(true);

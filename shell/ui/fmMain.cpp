@@ -7,6 +7,10 @@
 #include "shell/ui/Icons.h"
 #include "shell/ui/ListForms.h"
 #include "shell/ui/PatientTV.h"
+#include "shell/ui/SeanceWindows.h"
+#include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmFind.h"
+#include "shell/ui/fmTextInput.h"
 
 #include "platform/core/MessageBoxes.h"
 
@@ -105,12 +109,23 @@ void TfmMain::BuildCommands()
         a->setEnabled(false);
         return a;
     };
-    ActPatientAdd = action(QStringLiteral("Добавить нового участника"), tiPatientAdd);
-    ActPatientDel = action(QStringLiteral("Удалить участника"), tiPatientDel);
-    ActPatientInfo = action(QStringLiteral("Информация об участнике"), tiPatientInfo);
-    ActPatientFind = action(QStringLiteral("Найти участника"), tiPatientFind);
-    ActSeanceAdd = action(QStringLiteral("Новое обследование"), tiSeanceAdd);
-    ActSeanceDel = action(QStringLiteral("Удалить обследование"), tiSeanceDel);
+    const auto command = [this](const QString& caption, TToolIcon icon, void (TfmMain::*run)()) {
+        auto* a = new QAction(MakeToolIcon(icon), caption, this);
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        return a;
+    };
+    ActPatientAdd = command(QStringLiteral("Добавить нового участника"), tiPatientAdd,
+                            &TfmMain::ActPatientAddExecute);
+    ActPatientDel = command(QStringLiteral("Удалить участника"), tiPatientDel,
+                            &TfmMain::ActPatientDelExecute);
+    ActPatientInfo = command(QStringLiteral("Информация об участнике"), tiPatientInfo,
+                             &TfmMain::ActPatientInfoExecute);
+    ActPatientFind = command(QStringLiteral("Найти участника"), tiPatientFind,
+                             &TfmMain::ActPatientFindExecute);
+    ActSeanceAdd = command(QStringLiteral("Новое обследование"), tiSeanceAdd,
+                           &TfmMain::ActSeanceAddExecute);
+    ActSeanceDel = command(QStringLiteral("Удалить обследование"), tiSeanceDel,
+                           &TfmMain::ActSeanceDelExecute);
     ActSetup = action(QStringLiteral("Настройки программы"), tiSetup);
     ActHelp = action(QStringLiteral("Справка"), tiHelp);
     ActHelpAbout = action(QStringLiteral("О программе"), tiHelp);
@@ -124,6 +139,7 @@ void TfmMain::BuildCommands()
     miPatients->addAction(ActPatientDel);
     QAction* infoItem = miPatients->addAction(ActPatientInfo->icon(), ActPatientInfo->text());
     infoItem->setVisible(false);
+    connect(infoItem, &QAction::triggered, ActPatientInfo, &QAction::trigger);
     miPatients->addAction(ActPatientFind);
     miSeance = new QMenu(QStringLiteral("Обследования"), this);
     miSeance->addAction(ActSeanceAdd);
@@ -151,9 +167,11 @@ void TfmMain::BuildCommands()
     TB->addAction(ActPatientDel);
     tbPatientAddFromText = TB->addAction(MakeToolIcon(tiMail), QString());
     tbPatientAddFromText->setVisible(false);
+    connect(tbPatientAddFromText, &QAction::triggered, this, [this] { tbPatientAddFromTextClick(); });
     TB->addAction(ActPatientFind);
     tbPatientInfo = TB->addAction(ActPatientInfo->icon(), ActPatientInfo->text());
     tbPatientInfo->setVisible(false);
+    connect(tbPatientInfo, &QAction::triggered, ActPatientInfo, &QAction::trigger);
     TB->addSeparator();
     tbNSImport = TB->addAction(MakeToolIcon(tiImport), QString());
     TB->addAction(ActSeanceAdd);
@@ -200,8 +218,8 @@ void TfmMain::BuildLeftSide()
     sbPatientView->setIcon(MakeToolIcon(tiShowCourse));
     sbPatientView->setAutoRaise(true);
     sbPatientView->setIconSize(QSize(20, 20));
-    // The switch to a participant's course list comes with the seance list.
-    sbPatientView->setEnabled(false);
+    sbPatientView->setObjectName(QStringLiteral("sbPatientView"));
+    connect(sbPatientView, &QToolButton::clicked, this, [this] { sbPatientViewClick(); });
     row->addWidget(PPatientCaption, 1);
     row->addWidget(sbPatientView);
     col->addWidget(header);
@@ -227,6 +245,7 @@ QWidget* TfmMain::BuildCard()
     big.setBold(true);
     ENickName->setFont(big);
     lblPatientNickName->setBuddy(ENickName);
+    ENickName->setObjectName(QStringLiteral("ENickName"));
     nick->addWidget(lblPatientNickName, 0, 0);
     nick->addWidget(ENickName, 0, 1);
     nick->setColumnStretch(2, 1);
@@ -308,6 +327,12 @@ QWidget* TfmMain::BuildCard()
     connect(EAntro3_W, &QComboBox::currentIndexChanged, this, [this] { PatientInfoChange(EAntro3_W); });
     for (QRadioButton* b : {sRadioButton1, sRadioButton2})
         connect(b, &QRadioButton::clicked, this, [this, b] { PatientInfoChange(b); });
+    for (QLineEdit* e : {ENickName, ESurname, EAge, EAddress, EPhone, EEducation, EOccupation, EJob})
+        e->installEventFilter(this);
+    for (QLabel* l : {lblPatientNickName, lblPatientName, lblPatientAge, lblPatientAddress,
+                      lblPatientPhone, lblPatientEducation, lblPatientOccupation, lblPatientJob,
+                      LAntro1, LAntro5})
+        l->installEventFilter(this);
     return card;
 }
 
@@ -325,17 +350,30 @@ void TfmMain::BuildRightSide()
     PageControl1->addTab(TabSheet1, QStringLiteral("Информация"));
 
     tsResultsRR = new QWidget;
-    auto* results = new QVBoxLayout(tsResultsRR);
-    auto* buttons = new QHBoxLayout;
+    auto* results = new QHBoxLayout(tsResultsRR);
+    results->setContentsMargins(4, 4, 4, 4);
+    // A column: each shown session button sits directly below the one before.
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    const char* const hints[6] = {"Базовая сессия", "Данные по 1-ой сессии",
+                                  "Данные по 2-ой сессии", "Данные по 3-й сессии",
+                                  "Данные по 4-ой сессии", "Данные по 5-ой сессии"};
     for (int i = 0; i < 6; ++i) {
         bSesRR[i] = new QPushButton(QString::number(i + 1), tsResultsRR);
-        bSesRR[i]->setEnabled(false);
+        bSesRR[i]->setObjectName(QStringLiteral("bSes%1RR").arg(i));
+        bSesRR[i]->setProperty("Tag", i);
+        bSesRR[i]->setToolTip(QString::fromUtf8(hints[i]));
+        bSesRR[i]->setFixedSize(52, 44);
+        bSesRR[i]->setIconSize(QSize(16, 16));
+        QPushButton* b = bSesRR[i];
+        connect(b, &QPushButton::clicked, this, [this, b] { bSes0RRClick(b); });
         buttons->addWidget(bSesRR[i]);
     }
+    buttons->addStretch(1);
     bSesDynamicsRR = new QPushButton(QStringLiteral("Σ"), tsResultsRR);
+    bSesDynamicsRR->setFixedSize(52, 44);
     bSesDynamicsRR->setEnabled(false);
     buttons->addWidget(bSesDynamicsRR);
-    buttons->addStretch(1);
     results->addLayout(buttons);
     pcResults = new QTabWidget(tsResultsRR);
     tsECG = new QWidget;
@@ -477,6 +515,16 @@ void TfmMain::FormCreate()
     QApplication::setApplicationDisplayName(windowTitle());
     PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
 
+    SeanceWindows = InstalledSeanceWindows();
+    if (const TResultsViewFactory& factory = InstalledResultsViewFactory()) {
+        fmSignalsView = factory(tsECG);
+        if (fmSignalsView && fmSignalsView->Widget()) {
+            auto* fill = new QVBoxLayout(tsECG);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(fmSignalsView->Widget());
+            fmSignalsView->Widget()->show();
+        }
+    }
     fcTV = new TFormContainer(PatientsTab);
     fcTV->setObjectName(QStringLiteral("fcTV"));
     PatientsTab->layout()->addWidget(fcTV);
@@ -491,17 +539,29 @@ void TfmMain::FormCreate()
             [this](const QPoint& at) { pmPatientTV->popup(PatientTV->viewport()->mapToGlobal(at)); });
     connect(PatientTV, &TFennickTV::FocusChanging, this, &TfmMain::PatientTVFocusChanging);
     connect(PatientTV, &TFennickTV::FocusChanged, this, &TfmMain::PatientTVFocusChanged);
+    connect(PatientTV, &TFennickTV::NodeDblClick, this, [this] { sbPatientViewClick(); });
     CourseTV = fmCourseTV->CourseTV;
     CourseTV->SetImages(images);
     CourseTV->setDragEnabled(true);
     CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
+    connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
 
     DecimalSeparator = u',';
     Database = new TDB();
+    connect(Database, &TDB::OnIDChanged, this, &TfmMain::DatabaseIDChanged);
     EAntro3_W->addItems({"44", "46", "48", "50", "52", "54"});
     EAntro3_W->setCurrentIndex(-1);
     pcResults->setCurrentIndex(0);
     PageControl1->setCurrentIndex(0);
+
+    fmFind = new TfmFind(this);
+    fmTextInput = new TfmTextInput(this);
+    fmAboutPatient = new TfmAboutPatient(this);
+    // The action list's update event runs while the program is idle.
+    ActionListTimer.setInterval(100);
+    connect(&ActionListTimer, &QTimer::timeout, this, &TfmMain::ActionList1Update);
+    ActionListTimer.start();
 }
 
 void TfmMain::FormShow()
@@ -518,10 +578,12 @@ void TfmMain::FormShow()
 
 void TfmMain::SaveChanges(bool saveSignalsView)
 {
+    // The card goes last: a new nickname moves the participant's folder, and
+    // what the results view holds must reach the folder it was loaded from.
+    // The conclusion editor saves here too once it is part of the window.
+    if (saveSignalsView && fmSignalsView)
+        fmSignalsView->SaveChanges(true);
     SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
-    // The conclusion editor and the results view save their own changes here once
-    // they exist; `saveSignalsView` is for them.
-    Q_UNUSED(saveSignalsView);
 }
 
 void TfmMain::FormClose()
@@ -545,8 +607,15 @@ void TfmMain::FormDestroy()
     if (FDestroyed)
         return;
     FDestroyed = true;
+    ActionListTimer.stop();
     if (PatientTV)
         PatientTV->disconnect(this);
+    if (CourseTV)
+        CourseTV->disconnect(this);
+    if (fmFind)
+        fmFind = nullptr;
+    fmTextInput = nullptr;
+    fmAboutPatient = nullptr;
     fmPatientTV = nullptr;
     fmCourseTV = nullptr;
     // The global goes first so nothing reaches a half-freed database.

@@ -6,6 +6,9 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -24,6 +27,12 @@ namespace pulvex {
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
+class TDBObject;
+class IResultsView;
+class ISeanceWindows;
+
+// The add-seance command starts recording without the sex and anthropometry questions.
+constexpr bool SkipSeanceChecks = true;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -48,6 +57,37 @@ public:
     void PatientInfoChange(QObject* sender);
     void PatientTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
     void PatientTVFocusChanged(PVirtualNode node);
+    void ActPatientAddExecute();
+    void ActPatientDelExecute();
+    void ActPatientFindExecute();
+    void ActPatientInfoExecute();
+    void SetVisiblePatientInfo(bool v);
+    void SetPatientObservationView(bool patient, bool isRefresh);
+    void sbPatientViewClick();
+    void tbPatientAddFromTextClick();
+    PVirtualNode AddRemotePatient();
+    PVirtualNode AddRemoteSeance();
+    // Arrow keys of the card's edits; true when the key was used.
+    bool PatientKeyDown(QWidget* sender, int key);
+    bool ENickNameKeyDown(int key);
+    void LabelPatientNameClick(QLabel* sender);
+
+    // The seance list and the recording road.
+    void ActSeanceAddExecute();
+    PVirtualNode AddSeanceRecord();
+    bool RunMonitoringSeance(PVirtualNode node);
+    bool RunTrainingSeance(PVirtualNode node);
+    bool RunGameSeance(PVirtualNode node);
+    void ActSeanceDelExecute();
+    bool ConfirmNearNode(const QString& text, TFennickTV* tree, PVirtualNode node);
+    void FillCourse();
+    void bSes0RRClick(QPushButton* sender);
+    void CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
+    void CourseTVFocusChanged(PVirtualNode node);
+    void ActionList1Update();
+    // Every holder of a path below a renamed record folder follows it.
+    void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
+    bool IsPatientListShown() const;
 
     // Own fields.
     bool SetPatientInfo = false;
@@ -58,6 +98,13 @@ public:
     bool IsSexChanged = false;
     // The values read from the options file, as handed to the program.
     TOptions Options;
+    // The results view on tsECG; none when the program has none installed.
+    std::unique_ptr<IResultsView> fmSignalsView;
+    // The session dialogs and windows; none when the program has none installed.
+    ISeanceWindows* SeanceWindows = nullptr;
+    // Brings the results tab to the front once when 1.
+    int tsResultsRRTag = 0;
+    QTimer ActionListTimer;
 
     // Commands.
     QAction *ActPatientAdd, *ActPatientDel, *ActPatientInfo, *ActPatientFind;
@@ -80,7 +127,7 @@ public:
     QWidget *TabSheet1, *tsResultsRR, *tsSyncPanel, *tsSolwen;
     QTabWidget* pcResults;
     QWidget *tsECG, *sTabSheet1, *tsECGConclusion;
-    QPushButton* bSesRR[6];
+    QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
     QPushButton* bSesDynamicsRR;
     QToolButton *tbSaveRVE_RR, *tbConclusionCopyRR, *tbConclusionPaste, *tbPrintRR;
 
@@ -103,6 +150,7 @@ public:
     QString TextDeletePatient; // "mf.msg2"
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -113,6 +161,10 @@ private:
     QWidget* BuildCard();
     void TranslateCaptions();
     void ApplyVariantLook();
+    bool RunSeance(PVirtualNode node, int kind);
+    // Reports a record folder that could not be removed entirely.
+    void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
+    void DeleteFailedSeanceNode(PVirtualNode node);
     bool FShown = false;
     bool FDestroyed = false;
 };

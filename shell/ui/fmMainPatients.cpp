@@ -2,15 +2,34 @@
 #include "shell/ui/fmMain.h"
 
 #include "shell/Database.h"
+#include "shell/InfoFile.h"
+#include "shell/Paths.h"
 #include "shell/SeanceData.h"
+#include "shell/lang/LangTables.h"
+#include "shell/ui/FormContainer.h"
+#include "shell/ui/Icons.h"
 #include "shell/ui/ListForms.h"
 #include "shell/ui/PatientTV.h"
+#include "shell/ui/SeanceRules.h"
+#include "shell/ui/SeanceWindows.h"
+#include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmFind.h"
+#include "shell/ui/fmTextInput.h"
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSaveFile>
+#include <QToolButton>
 
 namespace pulvex {
 
@@ -117,29 +136,38 @@ void TfmMain::PatientInfoChange(QObject* sender)
             fmCourseTV->lblPatientName->setText(data->Caption);
         PatientTV->InvalidateNode(node);
         PatientTV->SortByName();
+    } else if (sender == sRadioButton1 || sender == sRadioButton2) {
+        // The focused seance is loaded anew, so its results follow the new sex.
+        IsSexChanged = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{IsSexChanged};
+        PVirtualNode seance = CourseTV->FocusedNode();
+        CourseTV->SetFocusedNode(nullptr);
+        CourseTV->SetFocusedNode(seance);
     }
 }
 
 void TfmMain::SavePatientChanges(PVirtualNode node)
 {
-    TPatientData* data = node ? dynamic_cast<TPatientData*>(PatientTV->GetNodeObject(node)) : nullptr;
+    TPatientData* data =
+        node ? dynamic_cast<TPatientData*>(PatientTV->GetNodeObject(node)) : nullptr;
     if (!data || !data->Modify)
         return;
     data->Modify = false;
     if (!Database || !Database->Patient->Find(data->ID))
         return;
     TPatientDBObject& p = *Database->Patient;
-    // A failing write keeps what was stored before it; the rest stays in memory until the next Update.
+    // A failing write keeps what was stored before it; the rest stays in memory until the next
+    // Update.
     try {
-        const QString oldID = p.ID();
+        // Pending seance values go to the folder they belong to before it moves.
+        Database->Seance->Update();
+        // A new nickname moves the folder; the seance list, the seance set and
+        // the results view follow it through DatabaseIDChanged.
         p.SetValue(QStringLiteral("Name"), ENickName->text());
         data->ID = p.ID();
-        if (CourseTV->PatientNode && oldID != data->ID) {
-            for (PVirtualNode s = CourseTV->GetFirst(); s; s = CourseTV->GetNextSibling(s)) {
-                TDataObject* seance = CourseTV->GetNodeObject(s);
-                seance->ID.replace(oldID, data->ID, Qt::CaseInsensitive);
-            }
-        }
         p.SetValue(QStringLiteral("Surname"), ESurname->text());
         p.SetValue(QStringLiteral("Age"), EAge->text());
         p.SetValue(QStringLiteral("Address"), EAddress->text());
@@ -158,7 +186,269 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         // which come with the exchange; writing nothing here keeps the stored ones.
         p.Update();
     } catch (const std::exception&) {
+        // A card that cannot be written keeps its values in memory until the next Update.
     }
+}
+
+bool TfmMain::IsPatientListShown() const
+{
+    return fcTV && fcTV->CurrentForm() == fmPatientTV;
+}
+
+void TfmMain::ActPatientAddExecute()
+{
+    SaveChanges(true);
+    if (!Database || !Database->Patient->Add(TextNewPatient)) {
+        ShowMessage(MsgKind::Error, QString(),
+                    GetLangText(QStringLiteral("mf.err.addpatient"),
+                                QStringLiteral("Не удалось создать папку участника.")),
+                    mbOK, this);
+        return;
+    }
+    TPatientData data;
+    ReadPatientRecord(data, Database);
+    PVirtualNode node = PatientTV->AddPatient(data);
+    PatientTV->SetFocusedNode(node);
+    PatientTV->SortByName();
+    SetPatientObservationView(true, true);
+}
+
+void TfmMain::ReportDeleteFailure(const char* key, const QString& def, const QString& id)
+{
+    MessageRequest r;
+    r.kind = MsgKind::Error;
+    r.text = Fmt(GetLangText(QLatin1String(key), def), id);
+    r.buttons = mbOK;
+    r.owner = this;
+    MessageBoxes().Show(r);
+}
+
+void TfmMain::ActPatientDelExecute()
+{
+    PVirtualNode node = PatientTV->GetPatientNode(PatientTV->FocusedNode());
+    if (!node)
+        return;
+    const QString question = Fmt(TextDeletePatient, PatientTV->GetNodeCaption(node));
+    if (!ConfirmNearNode(question, PatientTV, node))
+        return;
+    SetPatientObservationView(true, true);
+    PVirtualNode next = PatientTV->GetNextSibling(node);
+    if (!next)
+        next = PatientTV->GetPreviousSibling(node);
+    const QString id = PatientTV->GetPatientData(node)->ID;
+    if (!Database || !Database->Patient->Find(id))
+        return;
+    if (!Database->Patient->Delete()) {
+        // What is left stays listed, so the list matches the disk.
+        ReportDeleteFailure("mf.err.delpatient",
+                            QStringLiteral("Не удалось полностью удалить папку участника:\r\n%s"),
+                            id);
+        return;
+    }
+    PatientTV->DeleteNode(node);
+    PatientTV->SetFocusedNode(next);
+}
+
+void TfmMain::ActPatientFindExecute()
+{
+    if (!fmFind)
+        return;
+    fmFind->show();
+    fmFind->raise();
+    fmFind->activateWindow();
+}
+
+void TfmMain::ActPatientInfoExecute()
+{
+    if (!fmAboutPatient)
+        return;
+    switch (fmAboutPatient->Execute()) {
+    case 1:
+        SetVisiblePatientInfo(true);
+        break;
+    case 2:
+        SetVisiblePatientInfo(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmMain::SetVisiblePatientInfo(bool v)
+{
+    PPatientgeneralInfo->setVisible(v);
+}
+
+void TfmMain::SetPatientObservationView(bool patient, bool isRefresh)
+{
+    if (patient == IsPatientListShown())
+        return;
+    if (!patient) {
+        FillCourse();
+        fmCourseTV->lblPatientName->setText(ENickName->text());
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        fcTV->ShowForm(fmCourseTV, ftMoveLeft, 500);
+        sbPatientView->setIcon(MakeToolIcon(tiShowPatients));
+        sbPatientView->setToolTip(TextShowPatients);
+        PPatientCaption->setText(TextCourseCaption);
+        CourseTV->setFocus();
+        if (isRefresh)
+            CourseTV->SetFocusedNode(CourseTV->GetFirst());
+    } else {
+        fcTV->ShowForm(fmPatientTV, ftMoveRight, 500);
+        sbPatientView->setToolTip(TextShowCourse);
+        sbPatientView->setIcon(MakeToolIcon(tiShowCourse));
+        PPatientCaption->setText(TextPatientsCaption);
+        CourseTV->Clear();
+        CourseTV->PatientNode = nullptr;
+    }
+}
+
+void TfmMain::sbPatientViewClick()
+{
+    if (sbPatientView->isHidden())
+        return;
+    if (fmSignalsView)
+        fmSignalsView->StopAtlasTimer();
+    SaveChanges(true);
+    SetPatientObservationView(!IsPatientListShown(), true);
+}
+
+bool TfmMain::PatientKeyDown(QWidget* sender, int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    QWidget* const ring[] = {ENickName, ESurname,   EAge,        EAddress,
+                             EPhone,    EEducation, EOccupation, EJob};
+    constexpr int n = int(std::size(ring));
+    for (int i = 1; i < n; ++i) {
+        if (ring[i] != sender)
+            continue;
+        QWidget* to = key == Qt::Key_Up ? ring[i - 1] : ring[(i + 1) % n];
+        to->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool TfmMain::ENickNameKeyDown(int key)
+{
+    if ((key != Qt::Key_Up && key != Qt::Key_Down) || PPatientgeneralInfo->isHidden())
+        return false;
+    (key == Qt::Key_Up ? EJob : ESurname)->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TfmMain::LabelPatientNameClick(QLabel* sender)
+{
+    if (QWidget* field = sender->buddy())
+        field->setFocus(Qt::MouseFocusReason);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == ENickName)
+            return ENickNameKeyDown(key) || QMainWindow::eventFilter(watched, event);
+        if (auto* w = qobject_cast<QLineEdit*>(watched); w && PatientKeyDown(w, key))
+            return true;
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* l = qobject_cast<QLabel*>(watched)) {
+            LabelPatientNameClick(l);
+            return false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+PVirtualNode TfmMain::AddRemotePatient()
+{
+    SaveChanges(true);
+    if (!Database || !Database->Patient->Add(QStringLiteral("REMOTE")))
+        return nullptr;
+    TPatientData data;
+    ReadPatientRecord(data, Database);
+    PVirtualNode node = PatientTV->AddPatient(data);
+    PatientTV->SetFocusedNode(node);
+    PatientTV->SortByName();
+    return node;
+}
+
+PVirtualNode TfmMain::AddRemoteSeance()
+{
+    PVirtualNode patient = PatientTV->GetPatientNode(PatientTV->FocusedNode());
+    if (!patient)
+        return nullptr;
+    TSeanceData data;
+    data.Date =
+        FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn"), QDateTime::currentDateTime());
+    if (!CreateSeanceRecord(PatientTV->GetPatientData(patient)->ID, data))
+        return nullptr;
+    PVirtualNode node = CourseTV->AddSeance(data);
+    CourseTV->SortByDate();
+    return node;
+}
+
+void TfmMain::tbPatientAddFromTextClick()
+{
+    if (!fmTextInput || fmTextInput->exec() != QDialog::Accepted)
+        return;
+    const QStringList lines = SplitPastedLines(fmTextInput->sMemo1->toPlainText());
+
+    PVirtualNode node = nullptr;
+    for (PVirtualNode n = PatientTV->GetFirst(); n && !node; n = PatientTV->GetNextSibling(n))
+        if (PatientTV->GetNodeCaption(n) == u"REMOTE")
+            node = n;
+    if (!node)
+        node = AddRemotePatient();
+    if (!node)
+        return;
+    PatientTV->SetFocusedNode(node);
+    PatientTV->InvalidateNode(node);
+
+    {
+        SetPatientInfo = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{SetPatientInfo};
+        const QString sex = InfoGetValue(lines, QStringLiteral("SEX"));
+        sRadioButton1->setAutoExclusive(false);
+        sRadioButton2->setAutoExclusive(false);
+        sRadioButton1->setChecked(sex == u"M");
+        sRadioButton2->setChecked(sex == u"W");
+        sRadioButton1->setAutoExclusive(true);
+        sRadioButton2->setAutoExclusive(true);
+    }
+    EAge->setText(InfoGetValue(lines, QStringLiteral("Age")));
+    // Setting the same text again is no change; the card still counts as edited.
+    if (TPatientData* d = PatientTV->GetPatientData(node))
+        d->Modify = true;
+
+    FillCourse();
+    PVirtualNode seance = CourseTV->GetFirst();
+    if (!seance)
+        seance = AddRemoteSeance();
+    if (!seance)
+        return;
+    const QString seanceID = CourseTV->GetSeanceData(seance)->ID;
+    // The legacy plain-text record, read back in the system's code page.
+    QSaveFile f(seanceID + QStringLiteral("Info.txt"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        f.commit();
+    }
+
+    FillCourse();
+    SetPatientObservationView(false, true);
+    CourseTV->SetFocusedNode(nullptr);
+    for (PVirtualNode s = CourseTV->GetFirst(); s; s = CourseTV->GetNextSibling(s))
+        if (CourseTV->GetSeanceData(s)->ID == seanceID) {
+            CourseTV->SetFocusedNode(s);
+            break;
+        }
+    CourseTV->viewport()->update();
 }
 
 } // namespace pulvex

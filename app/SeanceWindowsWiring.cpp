@@ -1,0 +1,87 @@
+#include "app/SeanceWindowsWiring.h"
+
+#include "review/SignalsView.h"
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmSesDurationMon.h"
+#include "sessions/fmTraining.h"
+#include "sessions/fmTrainingType.h"
+#include "shell/ui/SeanceWindows.h"
+#include "shell/ui/fmMain.h"
+
+#include <QPushButton>
+
+namespace pulvex {
+
+namespace {
+class TProgramSeanceWindows : public ISeanceWindows {
+public:
+    int ChooseSeanceKind() override { return fmTrainingType ? fmTrainingType->Execute() : 0; }
+    bool AskMonitoringParameters(QString& time) override
+    {
+        return fmSesDurationMon && fmSesDurationMon->Execute(time);
+    }
+    bool AskTrainingParameters(QString& time, QString& baseTime, float& level) override
+    {
+        return fmSesDuration && fmSesDuration->Execute(time, baseTime, level);
+    }
+    // The monitoring window is not part of the program yet.
+    bool ExecuteMonitoring(const QString&, const QString&) override { return false; }
+    bool ExecuteTraining(const QString& id, const QString& time, const QString& baseTime,
+                         float level) override
+    {
+        return fmTraining && fmTraining->Execute(id, time, baseTime, level);
+    }
+    // The game window is not part of the program.
+    bool ExecuteGame(const QString&, const QString&) override { return false; }
+};
+class TProgramResultsView : public IResultsView {
+public:
+    explicit TProgramResultsView(QWidget* parent) : FView(new TfmSignalsview(parent))
+    {
+        fmSignalsView = FView;
+        // The save button stores the card and the conclusion before the view.
+        FView->SaveAllHook = [] {
+            if (fmMain)
+                fmMain->SaveChanges(false);
+        };
+    }
+    ~TProgramResultsView() override
+    {
+        if (fmSignalsView == FView)
+            fmSignalsView = nullptr;
+    }
+    QWidget* Widget() override { return FView; }
+    void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
+    void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
+    void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
+    // The atlas is not part of the view yet.
+    void StopAtlasTimer() override {}
+    // The view follows renamed folders through the database itself.
+    void FollowIDChange(const QString&, const QString&) override {}
+
+private:
+    TfmSignalsview* FView; // owned by its parent tab
+};
+} // namespace
+
+void InstallProgramResultsView()
+{
+    InstallResultsViewFactory(
+        [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
+}
+
+void InstallProgramSeanceWindows()
+{
+    static TProgramSeanceWindows windows;
+    InstallSeanceWindows(&windows);
+}
+
+void HideUnreachableSeanceKinds()
+{
+    if (!fmTrainingType)
+        return;
+    fmTrainingType->sButton1->hide(); // monitoring
+    fmTrainingType->sButton4->hide(); // game
+}
+
+} // namespace pulvex

@@ -1,0 +1,245 @@
+#include "ManageFixture.h"
+
+#include "platform/core/Cp1251.h"
+#include "shell/ui/fmFind.h"
+#include "shell/ui/fmTextInput.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pulvex;
+using namespace pulvex::fixtures;
+
+TEST_F(ManageWindow, AddRenameFindAndDeleteParticipants)
+{
+    Open();
+    TPatientTV* tv = window->PatientTV;
+    window->ActPatientAdd->trigger();
+    ASSERT_EQ(tv->TopLevelCount(), 4);
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Безымянный");
+    EXPECT_EQ(window->ENickName->text(), "Безымянный");
+    EXPECT_EQ(window->ESurname->text(), "");
+    EXPECT_EQ(window->GetCurrentPatientSex(), "");
+    EXPECT_TRUE(PatientID("Безымянный").endsWith("/Student0004_Безымянный/"));
+
+    // A rename reaches the disk when the participant loses the focus.
+    window->ENickName->setText("Ann");
+    EXPECT_EQ(tv->GetNodeCaption(tv->GetFirst()), "Ann"); // sorted again at once
+    FocusPatient("Белов И.");
+    EXPECT_TRUE(PatientFolders().contains("Student0004_Ann"));
+    EXPECT_FALSE(PatientFolders().contains("Student0004_Безымянный"));
+    EXPECT_TRUE(QDir(PatientID("Ann")).exists());
+
+    // Search: the first name that starts with the text, in either letter case.
+    window->ActPatientFind->trigger();
+    ASSERT_TRUE(fmFind && fmFind->isVisible());
+    fmFind->sEdit1->setText("кУЗ");
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Кузнецова Е.");
+    fmFind->sEdit1->setText("нет такого");
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Кузнецова Е.");
+    QTest::keyClick(fmFind->sEdit1, Qt::Key_Return);
+    EXPECT_FALSE(fmFind->isVisible());
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Кузнецова Е.");
+
+    // Deleting asks near the node; No keeps everything.
+    FocusPatient("Ann");
+    const QString annID = PatientID("Ann");
+    boxes.QueueAnswer(mbNo);
+    window->ActPatientDel->trigger();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, "Участник \"Ann\" будет удалён.Удалить?");
+    EXPECT_TRUE(boxes.requests[0].position.has_value());
+    EXPECT_EQ(tv->TopLevelCount(), 4);
+    boxes.QueueAnswer(mbYes);
+    window->ActPatientDel->trigger();
+    EXPECT_EQ(tv->TopLevelCount(), 3);
+    EXPECT_FALSE(QDir(annID).exists());
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Белов И."); // the next sibling
+    EXPECT_EQ(window->ENickName->text(), "Белов И.");
+}
+
+TEST_F(ManageWindow, SearchSwitchesBackToTheParticipantList)
+{
+    Open();
+    OpenCourse("Белов И.");
+    ASSERT_FALSE(window->IsPatientListShown());
+    window->ActPatientFind->trigger();
+    fmFind->sEdit1->setText("ор");
+    Settle();
+    EXPECT_TRUE(window->IsPatientListShown());
+    EXPECT_EQ(window->PatientTV->GetNodeCaption(window->PatientTV->FocusedNode()), "Орлова М.");
+}
+
+TEST_F(ManageWindow, CardRoundTripThroughTheRecord)
+{
+    {
+        // A sex in the wrong letter case checks neither button.
+        TDB db;
+        db.Open(DBDir);
+        for (bool ok = db.Patient->First(); ok && !db.Patient->ReadEOF(); ok = db.Patient->Next())
+            if (db.Patient->GetValue("Name") == "Орлова М.")
+                db.Patient->SetValue("Gender", "m");
+    }
+    Open();
+    FocusPatient("Белов И.");
+    window->ESurname->setText("Белов Иван");
+    window->EAge->setText("48");
+    window->EAddress->setText("Тверская, 1");
+    window->EPhone->setText("+7 900");
+    window->EEducation->setText("высшее");
+    window->EOccupation->setText("врач");
+    window->EJob->setText("клиника");
+    window->sRadioButton2->click();
+    window->EAntro1->setText("182");
+    window->EAntro5->setText("87");
+    window->EAntro2->setText("185");
+    window->EAntro4->setText("63");
+    window->EAntro3_M->setText("46");
+    window->EAntro3_W->setCurrentIndex(window->EAntro3_W->findText("50"));
+    FocusPatient("Орлова М.");
+    EXPECT_EQ(window->GetCurrentPatientSex(), "");
+    EXPECT_EQ(window->ESurname->text(), "Орлова Мария Сергеевна");
+
+    // Losing the focus entirely empties the card but leaves the sex buttons.
+    window->sRadioButton1->click();
+    window->PatientTV->SetFocusedNode(nullptr);
+    EXPECT_EQ(window->ENickName->text(), "");
+    EXPECT_EQ(window->EAntro3_W->currentIndex(), -1);
+    EXPECT_TRUE(window->sRadioButton1->isChecked());
+
+    Reopen();
+    FocusPatient("Белов И.");
+    const QString id = PatientID("Белов И.");
+    const std::pair<const char*, const char*> stored[] = {
+        {"Surname", "Белов Иван"}, {"Age", "48"},           {"Address", "Тверская, 1"},
+        {"Phone", "+7 900"},       {"Education", "высшее"}, {"Occupation", "врач"},
+        {"Job", "клиника"},        {"Gender", "W"},         {"Antro1", "182"},
+        {"Antro5", "87"},          {"Antro2", "185"},       {"Antro4", "63"},
+        {"Antro3_M", "46"},        {"Antro3_W", "50"}};
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(RecordValue(id, key), QString::fromUtf8(value)) << key;
+    EXPECT_EQ(window->ESurname->text(), "Белов Иван");
+    EXPECT_TRUE(window->sRadioButton2->isChecked());
+    EXPECT_EQ(window->EAntro3_W->currentText(), "50");
+    EXPECT_EQ(window->EAntro4->text(), "63");
+    // The click on Орлова's sex was stored when she lost the focus.
+    EXPECT_EQ(RecordValue(PatientID("Орлова М."), "Gender"), "M");
+}
+
+TEST_F(ManageWindow, ArrowKeysWalkTheCardAndLabelsFocusTheirFields)
+{
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Step {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* to;
+    };
+    const Step steps[] = {{window->ESurname, Qt::Key_Up, window->ENickName},
+                          {window->EAge, Qt::Key_Up, window->ESurname},
+                          {window->EAddress, Qt::Key_Down, window->EPhone},
+                          {window->EJob, Qt::Key_Down, window->ENickName},
+                          {window->ENickName, Qt::Key_Up, window->EJob},
+                          {window->ENickName, Qt::Key_Down, window->ESurname}};
+    for (const Step& s : steps) {
+        s.from->setFocus();
+        QTest::keyClick(s.from, s.key);
+        EXPECT_EQ(QApplication::focusWidget(), s.to) << s.from->objectName().toStdString();
+    }
+    // With the general panel hidden the nickname keeps the focus.
+    window->SetVisiblePatientInfo(false);
+    window->ENickName->setFocus();
+    QTest::keyClick(window->ENickName, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), window->ENickName);
+    window->SetVisiblePatientInfo(true);
+    QApplication::processEvents();
+    QTest::mouseClick(window->lblPatientAge, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), window->EAge);
+}
+
+TEST_F(ManageWindow, ListSwitchShowsTheSeancesWithASlideAndBack)
+{
+    Open();
+    EXPECT_EQ(window->sbPatientView->toolTip(), window->TextShowCourse);
+    FocusPatient("Кузнецова Е.");
+    window->sbPatientView->click();
+    EXPECT_TRUE(window->fcTV->IsAnimating());
+    Settle();
+    EXPECT_EQ(window->fcTV->CurrentForm(), fmCourseTV);
+    EXPECT_EQ(fmCourseTV->lblPatientName->text(), "Кузнецова Е.");
+    EXPECT_EQ(window->PPatientCaption->text(), "  Обследования");
+    EXPECT_EQ(window->sbPatientView->toolTip(), window->TextShowPatients);
+    EXPECT_EQ(Seances().size(), 4);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), window->CourseTV->GetFirst());
+    EXPECT_TRUE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
+    Grab("main_window_seances.png");
+
+    // A double click on a participant does the same as the button.
+    window->sbPatientView->click();
+    Settle();
+    EXPECT_TRUE(window->IsPatientListShown());
+    EXPECT_EQ(window->PPatientCaption->text(), "  Участники");
+    EXPECT_EQ(window->CourseTV->TopLevelCount(), 0);
+    EXPECT_FALSE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSyncPanel)));
+    emit window->PatientTV->NodeDblClick(window->PatientTV->FocusedNode());
+    Settle();
+    EXPECT_FALSE(window->IsPatientListShown());
+
+    // Without a focused participant the switch is hidden and does nothing.
+    window->sbPatientView->click();
+    Settle();
+    window->PatientTV->SetFocusedNode(nullptr);
+    window->ActionList1Update();
+    EXPECT_TRUE(window->sbPatientView->isHidden());
+    window->sbPatientViewClick();
+    EXPECT_TRUE(window->IsPatientListShown());
+}
+
+TEST_F(ManageWindow, PastedDataGoesToTheRemoteParticipantAndItsFirstSeance)
+{
+    Open();
+    const auto paste = [&](const QString& text) {
+        QTimer::singleShot(0, [text] {
+            fmTextInput->sMemo1->setPlainText(text);
+            fmTextInput->sButton1->click();
+        });
+        window->tbPatientAddFromTextClick();
+        Settle();
+    };
+    paste("SEX=W\r\nAge=41\r\nИмя=Зоя");
+    PVirtualNode remote = Patient("REMOTE");
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(window->PatientTV->FocusedNode(), remote);
+    EXPECT_FALSE(window->IsPatientListShown());
+    ASSERT_EQ(Seances().size(), 1);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), Seances()[0]);
+    EXPECT_EQ(window->EAge->text(), "41");
+    EXPECT_TRUE(window->sRadioButton2->isChecked());
+    const QString seanceID = SeanceData(Seances()[0])->ID;
+    // The pasted lines are the seance's record now.
+    EXPECT_EQ(RecordValue(seanceID, "SEX"), "W");
+    EXPECT_EQ(RecordValue(seanceID, "Имя"), "Зоя");
+
+    // A second paste reuses both; a cancelled one changes nothing.
+    paste("SEX=M\r\nAge=42");
+    EXPECT_EQ(window->PatientTV->TopLevelCount(), 4);
+    ASSERT_EQ(Seances().size(), 1);
+    EXPECT_EQ(SeanceData(Seances()[0])->ID, seanceID);
+    EXPECT_TRUE(window->sRadioButton1->isChecked());
+    QTimer::singleShot(0, [] { fmTextInput->sButton2->click(); });
+    window->tbPatientAddFromTextClick();
+    EXPECT_EQ(window->EAge->text(), "42");
+    window->close();
+    EXPECT_EQ(RecordValue(PatientID("REMOTE"), "Age"), "42");
+    EXPECT_EQ(RecordValue(PatientID("REMOTE"), "Gender"), "M");
+}

@@ -1,0 +1,194 @@
+// The whole road on the simulated pulse oximeter: a participant is added and
+// filled in, a training seance is recorded through the main window's commands,
+// its session is opened and a beat corrected, and a new main window over the
+// same program folder finds everything again.
+#include "ManageFixture.h"
+
+#include "app/SeanceWindowsWiring.h"
+#include "review/SignalsView.h"
+#include "sessions/SessionWindows.h"
+#include "sessions/TrainingCommon.h"
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmTraining.h"
+#include "sessions/fmTrainingType.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace pulvex;
+using namespace pulvex::fixtures;
+
+namespace {
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& f : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + "/" + f, to + "/" + f);
+}
+
+class RecordingRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString app = dir.path();
+        ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/qorvel_v3.so", app + "/qorvel_v3.so"));
+        CopyFolder(PULVEX_APP_DIR "/Pics", app + "/Pics");
+        CopyFolder(PULVEX_APP_DIR "/Sounds", app + "/Sounds");
+        ASSERT_TRUE(LayOutLanguage(app, "Russian"));
+        ASSERT_TRUE(QDir(app).mkpath("DB")); // laid out with the program
+        QFile options(app + "/options.ini");
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write("DeviceType=PPG\r\n");
+        options.close();
+        SetAppDir(app);
+        // The driver writes its log into the current folder.
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(app.toStdString());
+        ::setenv("QORVEL3_SIMULATOR", "speed=8,hr=66,var=1,seed=7", 1);
+    }
+    void TearDown() override
+    {
+        CloseProgram();
+        ::unsetenv("QORVEL3_SIMULATOR");
+        std::filesystem::current_path(previous);
+        InstallSeanceWindows(nullptr);
+        InstallResultsViewFactory({});
+    }
+    // The program's start-up, as far as the road needs it.
+    void StartProgram()
+    {
+        InitLanguage(dir.path());
+        InitTrainingCommon();
+        InstallProgramSeanceWindows();
+        InstallProgramResultsView();
+        window = std::make_unique<TfmMain>();
+        fmMain = window.get();
+        CreateSessionWindows();
+        HideUnreachableSeanceKinds();
+        fmTraining->SetCountdownInterval(50);
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1180, 740);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fcTV->IsAnimating(); }, 3000));
+    }
+    void CloseProgram()
+    {
+        if (!window)
+            return;
+        window->close();
+        DestroySessionWindows();
+        window.reset();
+        fmMain = nullptr;
+        FinalizeLanguage();
+    }
+    PVirtualNode Patient(const QString& caption)
+    {
+        TPatientTV* tv = window->PatientTV;
+        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
+            if (tv->GetNodeCaption(n) == caption)
+                return n;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::filesystem::path previous;
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope{&boxes};
+    std::unique_ptr<TfmMain> window;
+};
+
+} // namespace
+
+TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
+{
+    StartProgram();
+    EXPECT_EQ(DeviceKind, dtPPG);
+    window->ActPatientAdd->trigger();
+    window->ENickName->setText("Ann");
+    window->EAge->setText("30");
+    window->sRadioButton2->click();
+
+    // The user's part in the modal windows: the training kind, the parameters,
+    // then start and, a few seconds into the recording, stop.
+    EXPECT_TRUE(fmTrainingType->sButton1->isHidden()); // no monitoring window yet
+    EXPECT_TRUE(fmTrainingType->sButton4->isHidden()); // no game window
+    QElapsedTimer recording;
+    bool started = false;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == fmTrainingType)
+            fmTrainingType->sButton2->click();
+        else if (modal == fmSesDuration)
+            fmSesDuration->sButton1->click();
+        else if (modal == fmTraining && !started) {
+            started = true;
+            fmTraining->sbStart->click();
+        } else if (modal == fmTraining && fmTraining->Controller().IsRecorded()) {
+            if (!recording.isValid())
+                recording.start();
+            else if (recording.elapsed() > 2500)
+                fmTraining->sbStart->click(); // stops and closes
+        }
+    });
+    user.start();
+    window->ActSeanceAdd->trigger();
+    user.stop();
+
+    for (const MessageRequest& r : boxes.requests)
+        ADD_FAILURE() << "unexpected message: " << r.text.toStdString();
+    ASSERT_EQ(window->CourseTV->TopLevelCount(), 1);
+    PVirtualNode node = window->CourseTV->FocusedNode();
+    ASSERT_EQ(node, window->CourseTV->GetFirst());
+    const TSeanceData* seance = window->CourseTV->GetSeanceData(node);
+    EXPECT_EQ(seance->Status, "1");
+    EXPECT_EQ(seance->DataType, 1);
+    const QString id = seance->ID;
+    // The new nickname is still only on the card: it moves the folder when the
+    // card is saved, at the latest when the program closes.
+    EXPECT_TRUE(id.contains("_Безымянный/Testblock")) << id.toStdString();
+    EXPECT_TRUE(QFile::exists(id + "PPG.bfd"));
+    EXPECT_TRUE(QFile::exists(id + "RR.bfd"));
+
+    // Session 1 is on show in the results view; one beat is taken out.
+    window->ActionList1Update();
+    EXPECT_EQ(window->PageControl1->currentWidget(), window->tsResultsRR);
+    EXPECT_TRUE(window->bSesRR[0]->isEnabled());
+    ASSERT_TRUE(fmSignalsView);
+    EXPECT_EQ(fmSignalsView->Model.PrevSessionID, id);
+    const qsizetype beats = fmSignalsView->Model.RRList.size();
+    ASSERT_GT(beats, 4) << "beats in about 20 s of simulated signal";
+    QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
+    EXPECT_TRUE(window->grab().save(PULVEX_BINARY_DIR "/grabs/main_window_recorded.png"));
+    ASSERT_TRUE(fmSignalsView->Model.DeleteBeat(2));
+    boxes.QueueAnswer(mbYes); // "save the changes?" when the program closes
+    CloseProgram();
+
+    StartProgram();
+    PVirtualNode ann = Patient("Ann");
+    ASSERT_TRUE(ann);
+    window->PatientTV->SetFocusedNode(ann);
+    EXPECT_EQ(window->EAge->text(), "30");
+    EXPECT_EQ(window->GetCurrentPatientSex(), "W");
+    window->sbPatientViewClick();
+    ASSERT_EQ(window->CourseTV->TopLevelCount(), 1);
+    const TSeanceData* again = window->CourseTV->GetSeanceData(window->CourseTV->FocusedNode());
+    ASSERT_TRUE(again);
+    const QString moved = QString(id).replace("_Безымянный/", "_Ann/");
+    EXPECT_EQ(again->ID, moved);
+    EXPECT_FALSE(QDir(window->PatientTV->GetPatientData(ann)->ID).path().contains("Безымянный"));
+    EXPECT_EQ(QDir(DBDir + "DATA").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(again->Status, "1");
+    EXPECT_EQ(fmSignalsView->Model.PrevSessionID, moved);
+    EXPECT_EQ(fmSignalsView->Model.RRList.size(), beats - 1);
+}
