@@ -5,6 +5,7 @@
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
+#include "sessions/monitor/fmTrainingMon.h"
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
@@ -24,8 +25,10 @@ public:
     {
         return fmSesDuration && fmSesDuration->Execute(time, baseTime, level);
     }
-    // The monitoring window is not part of the program yet.
-    bool ExecuteMonitoring(const QString&, const QString&) override { return false; }
+    bool ExecuteMonitoring(const QString& id, const QString& time) override
+    {
+        return fmTrainingMon && fmTrainingMon->Execute(id, time);
+    }
     bool ExecuteTraining(const QString& id, const QString& time, const QString& baseTime,
                          float level) override
     {
@@ -80,7 +83,6 @@ void HideUnreachableSeanceKinds()
 {
     if (!fmTrainingType)
         return;
-    fmTrainingType->sButton1->hide(); // monitoring
     fmTrainingType->sButton4->hide(); // game
 }
 

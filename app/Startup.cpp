@@ -7,6 +7,7 @@
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/monitor/fmTrainingMon.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -37,11 +38,14 @@ void CreateApplicationWindows()
     // their default length.
     DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
     CreateSessionWindows();
+    fmTrainingMon = new TfmTrainingMon();
     HideUnreachableSeanceKinds();
 }
 
 void FinalizeModules()
 {
+    delete fmTrainingMon;
+    fmTrainingMon = nullptr;
     DestroySessionWindows();
     delete fmMain;
     fmMain = nullptr;

@@ -119,7 +119,7 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
 
     // The user's part in the modal windows: the training kind, the parameters,
     // then start and, a few seconds into the recording, stop.
-    EXPECT_TRUE(fmTrainingType->sButton1->isHidden()); // no monitoring window yet
+    EXPECT_FALSE(fmTrainingType->sButton1->isHidden()); // monitoring is offered
     EXPECT_TRUE(fmTrainingType->sButton4->isHidden()); // no game window
     QElapsedTimer recording;
     bool started = false;
