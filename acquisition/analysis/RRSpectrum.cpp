@@ -54,8 +54,9 @@ void AddSpectrumSegment(TdspFFT& fft, std::span<const float> x, int first, int l
     if (len <= 0)
         return;
     const float scale = SegmentScale(len);
+    // The mean of the points the segment keeps, not of the whole range it was given.
     float sum = 0;
-    for (int i = first; i <= last; ++i)
+    for (int i = first; i < first + len; ++i)
         sum += x[i];
     const float mean = static_cast<float>(double(sum) / len);
 

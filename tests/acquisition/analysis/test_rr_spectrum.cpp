@@ -73,6 +73,16 @@ TEST(RRSpectrum, LongSeriesStaysWithinTheTransform)
     EXPECT_LT(res.VLF, 0.01 * res.TP);
 }
 
+// The last segment of a long series is cut to the transform's length; its mean must come from
+// the points it keeps, or the leftover offset shows up as a huge power next to 0 Hz.
+TEST(RRSpectrum, CutSegmentRemovesItsOwnMean)
+{
+    const TRRIndices res = Analyse(ToneBeats({{40, 0.10}}, 3000));
+    ASSERT_GT(res.Count, 1536);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LT(res.SpectrumBins[k], 0.01f * res.TP) << k;
+}
+
 // Past 1025 intervals the segments differ in length; each is weighed by its own
 // scale, so the absolute power of a long series is as right as a short one's.
 TEST(RRSpectrum, LongSeriesKeepsAbsolutePower)
