@@ -1,6 +1,7 @@
 // The training window over an accelerated pulse-wave stream: a click, the countdown,
 // a session recording past its first 15 s, then pictures of both tabs for a look.
 #include "sessions/SessionRecords.h"
+#include "shell/BFDFile.h"
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
 #include "shell/Paths.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace pulvex;
 
@@ -124,6 +127,87 @@ TEST(TrainingWindow, RecordsFromAnAcceleratedStreamAndShowsBothTabs)
     EXPECT_TRUE(QFile::exists(sid + "RR.bfd"));
     EXPECT_FALSE(w.Timer1.isActive());
     EXPECT_FALSE(w.Timer2.isActive());
+    FinalizeLanguage();
+    delete fmSesMessage;
+    fmSesMessage = nullptr;
+    DeviceKind = dtECG;
+}
+
+// The same window over the program's own device objects: the built driver with its simulated
+// pulse oximeter, five times faster than real time (about the most its data thread carries).
+TEST(TrainingWindow, RecordsFromTheSimulatedPulseOximeter)
+{
+    SetAppDir(PULVEX_APP_DIR); // the pictures
+    InitLanguage(PULVEX_APP_DIR);
+    InitTrainingCommon();
+    QTemporaryDir appDir;
+    ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/qorvel_v3.so", appDir.filePath("qorvel_v3.so")));
+    QTemporaryDir tmp;
+    const QString sid = tmp.path() + "/Testblock2024-02-02-10-00-00/";
+    ASSERT_TRUE(QDir().mkpath(sid));
+    // The driver writes its log into the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(appDir.path().toStdString());
+    ::setenv("QORVEL3_SIMULATOR", "speed=5,hr=66,seed=3", 1);
+    DeviceKind = dtPPG;
+    IsEmulationDevice = false;
+
+    fmSesMessage = new TfmSesMessage();
+    auto* w = new TfmTraining(); // the program's device objects, files and settings
+    w->SetCountdownInterval(100);
+    SetAppDir(appDir.path()); // the driver
+
+    const QString grabs = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
+    QDir().mkpath(grabs);
+    bool mediaShown = false;
+    bool recorded = false;
+    QTimer::singleShot(200, w, [&] {
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1280, 800);
+        w->sbStart->click();
+    });
+    // Paced by the recording, not the wall clock: the pictures once 18 s are recorded.
+    int step = 0;
+    QElapsedTimer wall;
+    wall.start();
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        const TTrainingController& c = w->Controller();
+        if (step == 0 && c.IsRecorded() && c.Progress() >= 18) {
+            mediaShown = w->sPageControl1->currentWidget() == w->tsMedia;
+            EXPECT_TRUE(w->grab().save(grabs + "/training_simulator_media.png"));
+            w->sPageControl1->setCurrentWidget(w->tsMonitoring);
+            step = 1;
+        } else if (step == 1) {
+            EXPECT_TRUE(w->grab().save(grabs + "/training_simulator_monitoring.png"));
+            recorded = c.IsRecorded();
+            step = 2;
+            w->sbStart->click();
+        } else if (wall.elapsed() > 30000) {
+            ADD_FAILURE() << "no 18 s of recording within 30 s";
+            w->close();
+        }
+    });
+    poll.start();
+    const bool ok = w->Execute(sid, "01:00", "01:00", 1.0f);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(mediaShown);
+    // A resting pulse of 66 beats a minute: about 909 ms, raised by 3 % at level 1.
+    EXPECT_NEAR(w->Controller().ThresholdRR(), 909 * 1.03, 80);
+    EXPECT_GT(w->Controller().SDRR().size(), 15);
+    TBFDMapping* ppg = OpenBFDMapping(sid + "PPG.bfd");
+    ASSERT_NE(ppg, nullptr);
+    // 18 s and more at 1000 samples a second.
+    EXPECT_GE(ppg->Count, 18000);
+    CloseBFDMapping(ppg);
+    EXPECT_TRUE(QFile::exists(sid + "RR.bfd"));
+
+    delete w;
+    ::unsetenv("QORVEL3_SIMULATOR");
+    std::filesystem::current_path(previous);
+    SetAppDir(PULVEX_APP_DIR);
     FinalizeLanguage();
     delete fmSesMessage;
     fmSesMessage = nullptr;
