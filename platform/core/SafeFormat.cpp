@@ -2,6 +2,7 @@
 
 #include "platform/core/RtlText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -93,11 +94,14 @@ QString formatOne(QChar type, const QVariant& arg, int prec)
             return FormatFixed(x, prec < 0 ? 2 : prec);
         if (t == u'n')
             return groupThousands(FormatFixed(x, prec < 0 ? 2 : prec));
+        // Floats carry at most 18 significant digits; more would only cut the
+        // text (and its exponent) short in the buffer.
+        const int digits = prec < 0 ? 15 : std::clamp(prec, 1, 18);
         char buf[64];
         if (t == u'e')
-            std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), x);
+            std::snprintf(buf, sizeof buf, "%.*E", digits - 1, x);
         else
-            std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), x);
+            std::snprintf(buf, sizeof buf, "%.*G", digits, x);
         return QString::fromLatin1(buf);
     }
     case u's': case u'p': default: {
@@ -132,8 +136,9 @@ QString FormatText(const QString& pattern, const QVariantList& args)
         auto readNumber = [&](int& value) -> bool {
             if (i < n && pattern.at(i) == u'*') {
                 ++i;
+                // An argument meant for another directive may be any number.
                 if (next < args.size())
-                    value = args.at(next++).toInt();
+                    value = std::clamp(args.at(next++).toInt(), -100000, 100000);
                 return true;
             }
             bool any = false;

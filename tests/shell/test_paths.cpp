@@ -26,7 +26,8 @@ TEST(NumberTexts, FloatToDotTextGeneralFormat)
         {0.1f, "0.100000001490116"}, {0.5f, "0.5"}, {2.0f, "2"}, {0.0f, "0"},
         {-1.25f, "-1.25"}, {300.0f, "300"}, {1e15f, "999999986991104"},
         {1e16f, "1.00000002725642E16"}, {0.00001f, "9.99999974737875E-6"},
-        {0.0001f, "0.0000999999974737875"}, {123456.789f, "123456.7890625"},
+        {0.0001f, "9.99999974737875E-5"}, {0.00012f, "0.000119999996968545"},
+        {0.00005f, "4.99999987368938E-5"}, {123456.789f, "123456.7890625"},
         {1e-20f, "9.99999968265523E-21"}};
     for (const auto& r : rows)
         EXPECT_EQ(FloatToDotText(r.x), r.expected) << r.x;
@@ -50,7 +51,7 @@ TEST(NumberTexts, DotTextToFloatDefIgnoresTheLocale)
 TEST(NumberTexts, FloatToShortText)
 {
     struct Row { float x; const char* expected; } rows[] = {
-        {0.0000005f, "0"}, {-5.0f, "0"}, {1.0f, "1.000"}, {0.5f, "0.500"}, {12.34f, "12.3"},
+        {0.0000005f, "0"}, {0.000001f, "0"}, {-5.0f, "0"}, {1.0f, "1.000"}, {0.5f, "0.500"}, {12.34f, "12.3"},
         {2.25f, "2.3"}, {0.0f, "0"}, {1234567.0f, "1234567.0"}};
     for (const auto& r : rows)
         EXPECT_EQ(FloatToShortText(r.x), r.expected) << r.x;

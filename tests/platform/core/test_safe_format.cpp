@@ -26,5 +26,10 @@ TEST(SafeFormat, MismatchedPatternsNeverCrash)
     EXPECT_EQ(Fmt("%d", 2.7), "2");
     EXPECT_EQ(Fmt("%q %", 1), "%q %");
     EXPECT_EQ(Fmt("%99999999999d", 1).size(), 100000);
+    // A "*" that takes an argument meant for something else.
+    EXPECT_EQ(Fmt("%*d", 2000000000, 5).size(), 100000);
+    EXPECT_EQ(Fmt("%.*d", 2000000000, 5).size(), 100000);
+    EXPECT_EQ(Fmt("%.*e", 2000000000, 1.5), "1.50000000000000000E+00");
+    EXPECT_TRUE(Fmt("%.70e", -1.5e300).endsWith("E+300"));
     EXPECT_EQ(Fmt("%5:s", QString("a")), "%5:s");
 }
