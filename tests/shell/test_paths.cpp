@@ -51,8 +51,8 @@ TEST(NumberTexts, DotTextToFloatDefIgnoresTheLocale)
 TEST(NumberTexts, FloatToShortText)
 {
     struct Row { float x; const char* expected; } rows[] = {
-        {0.0000005f, "0"}, {0.000001f, "0"}, {-5.0f, "0"}, {1.0f, "1.000"}, {0.5f, "0.500"}, {12.34f, "12.3"},
-        {2.25f, "2.3"}, {0.0f, "0"}, {1234567.0f, "1234567.0"}};
+        {0.0000005f, "0"}, {0.000001f, "0"}, {-5.0f, "0"}, {1.0f, "1.000"}, {0.5f, "0.500"},
+        {12.34f, "12.3"}, {2.25f, "2.3"}, {0.0f, "0"}, {1234567.0f, "1234567.0"}};
     for (const auto& r : rows)
         EXPECT_EQ(FloatToShortText(r.x), r.expected) << r.x;
 }
