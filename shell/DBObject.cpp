@@ -350,10 +350,14 @@ bool TDBObject::Add(const QString& newName)
     if (FPID.isEmpty())
         return false;
     const QString name = newName.isEmpty() ? IDNewName : newName;
-    // Only the data folder is ever made for a record; a missing participant
-    // or database folder means the caller's identifier is stale.
-    if (FPID == DBPath && !QFileInfo(FPID).isDir())
+    // Only the database's own folders are ever made for a record (a fresh
+    // program folder has no "DB/" yet); a missing participant folder means the
+    // caller's identifier is stale.
+    if (FPID == DBPath && !QFileInfo(FPID).isDir()) {
+        if (DB && !DB->Path.isEmpty() && DBPath == DB->DataPath)
+            MakeOneFolder(DB->Path);
         MakeOneFolder(FPID);
+    }
     QString id;
     if (UseDate) {
         QDateTime t = Clock();

@@ -44,7 +44,8 @@ void InitPaths()
 
 QString FloatToShortText(float x)
 {
-    if (x < 0.000001f)
+    // Compared in double: the float nearest 0.000001 lies below it.
+    if (double(x) < 0.000001)
         return QStringLiteral("0");
     return Trim(FormatFixed(double(x), x > 1.0f ? 1 : 3));
 }
@@ -63,7 +64,9 @@ QString DoubleToDotText(double x)
     while (mant.size() > 1 && mant.back() == '0')
         mant.pop_back();
     std::string out;
-    const bool fixed = exp10 < 15 && std::fabs(x) >= 0.00001;
+    // Fixed notation from 0.0001 (after rounding to 15 digits) up to 15 integer
+    // digits; the general format switches to an exponent below that, not at 0.00001.
+    const bool fixed = exp10 < 15 && exp10 >= -4;
     if (fixed) {
         if (exp10 < 0) {
             out = "0." + std::string(size_t(-exp10 - 1), '0') + mant;

@@ -2,6 +2,7 @@
 
 #include "platform/core/RtlText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +25,16 @@ bool isIntegral(const QVariant& v)
 bool isFloating(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+// A real given to an integer directive, truncated; false when no 64-bit
+// integer holds it (converting those is undefined behaviour).
+bool realToInteger(double x, qlonglong& n)
+{
+    if (!(std::fabs(x) < 9.2e18))
+        return false;
+    n = static_cast<qlonglong>(x);
+    return true;
 }
 
 QString asText(const QVariant& v)
@@ -53,21 +64,27 @@ QString formatOne(QChar type, const QVariant& arg, int prec)
         if (isIntegral(arg)) {
             n = arg.toLongLong();
         } else if (isFloating(arg)) {
-            n = static_cast<qlonglong>(arg.toDouble());
+            if (!realToInteger(arg.toDouble(), n))
+                return asText(arg);
         } else {
             bool ok = false;
             n = Trim(arg.toString()).toLongLong(&ok);
             if (!ok)
                 return arg.toString();
         }
-        QString digits = QString::number(n < 0 ? -n : n);
+        QString digits = QString::number(n < 0 ? 0 - qulonglong(n) : qulonglong(n));
         if (prec > digits.size())
             digits = digits.rightJustified(prec, u'0');
         return n < 0 ? u'-' + digits : digits;
     }
     case u'x': {
         qulonglong n;
-        if (isIntegral(arg) || isFloating(arg)) {
+        if (isFloating(arg)) {
+            qlonglong v;
+            if (!realToInteger(arg.toDouble(), v))
+                return asText(arg);
+            n = static_cast<qulonglong>(v);
+        } else if (isIntegral(arg)) {
             n = static_cast<qulonglong>(arg.toLongLong());
             if (arg.typeId() == QMetaType::Int)
                 n = static_cast<quint32>(arg.toInt());
@@ -93,11 +110,14 @@ QString formatOne(QChar type, const QVariant& arg, int prec)
             return FormatFixed(x, prec < 0 ? 2 : prec);
         if (t == u'n')
             return groupThousands(FormatFixed(x, prec < 0 ? 2 : prec));
+        // Floats carry at most 18 significant digits; more would only cut the
+        // text (and its exponent) short in the buffer.
+        const int digits = prec < 0 ? 15 : std::clamp(prec, 1, 18);
         char buf[64];
         if (t == u'e')
-            std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), x);
+            std::snprintf(buf, sizeof buf, "%.*E", digits - 1, x);
         else
-            std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), x);
+            std::snprintf(buf, sizeof buf, "%.*G", digits, x);
         return QString::fromLatin1(buf);
     }
     case u's': case u'p': default: {
@@ -132,8 +152,16 @@ QString FormatText(const QString& pattern, const QVariantList& args)
         auto readNumber = [&](int& value) -> bool {
             if (i < n && pattern.at(i) == u'*') {
                 ++i;
-                if (next < args.size())
-                    value = args.at(next++).toInt();
+                // An argument meant for another directive may be any number.
+                if (next < args.size()) {
+                    const QVariant& a = args.at(next++);
+                    qlonglong v = 0;
+                    if (isFloating(a))
+                        realToInteger(a.toDouble(), v);
+                    else
+                        v = a.toLongLong();
+                    value = int(std::clamp<qlonglong>(v, -100000, 100000));
+                }
                 return true;
             }
             bool any = false;

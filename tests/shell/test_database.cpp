@@ -68,7 +68,14 @@ TEST_F(DatabaseTest, AddMakesOnlyTheDataFolder)
     ASSERT_TRUE(db.Patient->Add("Ann"));
     EXPECT_EQ(db.Patient->ID(), DataDir() + "Student0001_Ann/");
 
-    // No database folder: nothing is made and nothing listed.
+    // A fresh program folder has no database folder yet.
+    QDir(DBDirPath()).removeRecursively();
+    Open();
+    ASSERT_TRUE(db.Patient->Add("Ann"));
+    EXPECT_EQ(db.Patient->ID(), DataDir() + "Student0001_Ann/");
+    EXPECT_TRUE(IsDir(db.Patient->ID()));
+
+    // No folder above the database folder: nothing is made and nothing listed.
     TDB other;
     other.Open(tmp.path() + "/Missing/DB");
     EXPECT_FALSE(other.Patient->Add("Ann"));

@@ -1,5 +1,10 @@
 #include "platform/core/SafeFormat.h"
 
+#include "platform/core/RtlText.h"
+
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -26,5 +31,14 @@ TEST(SafeFormat, MismatchedPatternsNeverCrash)
     EXPECT_EQ(Fmt("%d", 2.7), "2");
     EXPECT_EQ(Fmt("%q %", 1), "%q %");
     EXPECT_EQ(Fmt("%99999999999d", 1).size(), 100000);
+    // A "*" that takes an argument meant for something else.
+    EXPECT_EQ(Fmt("%*d", 2000000000, 5).size(), 100000);
+    EXPECT_EQ(Fmt("%.*d", 2000000000, 5).size(), 100000);
+    EXPECT_EQ(Fmt("%.*e", 2000000000, 1.5), "1.50000000000000000E+00");
+    EXPECT_TRUE(Fmt("%.70e", -1.5e300).endsWith("E+300"));
+    // Numbers no integer directive can hold.
+    EXPECT_EQ(Fmt("%d", std::numeric_limits<qlonglong>::min()), "-9223372036854775808");
+    EXPECT_EQ(Fmt("%d|%x", 1e300, std::nan("")), FormatFixed(1e300, 2) + "|NAN");
+    EXPECT_EQ(Fmt("%*d", 1e300, 5), "5");
     EXPECT_EQ(Fmt("%5:s", QString("a")), "%5:s");
 }
