@@ -9,6 +9,7 @@
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
@@ -59,6 +60,7 @@ QDoubleSpinBox* MakeScaleEdit(QWidget* parent, double value)
     e->setSingleStep(1);
     e->setValue(value);
     e->setKeyboardTracking(false);
+    e->setLocale(DisplayLocale());
     return e;
 }
 
