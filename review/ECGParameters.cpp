@@ -1,6 +1,7 @@
 #include "review/ECGParameters.h"
 
 #include "review/ModalResults.h"
+#include "review/analysis/DisplayNumbers.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDoubleSpinBox>
@@ -21,6 +22,7 @@ QDoubleSpinBox* MakeEdit(QWidget* parent)
     e->setRange(0, 100000);
     e->setDecimals(1);
     e->setSingleStep(1);
+    e->setLocale(DisplayLocale());
     return e;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/MessageBoxes.h"
 #include "review/ModalResults.h"
+#include "review/analysis/DisplayNumbers.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDoubleSpinBox>
@@ -23,6 +24,7 @@ QDoubleSpinBox* MakeEdit(QWidget* parent)
     e->setRange(0, 10000);
     e->setDecimals(0);
     e->setSingleStep(1);
+    e->setLocale(DisplayLocale());
     return e;
 }
 QString Text(const char* key)

@@ -9,6 +9,8 @@
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/analysis/DisplayNumbers.h"
+#include "review/analysis/IntervalogramCharts.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
 
@@ -39,9 +41,6 @@ namespace {
 const QColor kExcludedLabel = ColorFromBGR(0xBFBFFF);
 const QColor kIntervalLabel = ColorFromBGR(0xBFFFFF);
 const QColor kSuspiciousSpan = ColorFromBGR(0x00FFFF);
-const QColor kIVGNormal = ColorFromBGR(0xFFA0A0);
-const QColor kIVGExcluded = ColorFromBGR(0xA0A0FF);
-const QColor kIVGSuspicious = ColorFromBGR(0x00FFFF);
 
 QString Lang(const char* key, const QString& def)
 {
@@ -61,6 +60,7 @@ QDoubleSpinBox* MakeScaleEdit(QWidget* parent, double value)
     e->setSingleStep(1);
     e->setValue(value);
     e->setKeyboardTracking(false);
+    e->setLocale(DisplayLocale());
     return e;
 }
 
@@ -459,18 +459,7 @@ void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
     Chart1->setMarkers(std::move(markers));
     Chart1->setBands(std::move(bands));
 
-    const TIntervalogram& ivg = view.Intervalogram;
-    std::vector<QColor> colors(ivg.Kinds.size());
-    for (size_t i = 0; i < colors.size(); ++i)
-        colors[i] = ivg.Kinds[i] == TIntervalKind::Suspicious      ? kIVGSuspicious
-                    : ivg.Kinds[i] == TIntervalKind::AfterExcluded ? kIVGExcluded
-                                                                   : kIVGNormal;
-    Chart3->setSeries(ivg.Points);
-    Chart3->setPointColors(std::move(colors));
-    if (ivg.Kinds.empty())
-        Chart3->setVisibleWindow(0, 1);
-    else
-        Chart3->setVisibleWindow(1, std::max<double>(1, double(l.size()) - 1));
+    ShowIntervalogram(*Chart3, view.Intervalogram, true);
     Chart1->update();
 }
 

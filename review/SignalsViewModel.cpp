@@ -175,7 +175,8 @@ void TSignalsViewModel::ApplyIVGLimits(const TIVGLimits& limits)
 
 void TSignalsViewModel::Recalculate()
 {
-    InvalidRR = FillIntervalogram(RRList, Intervalogram);
+    Intervalogram = FillIntervalogram(RRList);
+    InvalidRR = Intervalogram.InvalidRR;
     // Fields the analysis leaves unwritten when it stops read as zero.
     Indices = TRRIndices{};
     std::string text;

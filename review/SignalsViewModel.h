@@ -2,11 +2,11 @@
 // The results view without its widgets: the shown session's beats and signal,
 // its loading, analysis, corrections and saving. TfmSignalsview shows it.
 #include "acquisition/analysis/RRData.h"
-#include "review/Intervalogram.h"
 #include "review/RRFiles.h"
 #include "review/ResultsDisplay.h"
 #include "review/SessionRecords.h"
 #include "review/SignalWindow.h"
+#include "review/analysis/IntervalogramDisplay.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,7 +44,7 @@ public:
     TIVGLimits IVGLimits;
     TRRIndices Indices;
     bool IndicesValid = false;
-    TIntervalogram Intervalogram;
+    TIntervalogramData Intervalogram;
 
     bool FIsModified() const { return m_modified; }
     void FSetModified(bool v);

@@ -162,9 +162,10 @@ void TAnalysisDisplays::Fill(RRList& List, const TRRIndices& Ind)
     FillHistogram(Ind);
 }
 
-void TAnalysisDisplays::ShowAnalysis(const RRList& List, const TRRIndices& Ind)
+void TAnalysisDisplays::ShowAnalysis(const RRList& List, const TIntervalogramData& Intervalogram,
+                                     const TRRIndices& Ind)
 {
-    m_intervalogram = MakeIntervalogram(List);
+    m_intervalogram = Intervalogram;
     ShowIntervalogramData();
     FillScattergram(List);
     FillSpectrum(Ind);

@@ -50,9 +50,10 @@ public:
     void FillHistogram(const TRRIndices& Ind);
     // All of them.
     void Fill(RRList& List, const TRRIndices& Ind);
-    // All of them for a list whose IsYellow marks are already set (the view ran the
-    // check): nothing is written to the list.
-    void ShowAnalysis(const RRList& List, const TRRIndices& Ind);
+    // All of them from the intervalogram the view's analysis made (with the
+    // IsYellow marks of List): nothing is written to the list.
+    void ShowAnalysis(const RRList& List, const TIntervalogramData& Intervalogram,
+                      const TRRIndices& Ind);
     void Clear();
 
     // Intervalogram limits in ms: Chart3's value axis, both scattergram axes and

@@ -16,7 +16,7 @@ void TAnalysisResultsDisplay::ApplyIVGLimits(const TIVGLimits& limits)
 
 void TAnalysisResultsDisplay::ShowAnalysis(const TSignalsViewModel& view)
 {
-    TAnalysisDisplays::ShowAnalysis(view.RRList, view.Indices);
+    TAnalysisDisplays::ShowAnalysis(view.RRList, view.Intervalogram, view.Indices);
 }
 
 } // namespace pulvex

@@ -13,7 +13,7 @@ public:
 
     void ClearDisplay() override;
     void ApplyIVGLimits(const TIVGLimits& limits) override;
-    // The view has run the interval check: its IsYellow marks are read, not written.
+    // The view has run the interval check: its intervalogram is shown, not made again.
     void ShowAnalysis(const TSignalsViewModel& view) override;
 };
 

@@ -1,12 +1,11 @@
 #include "review/analysis/ChartLook.h"
 
-#include "shell/ui/Options.h"
+#include "review/analysis/DisplayNumbers.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QValueAxis>
 
@@ -16,10 +15,7 @@ namespace pulvex {
 
 void ApplyDisplayNumbers(QChart* chart)
 {
-    QLocale locale =
-        DecimalSeparator == u',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    chart->setLocale(locale);
+    chart->setLocale(DisplayLocale());
     chart->setLocalizeNumbers(true);
 }
 

@@ -23,4 +23,12 @@ QString DisplayFixed(double x, int decimals)
     return DisplayDecimal(FormatFixed(x, decimals));
 }
 
+QLocale DisplayLocale()
+{
+    QLocale locale =
+        DecimalSeparator == u',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 } // namespace pulvex

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers as the results view shows them: the decimal separator of the program's
 // display (DecimalSeparator), never the process locale.
+#include <QLocale>
 #include <QString>
 
 namespace pulvex {
@@ -11,5 +12,7 @@ QString DisplayDecimal(QString dotText);
 QString DisplayShortText(float x);
 // Fixed notation with `decimals` digits (ties away from zero) and the display separator.
 QString DisplayFixed(double x, int decimals);
+// The locale of charts and number edits: the display separator, no group separator.
+QLocale DisplayLocale();
 
 } // namespace pulvex

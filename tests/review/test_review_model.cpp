@@ -198,7 +198,7 @@ TEST_F(ReviewTest, CorrectionsChangeBeatsAndAnalysis)
     EXPECT_EQ(v.InsertBeat(mid), 21);
     EXPECT_EQ(v.RRList.size(), n + 1);
     EXPECT_EQ(v.RRList[21].Rtime, mid);
-    EXPECT_NEAR(v.Intervalogram.Points[2 * 21 + 1], v.Intervalogram.Points[2 * 20 + 1], 0.01);
+    EXPECT_NEAR(v.Intervalogram.Points[21].Y, v.Intervalogram.Points[20].Y, 0.01);
     EXPECT_EQ(v.InsertBeat(-5), 0); // left of all markers: the first beat
     EXPECT_TRUE(v.DeleteBeat(0));
     EXPECT_TRUE(v.DeleteBeat(21));

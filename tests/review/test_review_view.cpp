@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +253,21 @@ TEST_F(ReviewViewTest, ScrollZoomAndIntervalogramClick)
     EXPECT_TRUE(v->Model.PrevECGOn);
     v->SetSessionView(seanceID + "2_");
     EXPECT_EQ(v->seMin->value(), 500);
+}
+
+TEST_F(ReviewViewTest, ScaleEditsUseTheDisplaySeparator)
+{
+    DecimalSeparator = u',';
+    auto v = std::make_unique<TfmSignalsview>();
+    TfmIVGSetup dlg;
+    DecimalSeparator = u'.';
+    EXPECT_EQ(v->seMin->text(), QStringLiteral("-800,0"));
+    // Typed text is read with the same separator.
+    v->seMax->findChild<QLineEdit*>()->setText(QStringLiteral("650,5"));
+    v->seMax->interpretText();
+    EXPECT_DOUBLE_EQ(v->seMax->value(), 650.5);
+    dlg.edtMin->setValue(1250);
+    EXPECT_EQ(dlg.edtMin->text(), QStringLiteral("1250")); // no group separator
 }
 
 TEST_F(ReviewViewTest, PictureOfATenMinuteSeance)

@@ -1,6 +1,4 @@
-// The signal chart's time window and scales, and the intervalogram's check of
-// neighbouring intervals.
-#include "review/Intervalogram.h"
+// The signal chart's time window and scales, and the tabs shown.
 #include "review/SignalWindow.h"
 #include "review/ViewTabs.h"
 
@@ -68,57 +66,6 @@ TEST(SignalWindow, AmplitudeAxis)
     const TAxisRange inverted = SetupAxisRange(300, -300);
     EXPECT_GT(inverted.Bottom, inverted.Top); // drawn upside down from -300 to 300
     EXPECT_DOUBLE_EQ(inverted.Top, -300);
-}
-
-namespace {
-RRList Beats(std::initializer_list<float> times, std::initializer_list<int> bad = {})
-{
-    RRList l;
-    for (float t : times)
-        l.push_back({t, false, false, 0});
-    for (int i : bad)
-        l[size_t(i)].IsBad = true;
-    return l;
-}
-} // namespace
-
-TEST(Intervalogram, NeighbourCheck)
-{
-    struct Case {
-        RRList beats;
-        bool invalid;
-        std::vector<int> yellow;
-        std::vector<TIntervalKind> kinds;
-    };
-    using K = TIntervalKind;
-    const Case cases[] = {
-        // Exactly 20 % is not suspicious either way.
-        {Beats({0, 1000, 2200}), false, {}, {K::Normal, K::Normal}},
-        {Beats({0, 1000, 1800}), false, {}, {K::Normal, K::Normal}},
-        {Beats({0, 1000, 2201}), true, {1}, {K::Normal, K::Normal}},
-        {Beats({0, 1000, 2201, 3400}), true, {1}, {K::Normal, K::Normal, K::Suspicious}},
-        // Beat 1 excluded: 2->3 is compared with 0->1, not with the long 1->2.
-        {Beats({0, 1000, 3000, 4050}, {1}), false, {}, {K::Normal, K::Normal, K::AfterExcluded}},
-        {Beats({0, 1000, 3000, 4500}, {1}), true, {2}, {K::Normal, K::Normal, K::AfterExcluded}},
-        {Beats({5}), false, {}, {}},
-    };
-    for (const Case& c : cases) {
-        RRList l = c.beats;
-        l[0].IsYellow = true; // stale marks are cleared
-        TIntervalogram ivg;
-        EXPECT_EQ(FillIntervalogram(l, ivg), c.invalid);
-        std::vector<int> yellow;
-        for (size_t i = 0; i < l.size(); ++i)
-            if (l[i].IsYellow)
-                yellow.push_back(int(i));
-        EXPECT_EQ(yellow, c.yellow);
-        EXPECT_EQ(ivg.Kinds, c.kinds);
-        ASSERT_EQ(ivg.Points.size(), 2 * c.kinds.size());
-        if (!c.kinds.empty()) {
-            EXPECT_EQ(ivg.Points[0], 1.0f);
-            EXPECT_EQ(ivg.Points[1], l[1].Rtime - l[0].Rtime);
-        }
-    }
 }
 
 TEST(ViewTabs, ByVariantAndSession)

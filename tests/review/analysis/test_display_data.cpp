@@ -57,6 +57,8 @@ TEST(Intervalogram, ColoursAndSuspiciousMarks)
         // Beat 1 excluded: 1100 is compared with 1000 (10 %), not with 500.
         {"excluded skipped", BeatsAt({0, 1000, 1500, 2600}, {1}), {N, N, E}, {}},
         {"without the exclusion", BeatsAt({0, 1000, 1500, 2600}), {N, N, Y}, {1, 2}},
+        // Beat 1 excluded: 1500 is compared with 1000 and is suspicious.
+        {"suspicious after an exclusion", BeatsAt({0, 1000, 3000, 4500}, {1}), {N, N, E}, {2}},
         {"exactly 20 % longer", BeatsAt({0, 1000, 2200}), {N, N}, {}},
         {"exactly 20 % shorter", BeatsAt({0, 1000, 1800}), {N, N}, {}},
         {"just over 20 %", BeatsAt({0, 1000, 2201, 3401}), {N, N, Y}, {1}},
