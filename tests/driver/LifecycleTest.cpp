@@ -286,8 +286,7 @@ const TThreadCase ThreadCases[] = {
     {"StopEventNotCreated",
      "1",
      TFailPoint::StopEvent,
-     {"Device 0 entering data thread",
-      "Device 0 data thread function error: CreateEvent failed"}},
+     {"Device 0 entering data thread", "Device 0 data thread function error: CreateEvent failed"}},
 };
 
 TEST_P(ThreadFailures, DeviceEndsNotRunning)

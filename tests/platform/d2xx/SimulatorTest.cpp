@@ -154,9 +154,9 @@ TEST_F(Simulator, StreamsTaggedFramesAtTheFrameRate)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     DWORD waiting = 0;
     ASSERT_EQ(FT_GetQueueStatus(handle, &waiting), FT_OK);
-    auto elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               before)
-                         .count();
+    auto elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+            .count();
     // 2000 frames/s of four bytes: at least 200 ms of them, at most as many as the
     // (possibly longer, on a busy machine) time that really passed.
     EXPECT_GE(waiting, 1600u);
