@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -33,6 +34,18 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
         cb->Running = false;
         return;
     }
+    // What the thread sleeps on between polls, woken early by Stop; making it allocates.
+    std::mutex waitLock;
+    std::optional<std::condition_variable_any> wake;
+    try {
+        if (testing::ShouldFail(testing::TFailPoint::StopEvent))
+            throw std::bad_alloc();
+        wake.emplace();
+    } catch (const std::exception&) {
+        LogPrintf("Device %d data thread function error: CreateEvent failed\n", index);
+        cb->Running = false;
+        return;
+    }
     TStreamDecoder decoder;
     decoder.Reset(cb->EffectiveMask, cb->Ring);
     DWORD largestRead = 0;
@@ -49,14 +62,12 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
     }
     LogPrintf("Device %d data thread function: start command send success\n", index);
 
-    std::mutex waitLock;
-    std::condition_variable_any wake;
     const std::string readFailed =
         Fmt("Device %d thread function error: FT_Read returned: ", index);
     for (;;) {
         {
             std::unique_lock lock(waitLock);
-            wake.wait_for(lock, stop, PollPeriod, [] { return false; });
+            wake->wait_for(lock, stop, PollPeriod, [] { return false; });
         }
         if (stop.stop_requested())
             break;

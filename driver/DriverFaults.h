@@ -4,7 +4,7 @@
 
 namespace qorvel::testing {
 
-enum class TFailPoint { None, ControlBlock, FrameRing, ThreadCreation, ThreadBuffer };
+enum class TFailPoint { None, ControlBlock, FrameRing, ThreadCreation, ThreadBuffer, StopEvent };
 
 // The next time the library reaches this point, it fails there (once).
 void FailNext(TFailPoint point);

@@ -144,6 +144,7 @@ FT_STATUS TSimulatedDevice::Write(const std::uint8_t* data, DWORD count, DWORD& 
     std::uint8_t command = data[0];
     if (((command == CmdQueryDevice || command == CmdQueryChannel) &&
          Faulty(TSimulatorFaultKind::QueryWriteFails)) ||
+        (command == CmdQueryChannel && Faulty(TSimulatorFaultKind::ChannelWriteFails)) ||
         (command == CmdSetMask && Faulty(TSimulatorFaultKind::MaskWriteFails)) ||
         (command == CmdStartData && Faulty(TSimulatorFaultKind::StartWriteFails)))
         return FT_IO_ERROR;
@@ -178,7 +179,7 @@ void TSimulatedDevice::Command(const std::uint8_t* data, DWORD count)
         break;
     }
     case CmdQueryChannel: {
-        FLastCommand = TLastCommand::Query;
+        FLastCommand = TLastCommand::ChannelQuery;
         if (count < 3 || data[1] >= FConfig->ChannelCount)
             break;
         std::vector<std::uint8_t> info(32, 0);
@@ -187,6 +188,8 @@ void TSimulatedDevice::Command(const std::uint8_t* data, DWORD count)
         PutWord(info, 16, 12, 2);                          // bits per sample
         PutWord(info, 18, TSimulatorConfig::FrameRate, 2); // samples per second
         PutWord(info, 20, 0xFFF, 2);                       // full scale
+        if (Faulty(TSimulatorFaultKind::ChannelShortReply))
+            info.pop_back();
         Reply(EncodePairs(info));
         break;
     }
@@ -303,7 +306,11 @@ FT_STATUS TSimulatedDevice::Read(std::uint8_t* data, DWORD count, DWORD& receive
     for (;;) {
         if (FUnplugged)
             return FT_IO_ERROR;
-        if ((FLastCommand == TLastCommand::Query && Faulty(TSimulatorFaultKind::QueryReadFails)) ||
+        const bool anyQuery =
+            FLastCommand == TLastCommand::Query || FLastCommand == TLastCommand::ChannelQuery;
+        if ((anyQuery && Faulty(TSimulatorFaultKind::QueryReadFails)) ||
+            (FLastCommand == TLastCommand::ChannelQuery &&
+             Faulty(TSimulatorFaultKind::ChannelReadFails)) ||
             (FLastCommand == TLastCommand::Mask && Faulty(TSimulatorFaultKind::MaskReadFails)))
             return FT_IO_ERROR;
         Generate();

@@ -38,7 +38,7 @@ public:
     static std::vector<std::uint8_t> EncodePairs(const std::vector<std::uint8_t>& data);
 
 private:
-    enum class TLastCommand { None, Query, Mask };
+    enum class TLastCommand { None, Query, ChannelQuery, Mask };
     using TClock = std::chrono::steady_clock;
 
     bool Faulty(TSimulatorFaultKind kind) const;

@@ -15,10 +15,11 @@
 // Fault kinds and their N (bridge index where marked, every bridge when N is absent):
 //   nobridge, listfail, serial:N(bridge), open:N(bridge), baud, data, timeouts, latency,
 //   querywrite, queryread, short, long, markers (harmless, between pairs), markerinpair,
-//   wrongname:N(bridge), longname, maskwrite, maskread, masknoreply, maskrefused,
-//   startwrite, lose:N (drop one byte every N frames, default 100), extra:N (insert one
-//   byte every N frames, default 100), burst:N (N frames at once when streaming starts,
-//   default 10000), unplug:N (the bridge is gone after N frames, default 500),
+//   chanwrite, chanread, chanshort (the same for channel queries only, so the device
+//   still opens), wrongname:N(bridge), longname, maskwrite, maskread, masknoreply,
+//   maskrefused, startwrite, lose:N (drop one byte every N frames, default 100), extra:N
+//   (insert one byte every N frames, default 100), burst:N (N frames at once when
+//   streaming starts, default 10000), unplug:N (the bridge is gone after N frames, default 500),
 //   lockheld (the open lock is held by another owner while this configuration is active).
 
 #include <cstdint>
@@ -43,6 +44,9 @@ enum class TSimulatorFaultKind {
     LongReply,
     MarkersBetweenPairs,
     MarkerInsidePair,
+    ChannelWriteFails,
+    ChannelReadFails,
+    ChannelShortReply,
     WrongName,
     LongName,
     MaskWriteFails,

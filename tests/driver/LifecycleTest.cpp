@@ -217,6 +217,46 @@ TEST_P(StartFailures, ResultLogAndStillStartable)
 INSTANTIATE_TEST_SUITE_P(Driver, StartFailures, ::testing::ValuesIn(StartCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TChannelCase {
+    const char* Name;
+    const char* Simulator;
+    std::uint32_t Channel;
+    const char* Line;
+};
+
+void PrintTo(const TChannelCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class QueryChannelFailures : public TDriverFixture,
+                             public ::testing::WithParamInterface<TChannelCase> {};
+
+const TChannelCase ChannelCases[] = {
+    {"WriteFails", "fault=chanwrite", 1,
+     "Device 0 QueryChannel error: FT_Write returned: Input/output error"},
+    {"ReadFails", "fault=chanread", 1,
+     "Device 0 QueryChannel error: FT_Read returned: Input/output error"},
+    {"ShortReply", "fault=chanshort", 1, "Device 0 QueryChannel error: invalid CHANINFO data size"},
+    {"ChannelCountAsNumber", "1", 2, "Device 0 QueryChannel error: invalid channel number"},
+    // More channels than the control block describes: the table ends at 32.
+    {"BeyondTheTable", "channels=40", 32, "Device 0 QueryChannel error: invalid channel number"},
+};
+
+TEST_P(QueryChannelFailures, ResultAndLog)
+{
+    const auto& c = GetParam();
+    Load(c.Simulator);
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(qorvel::QueryChannel(cb, c.Channel), nullptr);
+    EXPECT_TRUE(LinesMatch(Join({OpenPrefix, OpenSuccess, {c.Line}}), LogAfterLoad()));
+    EXPECT_EQ(qorvel::Close(cb), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, QueryChannelFailures, ::testing::ValuesIn(ChannelCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Thread failures: Start has returned 1 already; the device stops running on its own.
 struct TThreadCase {
     const char* Name;
@@ -243,6 +283,10 @@ const TThreadCase ThreadCases[] = {
      TFailPoint::ThreadBuffer,
      {"Device 0 entering data thread",
       "Device 0 data thread function error: memory allocation failed"}},
+    {"StopEventNotCreated",
+     "1",
+     TFailPoint::StopEvent,
+     {"Device 0 entering data thread", "Device 0 data thread function error: CreateEvent failed"}},
 };
 
 TEST_P(ThreadFailures, DeviceEndsNotRunning)
@@ -253,8 +297,8 @@ TEST_P(ThreadFailures, DeviceEndsNotRunning)
     ASSERT_NE(cb, nullptr);
     qorvel::testing::FailNext(c.Fail);
     EXPECT_EQ(qorvel::Start(cb, 3), 1);
-    ASSERT_TRUE(WaitForLine(c.ThreadLog.back(), 2000));
-    for (int i = 0; i < 200 && cb->Running; ++i)
+    ASSERT_TRUE(WaitForLine(c.ThreadLog.back(), 20000));
+    for (int i = 0; i < 4000 && cb->Running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(qorvel::Stop(cb), 0);
     EXPECT_TRUE(LinesMatch(Join({OpenPrefix,
@@ -293,8 +337,9 @@ TEST_F(Lifecycle, SuccessPathLogsEveryStep)
     EXPECT_EQ(qorvel::Read(cb), nullptr); // never started
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
     std::vector<TDataFrame> frames;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) {
+    // Until enough frames came, however slow a loaded machine makes the thread.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frames.size() <= 300 && std::chrono::steady_clock::now() < until) {
         auto more = Drain(cb);
         frames.insert(frames.end(), more.begin(), more.end());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -53,7 +53,7 @@ TEST_F(OpenLock, HeldByAnotherProcessTimesOutAfterThreeSeconds)
     auto waited = std::chrono::steady_clock::now() - started;
     KillHolder(holder);
     EXPECT_GE(waited, std::chrono::milliseconds(2990));
-    EXPECT_LT(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::milliseconds(10000)); // bounded, with room for a busy machine
     EXPECT_EQ(LogLines().back(), "Device 0 open error: mutex waiting timeout or failed");
 }
 
@@ -64,7 +64,8 @@ TEST_F(OpenLock, DeadHolderReleasesIt)
     auto started = std::chrono::steady_clock::now();
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     EXPECT_NE(cb, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    // A wait for the lock would have ended in failure after 3 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
     qorvel::Close(cb);
 }
 

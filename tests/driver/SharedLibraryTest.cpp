@@ -84,8 +84,9 @@ TEST_F(SharedLibrary, StreamsTheSimulatedPulseOximeter)
     std::int64_t expected = 0;
     std::size_t frames = 0;
     float low = 4095, high = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-    while (std::chrono::steady_clock::now() < until) {
+    // Past the counter's wrap, however slow a loaded machine makes the data thread.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frames <= 4200 && std::chrono::steady_clock::now() < until) {
         while (PDataFrame frame = read(handle)) {
             ASSERT_EQ(frame->Cycles, expected);
             ASSERT_EQ(frame->Values[0], static_cast<float>((expected + 1) % 4096));
@@ -100,7 +101,7 @@ TEST_F(SharedLibrary, StreamsTheSimulatedPulseOximeter)
     EXPECT_EQ(stop(handle) & 0xFF, 1);
     EXPECT_EQ(close(handle) & 0xFF, 1);
     EXPECT_EQ(dlclose(library), 0);
-    EXPECT_GT(frames, 3000u);      // 4000 frames/s at speed 4, past the counter's wrap
+    EXPECT_GT(frames, 4200u);      // 4000 frames/s at speed 4
     EXPECT_GT(high - low, 400.0f); // a pulse wave, not a flat line
 
     std::string log = Log("qorvel_v3_0.log");

@@ -15,17 +15,41 @@ namespace {
 
 class Stream : public TDriverFixture {
 protected:
-    // Streams for `ms`, reading every 10 ms, and returns every frame read.
-    std::vector<TDataFrame> Record(qorvel::DEVCB* cb, int ms)
+    // Reads every 10 ms until `count` frames came or `done` holds (at most 20 s, however
+    // slow a loaded machine makes the data thread) and returns every frame read.
+    template <typename TDone>
+    std::vector<TDataFrame> Record(qorvel::DEVCB* cb, std::size_t count, TDone done)
     {
         std::vector<TDataFrame> frames;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (frames.size() < count && !done() && std::chrono::steady_clock::now() < until) {
             while (TDataFrame* frame = qorvel::Read(cb))
                 frames.push_back(*frame);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return frames;
+    }
+
+    std::vector<TDataFrame> Record(qorvel::DEVCB* cb, std::size_t count)
+    {
+        return Record(cb, count, [] { return false; });
+    }
+
+    // Waits (at most 20 s) until the data thread has published `count` frames since Start
+    // and taken every byte the device sent. slot0 is the ring's first slot, the write slot
+    // of a device that was opened and not started yet.
+    bool WaitForPublished(qorvel::DEVCB* cb, const TDataFrame* slot0, std::ptrdiff_t count)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            DWORD waiting = 1;
+            if (cb->Ring.WriteSlot() - slot0 == count &&
+                FT_GetQueueStatus(cb->UsbHandle, &waiting) == FT_OK && waiting == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // The number after "label" in the log's exit statistics.
@@ -60,7 +84,7 @@ TEST_F(Stream, LostAndExtraBytesCostOneFrameEach)
         Load(std::string("speed=4,fault=") + fault);
         qorvel::DEVCB* cb = qorvel::Open(nullptr);
         ASSERT_EQ(qorvel::Start(cb, 3), 1);
-        auto frames = Record(cb, 300);
+        auto frames = Record(cb, 600);
         ASSERT_EQ(qorvel::Stop(cb), 1);
         ASSERT_GT(frames.size(), 500u);
         long gaps = 0;
@@ -83,12 +107,15 @@ TEST_F(Stream, LostAndExtraBytesCostOneFrameEach)
 // A host that stops reading loses the newest frames, never the waiting ones.
 TEST_F(Stream, FullRingKeepsTheWaitingFrames)
 {
-    Load("speed=0.0001,fault=burst:9000");
+    Load("speed=0.000001,fault=burst:9000");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_NE(cb, nullptr);
+    const TDataFrame* slot0 = cb->Ring.WriteSlot();
     ASSERT_EQ(qorvel::Start(cb, 1), 1); // one channel: two bytes a frame
-    // The thread takes at most 256 bytes a poll: 18000 bytes in about 71 polls.
-    ASSERT_TRUE(WaitForLine("Device 0 data thread function: start command send success", 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The thread takes at most 256 bytes a poll: 18000 bytes in about 71 polls. Once it
+    // has taken the last of them, Stop lets it decode them before it ends.
+    ASSERT_TRUE(WaitForLine("Device 0 data thread function: start command send success", 20000));
+    ASSERT_TRUE(WaitForPublished(cb, slot0, 8190));
     ASSERT_EQ(qorvel::Stop(cb), 1);
     std::vector<TDataFrame> frames;
     while (TDataFrame* frame = qorvel::Read(cb))
@@ -108,28 +135,40 @@ TEST_F(Stream, FullRingKeepsTheWaitingFrames)
 
 TEST_F(Stream, UnplugMidStreamIsLoggedAndStopsCleanly)
 {
-    Load("speed=4,fault=unplug:400");
+    Load("fault=unplug:400");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
-    auto frames = Record(cb, 300);
-    EXPECT_GT(frames.size(), 300u);
+    const std::string readFailed =
+        "Device 0 thread function error: FT_Read returned: Input/output error";
+    // The bytes the thread had not read when the bridge went are lost with it, so how many
+    // frames arrive depends on how the polls fell; every one of them is whole and in order.
+    auto frames = Record(cb, 400, [&] {
+        auto log = LogLines();
+        return std::count(log.begin(), log.end(), readFailed) >= 2;
+    });
+    while (TDataFrame* frame = qorvel::Read(cb))
+        frames.push_back(*frame);
+    EXPECT_GT(frames.size(), 0u);
     EXPECT_LT(frames.size(), 400u);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i].Cycles, i);
     EXPECT_EQ(qorvel::Stop(cb), 1);
     EXPECT_EQ(qorvel::Close(cb), 1);
     auto log = LogAfterLoad();
-    EXPECT_GE(std::count(log.begin(), log.end(),
-                         "Device 0 thread function error: FT_Read returned: Input/output error"),
-              2);
+    EXPECT_GE(std::count(log.begin(), log.end(), readFailed), 2);
     EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 exiting data thread"), log.end());
     EXPECT_EQ(log.back(), "Opened 0 device(s)");
 }
 
 TEST_F(Stream, EfficiencyOfAThousandFramesInFourThousandCalls)
 {
-    Load("speed=0.0001,fault=burst:1001");
+    Load("speed=0.000001,fault=burst:1001");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_NE(cb, nullptr);
+    const TDataFrame* slot0 = cb->Ring.WriteSlot();
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitForLine("Device 0 data thread function: start command send success", 20000));
+    ASSERT_TRUE(WaitForPublished(cb, slot0, 1000));
     for (int i = 0; i < 1000; ++i)
         ASSERT_NE(qorvel::Read(cb), nullptr) << i;
     for (int i = 0; i < 3000; ++i)

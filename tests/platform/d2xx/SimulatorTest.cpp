@@ -14,6 +14,7 @@
 #include <fstream>
 #include <numeric>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -148,13 +149,18 @@ TEST_F(Simulator, StreamsTaggedFramesAtTheFrameRate)
     Command(handle, {0xB2, 3, 0}, 4);
     DWORD count = 0;
     const std::uint8_t start = 0xC0;
+    auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(FT_Write(handle, &start, 1, &count), FT_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     DWORD waiting = 0;
     ASSERT_EQ(FT_GetQueueStatus(handle, &waiting), FT_OK);
-    // 2000 frames/s of four bytes for 200 ms.
-    EXPECT_GT(waiting, 1200u);
-    EXPECT_LT(waiting, 2400u);
+    auto elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+            .count();
+    // 2000 frames/s of four bytes: at least 200 ms of them, at most as many as the
+    // (possibly longer, on a busy machine) time that really passed.
+    EXPECT_GE(waiting, 1600u);
+    EXPECT_LE(waiting, 8 * elapsedMs + 4);
     Bytes bytes(400);
     ASSERT_EQ(FT_Read(handle, bytes.data(), 400, &count), FT_OK);
     ASSERT_EQ(count, 400u);
@@ -177,7 +183,9 @@ TEST_F(Simulator, StreamsTaggedFramesAtTheFrameRate)
 
 TEST_F(Simulator, PlaysSamplesFromAFile)
 {
-    auto path = std::filesystem::temp_directory_path() / "qorvel_samples_test.txt";
+    // Named after the process: the sanitizer builds may run this test at the same time.
+    auto path = std::filesystem::temp_directory_path() /
+                ("qorvel_samples_test_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(path) << "100\n2000\n4095\n";
     FT_HANDLE handle = OpenBridge("speed=4,file=" + path.string());
     Command(handle, {0xB2, 2, 0}, 4); // channel 1 only
