@@ -8,8 +8,9 @@ namespace d2xx {
 
 namespace {
 
-constexpr double Baseline = 1600.0;
-constexpr double Amplitude = 800.0;
+// Sits inside the 0..1200 amplitude scale the results view opens a pulse wave with.
+constexpr double Baseline = 250.0;
+constexpr double Amplitude = 700.0;
 constexpr double SystolicPeak = 0.14; // s after onset
 constexpr double RiseWidth = 0.05;
 constexpr double FallWidth = 0.12;
