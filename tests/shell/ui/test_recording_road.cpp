@@ -2,14 +2,9 @@
 // filled in, a training seance is recorded through the main window's commands,
 // its session is opened and a beat corrected, and a new main window over the
 // same program folder finds everything again.
-#include "ManageFixture.h"
+#include "RoadFixture.h"
 
-#include "app/SeanceWindowsWiring.h"
-#include "review/SignalsView.h"
-#include "sessions/SessionWindows.h"
-#include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDuration.h"
-#include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
 
 #include <QAction>
@@ -19,94 +14,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <cstdlib>
-#include <filesystem>
-
 using namespace pulvex;
 using namespace pulvex::fixtures;
 
-namespace {
-
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QString& f : QDir(from).entryList(QDir::Files))
-        QFile::copy(from + "/" + f, to + "/" + f);
-}
-
-class RecordingRoad : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString app = dir.path();
-        ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/qorvel_v3.so", app + "/qorvel_v3.so"));
-        CopyFolder(PULVEX_APP_DIR "/Pics", app + "/Pics");
-        CopyFolder(PULVEX_APP_DIR "/Sounds", app + "/Sounds");
-        ASSERT_TRUE(LayOutLanguage(app, "Russian"));
-        ASSERT_TRUE(QDir(app).mkpath("DB")); // laid out with the program
-        QFile options(app + "/options.ini");
-        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("DeviceType=PPG\r\n");
-        options.close();
-        SetAppDir(app);
-        // The driver writes its log into the current folder.
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(app.toStdString());
-        ::setenv("QORVEL3_SIMULATOR", "speed=8,hr=66,var=1,seed=7", 1);
-    }
-    void TearDown() override
-    {
-        CloseProgram();
-        ::unsetenv("QORVEL3_SIMULATOR");
-        std::filesystem::current_path(previous);
-        InstallSeanceWindows(nullptr);
-        InstallResultsViewFactory({});
-    }
-    // The program's start-up, as far as the road needs it.
-    void StartProgram()
-    {
-        InitLanguage(dir.path());
-        InitTrainingCommon();
-        InstallProgramSeanceWindows();
-        InstallProgramResultsView();
-        window = std::make_unique<TfmMain>();
-        fmMain = window.get();
-        CreateSessionWindows();
-        HideUnreachableSeanceKinds();
-        fmTraining->SetCountdownInterval(50);
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1180, 740);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fcTV->IsAnimating(); }, 3000));
-    }
-    void CloseProgram()
-    {
-        if (!window)
-            return;
-        window->close();
-        DestroySessionWindows();
-        window.reset();
-        fmMain = nullptr;
-        FinalizeLanguage();
-    }
-    PVirtualNode Patient(const QString& caption)
-    {
-        TPatientTV* tv = window->PatientTV;
-        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
-            if (tv->GetNodeCaption(n) == caption)
-                return n;
-        return nullptr;
-    }
-
-    QTemporaryDir dir;
-    std::filesystem::path previous;
-    RecordingMessageBoxes boxes;
-    ScopedMessageBoxes scope{&boxes};
-    std::unique_ptr<TfmMain> window;
-};
-
-} // namespace
+using RecordingRoad = ProgramRoad;
 
 TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
 {
