@@ -80,6 +80,13 @@ void PlotCanvas::setXTickStep(double step)
     update();
 }
 
+void PlotCanvas::setXTickMinimumStep(double step)
+{
+    m_xMinStep = step > 0 ? step : 0;
+    m_layoutDirty = true;
+    update();
+}
+
 void PlotCanvas::setValueTickStep(double step)
 {
     m_yStep = step > 0 ? step : 0;
@@ -237,7 +244,7 @@ PlotCanvas::Ticks PlotCanvas::xTicks(double pixels) const
     } else if (m_xFormat == XAxisFormat::Number) {
         const double w = std::max(fm.horizontalAdvance(FormatAxisNumber(end, 1, m_decimal)),
                                   fm.horizontalAdvance(FormatAxisNumber(m_xStart, 1, m_decimal)));
-        t.step = NiceNumberStep(m_xWidth, pixels, std::max(40.0, w + 20));
+        t.step = std::max(NiceNumberStep(m_xWidth, pixels, std::max(40.0, w + 20)), m_xMinStep);
     } else {
         // Guess, measure a label of the style that step implies, and choose again.
         double step = NiceTimeStep(m_xWidth, pixels, 70);
@@ -444,10 +451,13 @@ void PlotCanvas::paintAxes(QPainter& p) const
     if (!m_leftTitle.isEmpty()) {
         p.setFont(m_axisTitleFont);
         const QFontMetricsF fam(m_axisTitleFont);
+        // A title longer than the plot is high is shortened rather than run into the
+        // corners, where the owner may place its own controls.
+        const QString title = fam.elidedText(m_leftTitle, Qt::ElideRight, std::max(20.0, plot.height()));
         p.save();
-        p.translate(6 + fam.ascent(), plot.center().y() + fam.horizontalAdvance(m_leftTitle) / 2);
+        p.translate(6 + fam.ascent(), plot.center().y() + fam.horizontalAdvance(title) / 2);
         p.rotate(-90);
-        p.drawText(QPointF(0, 0), m_leftTitle);
+        p.drawText(QPointF(0, 0), title);
         p.restore();
     }
     if (!m_title.isEmpty()) {

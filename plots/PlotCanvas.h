@@ -41,6 +41,8 @@ public:
     // 0 chooses steps that keep labels apart; another value is used as given
     // (labels that would overlap are then skipped).
     void setXTickStep(double step);
+    // Automatic number ticks never come closer than this (1 for counts).
+    void setXTickMinimumStep(double step);
     void setValueTickStep(double step);
     void setGridVisible(bool on);
     void setDecimalSeparator(QChar c);
@@ -139,7 +141,7 @@ private:
     double m_xStart = 0, m_xWidth = 10;
     double m_yBottom = -1, m_yTop = 1;
     XAxisFormat m_xFormat = XAxisFormat::Time;
-    double m_xStep = 0, m_yStep = 0;
+    double m_xStep = 0, m_yStep = 0, m_xMinStep = 0;
     bool m_grid = true;
     QChar m_decimal = QChar(',');
     QString m_title, m_leftTitle, m_bottomTitle;

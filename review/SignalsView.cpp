@@ -200,6 +200,7 @@ void TfmSignalsview::BuildSignalTab()
 
     Chart3 = new SignalPlot;
     Chart3->setXAxisFormat(PlotCanvas::XAxisFormat::Number);
+    Chart3->setXTickMinimumStep(1); // beat numbers
     Chart3->setSeriesStyle(SignalPlot::SeriesStyle::Area);
     Chart3->setSeriesColor(QColor(60, 60, 140));
     Chart3->setClampMouseToData(false);
