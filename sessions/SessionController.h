@@ -20,6 +20,10 @@ public:
 
     // Window closing: reading stops, the device closes, the files close.
     virtual void Close();
+    // After the window closed: frees the device; whether the seance was recorded.
+    virtual bool Finish() = 0;
+    virtual void ReadTick() = 0;   // Timer1, every 100 ms
+    virtual void StartClick() = 0; // sbStart
     void SaveSettings();
 
     // ---- the user's edits; each applies at once ----

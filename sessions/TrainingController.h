@@ -39,12 +39,12 @@ public:
     // Window closing: reading and countdown stop, the device closes, files close.
     void Close() override;
     // After the window closed: frees the device; true when session 1 was recorded.
-    bool Finish();
+    bool Finish() override;
 
     // ---- timer ticks and clicks ----
-    void ReadTick();      // Timer1, every 100 ms
+    void ReadTick() override; // Timer1, every 100 ms
     void CountdownTick(); // Timer2, every second while IsCountingDown
-    void StartClick();    // sbStart
+    void StartClick() override; // sbStart
     // Either threshold line dragged to a new place (only while active).
     void ThresholdDragged(float ms);
 

@@ -33,11 +33,11 @@ public:
     bool Begin(const QString& ID, const QString& TimeLimit);
     // After the window closed: frees the device. True only when the recording
     // really started: its first sample was read and the signal file was made.
-    bool Finish();
+    bool Finish() override;
 
     // ---- timer tick and clicks ----
-    void ReadTick(); // Timer1, every 100 ms
-    void StartClick();
+    void ReadTick() override; // Timer1, every 100 ms
+    void StartClick() override;
     void SetScaleAuto(bool on) { m_scaleAuto = on; }
 
     // ---- state the window shows (IsRecorded: clicked, armed or recording) ----
