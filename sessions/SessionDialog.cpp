@@ -251,13 +251,12 @@ void TSessionDialog::ShowStartButton(const QString& text, bool countingDown, boo
 {
     if (sbStart->text() != text)
         sbStart->setText(text);
-    const char* style =
-        countingDown ? "QPushButton { background: rgb(240, 173, 40); color: white; "
-                       "border-radius: 6px; }"
-        : stops      ? "QPushButton { background: rgb(200, 45, 45); color: white; "
-                       "border-radius: 6px; }"
-                     : "QPushButton { background: rgb(40, 150, 70); color: white; "
-                       "border-radius: 6px; }";
+    const char* style = countingDown ? "QPushButton { background: rgb(240, 173, 40); color: white; "
+                                       "border-radius: 6px; }"
+                        : stops      ? "QPushButton { background: rgb(200, 45, 45); color: white; "
+                                       "border-radius: 6px; }"
+                                     : "QPushButton { background: rgb(40, 150, 70); color: white; "
+                                       "border-radius: 6px; }";
     if (sbStart->styleSheet() != QLatin1String(style))
         sbStart->setStyleSheet(QLatin1String(style));
 }

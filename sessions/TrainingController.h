@@ -42,8 +42,8 @@ public:
     bool Finish() override;
 
     // ---- timer ticks and clicks ----
-    void ReadTick() override; // Timer1, every 100 ms
-    void CountdownTick(); // Timer2, every second while IsCountingDown
+    void ReadTick() override;   // Timer1, every 100 ms
+    void CountdownTick();       // Timer2, every second while IsCountingDown
     void StartClick() override; // sbStart
     // Either threshold line dragged to a new place (only while active).
     void ThresholdDragged(float ms);
