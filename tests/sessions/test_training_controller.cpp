@@ -1,5 +1,6 @@
 // A whole training on a simulated clock: 100 ms read ticks, 1 s countdown ticks and
 // a between-session box that closes itself after 5 s, writing real .bfd files.
+#include "FakeParticipantSettings.h"
 #include "FakeTrainingDevice.h"
 
 #include "platform/core/MessageBoxes.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,15 +33,6 @@ public:
     }
     int shown = 0;
     int ticksLeft = 0;
-};
-
-class FakeSettings : public IParticipantSettings {
-public:
-    QString GetValue(const QString& name) override { return values.value(name); }
-    void SetValue(const QString& name, const QString& value) override { values[name] = value; }
-    void Update() override { ++updates; }
-    QMap<QString, QString> values;
-    int updates = 0;
 };
 
 class CountingView : public ITrainingView {
@@ -139,7 +130,7 @@ protected:
     FakeTrainingDevice* dev = nullptr;
     TDeviceKind createdKind = dtMini;
     TBFDSessionFiles files;
-    FakeSettings settings;
+    FakeParticipantSettings settings;
     FakeSesMessage box;
     CountingView view;
     QStringList setups;

@@ -1,5 +1,6 @@
 // A monitoring seance on a simulated clock: 100 ms read ticks over a fake device,
 // writing real .bfd files into a temporary seance folder.
+#include "sessions/FakeParticipantSettings.h"
 #include "sessions/FakeTrainingDevice.h"
 
 #include "platform/core/MessageBoxes.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,15 +18,6 @@
 using namespace pulvex;
 
 namespace {
-
-class FakeSettings : public IParticipantSettings {
-public:
-    QString GetValue(const QString& name) override { return values.value(name); }
-    void SetValue(const QString& name, const QString& value) override { values[name] = value; }
-    void Update() override { ++updates; }
-    QMap<QString, QString> values;
-    int updates = 0;
-};
 
 class CountingView : public IMonitorView {
 public:
@@ -107,7 +98,7 @@ protected:
     QString sid;
     FakeTrainingDevice* dev = nullptr;
     TBFDSessionFiles files;
-    FakeSettings settings;
+    FakeParticipantSettings settings;
     CountingView view;
     QStringList setups;
     int nowCalls = 0;
