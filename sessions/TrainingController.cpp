@@ -8,24 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cmath>
-
 namespace pulvex {
 
 namespace {
 
-const QString kScaleMinimum = QStringLiteral("Training.Scale.Minimum");
-const QString kScaleMaximum = QStringLiteral("Training.Scale.Maximum");
-const QString kScaleTime = QStringLiteral("Training.Scale.Time");
 const QString kScaleTime2 = QStringLiteral("Training.Scale.Time2");
-const QString kAlgManual = QStringLiteral("Training.Algorithm.Manual");
-const QString kAlgThreshold = QStringLiteral("Training.Algorithm.Threshold");
-const QString kAlgSkipTime = QStringLiteral("Training.Algorithm.SkipTime");
 
 } // namespace
 
-TTrainingController::TTrainingController(TTrainingEnvironment env) : m_env(std::move(env))
+TTrainingController::TTrainingController(TTrainingEnvironment env)
+    : TSessionController(env), m_sesMessage(env.SesMessage)
 {
     // A session of a few minutes holds a few hundred beats.
     m_sdrr.reserve(1024);
@@ -39,16 +31,7 @@ TTrainingController::TTrainingController(TTrainingEnvironment env) : m_env(std::
     m_startText = TrainingTexts().BtnStart1;
 }
 
-TTrainingController::~TTrainingController()
-{
-    StopDataRecording();
-}
-
-void TTrainingController::Changed()
-{
-    if (m_view)
-        m_view->StateChanged();
-}
+TTrainingController::~TTrainingController() = default;
 
 // ---- seance ----
 
@@ -80,20 +63,14 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
 
 void TTrainingController::Close()
 {
-    m_reading = false;
     // A countdown left running would start recording in a later seance without a click.
     m_countingDown = false;
-    if (m_device)
-        m_device->Close();
-    StopDataRecording();
-    Changed();
+    TSessionController::Close();
 }
 
 bool TTrainingController::Finish()
 {
-    if (m_reading || m_dhECG >= 0 || m_dhRR >= 0)
-        Close();
-    m_device.reset();
+    FinishDevice();
     return QFileInfo::exists(
         m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd") : QStringLiteral("ECG.bfd")));
 }
@@ -111,67 +88,14 @@ void TTrainingController::DeleteFilesByMask(const QString& folder, const QString
 
 // ---- settings ----
 
-void TTrainingController::LoadSettings()
+void TTrainingController::LoadMoreScaleSettings()
 {
-    auto get = [this](const QString& key) {
-        return m_env.Settings ? m_env.Settings->GetValue(key) : QString();
-    };
-    m_isScaleSetup = true;
-    m_scaleMin = DotTextToFloatDef(get(kScaleMinimum), -800);
-    m_scaleMax = DotTextToFloatDef(get(kScaleMaximum), 800);
-    m_scaleInterval = DotTextToFloatDef(get(kScaleTime), 5);
-    m_rrTime = DotTextToFloatDef(get(kScaleTime2), 30);
-    m_isScaleSetup = false;
-    ApplyScale();
-    m_isAlgorithmSetup = true;
-    m_algManual = get(kAlgManual) == QStringLiteral("1");
-    m_algThreshold = DotTextToFloatDef(get(kAlgThreshold), 100);
-    m_algSkipTime = DotTextToFloatDef(get(kAlgSkipTime), 400);
-    m_isAlgorithmSetup = false;
-    ApplyAlgorithm();
+    m_rrTime = DotTextToFloatDef(Setting(kScaleTime2), 30);
 }
 
-void TTrainingController::SaveSettings()
+void TTrainingController::SaveMoreScaleSettings(IParticipantSettings& s)
 {
-    if (!m_env.Settings)
-        return;
-    IParticipantSettings& s = *m_env.Settings;
-    s.SetValue(kScaleMinimum, FloatToDotText(m_scaleMin));
-    s.SetValue(kScaleMaximum, FloatToDotText(m_scaleMax));
-    s.SetValue(kScaleTime, FloatToDotText(m_scaleInterval));
     s.SetValue(kScaleTime2, FloatToDotText(m_rrTime));
-    s.SetValue(kAlgManual, m_algManual ? QStringLiteral("1") : QStringLiteral("0"));
-    s.SetValue(kAlgThreshold, FloatToDotText(m_algThreshold));
-    s.SetValue(kAlgSkipTime, FloatToDotText(m_algSkipTime));
-    s.Update();
-}
-
-void TTrainingController::ApplyAlgorithm()
-{
-    if (m_isAlgorithmSetup || m_kind != dtECG || !m_device || !m_env.Devices.SetupECG)
-        return;
-    m_env.Devices.SetupECG(*m_device, m_algManual, m_algThreshold, m_algSkipTime);
-}
-
-void TTrainingController::ApplyInvert()
-{
-    if (m_kind != dtECG || !m_device || !m_env.Devices.SetECGInvert)
-        return;
-    m_env.Devices.SetECGInvert(*m_device, m_invert);
-}
-
-void TTrainingController::SetAlgorithm(bool manual, float thresholdUV, float skipMs)
-{
-    m_algManual = manual;
-    m_algThreshold = thresholdUV;
-    m_algSkipTime = skipMs;
-    ApplyAlgorithm();
-}
-
-void TTrainingController::SetInvert(bool invert)
-{
-    m_invert = invert;
-    ApplyInvert();
 }
 
 // ---- scales ----
@@ -185,28 +109,9 @@ void TTrainingController::ApplyScale()
     Changed();
 }
 
-void TTrainingController::SetScaleMin(float v)
-{
-    m_scaleMin = v;
-    ApplyScale();
-}
-
-void TTrainingController::SetScaleMax(float v)
-{
-    m_scaleMax = v;
-    ApplyScale();
-}
-
-void TTrainingController::SetScaleInterval(float seconds)
-{
-    // A width that is not a positive number keeps the current window.
-    if (seconds > 0)
-        m_scaleInterval = seconds;
-    ApplyScale();
-}
-
 void TTrainingController::SetRRTime(float seconds)
 {
+    // A width that is not a positive number keeps the current window.
     if (seconds > 0)
         m_rrTime = seconds;
     ApplyScale();
@@ -231,11 +136,6 @@ QString TTrainingController::SessionCaption() const
     return FormatSessionCaption(m_sessionNo);
 }
 
-QString TTrainingController::Chart1Title() const
-{
-    return m_msgChart1Title + u'\n' + FormatRRPulse(m_lastBeatRR);
-}
-
 void TTrainingController::NewSession(int sesNo)
 {
     m_isRecorded = false;
@@ -258,8 +158,8 @@ void TTrainingController::NewSession(int sesNo)
     m_isScaleSetup = false;
     ApplyScale();
     m_sdrr.clear();
-    if (m_view)
-        m_view->RoseChanged();
+    if (m_trainingView)
+        m_trainingView->RoseChanged();
 }
 
 void TTrainingController::ResetCharts()
@@ -274,25 +174,7 @@ void TTrainingController::ResetCharts()
 void TTrainingController::StartDataRecording(int sesNo)
 {
     StopDataRecording();
-    const QString prefix = sesNo == 1 ? QString() : QString::number(sesNo) + u'_';
-    if (m_env.Files) {
-        m_dhECG = m_env.Files->Create(
-            m_sid, prefix + (m_kind == dtPPG ? QStringLiteral("PPG") : QStringLiteral("ECG")));
-        m_dhRR = m_env.Files->Create(m_sid, prefix + QStringLiteral("RR"));
-    }
-    SeanceStartTime = m_env.Now ? m_env.Now() : QDateTime::currentDateTime();
-}
-
-void TTrainingController::StopDataRecording()
-{
-    if (!m_env.Files)
-        return;
-    if (m_dhECG >= 0)
-        m_env.Files->Close(m_dhECG);
-    m_dhECG = -1;
-    if (m_dhRR >= 0)
-        m_env.Files->Close(m_dhRR);
-    m_dhRR = -1;
+    OpenSessionFiles(sesNo == 1 ? QString() : QString::number(sesNo) + u'_');
 }
 
 // ---- threshold ----
@@ -359,7 +241,7 @@ void TTrainingController::ReadTick()
     if (!m_reading || !m_device)
         return;
     // The between-session box is up: its samples wait in the device for the next session.
-    if (m_env.SesMessage && m_env.SesMessage->IsVisible())
+    if (m_sesMessage && m_sesMessage->IsVisible())
         return;
 
     float time = -1, ecgValue = 0, pulseValue = -1, pulseTime = 0, pulseECGValue = 0;
@@ -389,57 +271,32 @@ void TTrainingController::ReadTick()
             }
             NewSession(m_sessionNo);
             Changed();
-            if (m_env.SesMessage)
-                m_env.SesMessage->ShowMessage();
+            if (m_sesMessage)
+                m_sesMessage->ShowMessage();
             return;
         }
 
         if (pulseValue > 0) {
-            if (m_playBeep && m_env.Beep)
-                m_env.Beep();
             m_dispRR = pulseValue * 1000;
-            const float bt = pulseTime - m_startTime;
-            if (m_view)
-                m_view->BeatPoint(bt, pulseECGValue);
-            if (m_isRecorded) {
-                if (m_env.Files)
-                    m_env.Files->Write(m_dhRR, pulseValue, bt);
+            TakeBeat(pulseTime - m_startTime, pulseValue, pulseECGValue, m_isRecorded);
+            if (m_isRecorded)
                 m_sdrr.append(pulseValue);
-            }
-            m_lastBeatRR = pulseValue;
         }
 
         const float r = float(m_smoother.Filter(m_dispRR));
         m_lastR = r;
-        if (m_view) {
-            m_view->RRPoint(t, r);
-            m_view->SignalPoint(t, ecgValue);
+        if (m_trainingView) {
+            m_trainingView->RRPoint(t, r);
+            m_trainingView->SignalPoint(t, ecgValue);
         }
         if (m_isRecorded && m_env.Files)
             m_env.Files->Write(m_dhECG, ecgValue, t);
 
-        m_minV = std::min(m_minV, ecgValue);
-        m_maxV = std::max(m_maxV, ecgValue);
-
-        if (double(t) > SignalAxisMax()) {
-            m_maxV = std::max(std::fabs(m_maxV), std::fabs(m_minV));
-            if (0.3f * m_scaleMax > m_maxV || 0.7f * m_scaleMax < m_maxV) {
-                m_isScaleSetup = true;
-                m_scaleMax = 2 * m_maxV;
-                m_scaleMin = -2 * m_maxV;
-                m_isScaleSetup = false;
-                ApplyScale();
-            }
-            m_maxV = 50;
-            m_minV = -50;
-            m_signalAxisMin = SignalAxisMax();
-            if (m_view)
-                m_view->SignalSwept();
-        }
+        SweepSignal(t, ecgValue, true);
         if (double(t) > RRAxisMax()) {
             m_rrAxisMin = RRAxisMax();
-            if (m_view)
-                m_view->RRSwept();
+            if (m_trainingView)
+                m_trainingView->RRSwept();
         }
     }
 
@@ -459,8 +316,8 @@ void TTrainingController::ReadTick()
     if (m_sessionNo == 1 && m_isRecorded && !m_thresholdActive && t >= FirstThresholdSeconds) {
         CalcThreshold();
         m_thresholdActive = true;
-        if (m_view)
-            m_view->MediaActivated();
+        if (m_trainingView)
+            m_trainingView->MediaActivated();
     }
 
     if (m_isRecorded && m_thresholdActive) {
@@ -473,8 +330,8 @@ void TTrainingController::ReadTick()
                 m_gameRoseIndex = 0;
                 ++m_gameFlowers;
             }
-            if (m_view)
-                m_view->RoseChanged();
+            if (m_trainingView)
+                m_trainingView->RoseChanged();
         }
     }
     Changed();

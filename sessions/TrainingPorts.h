@@ -46,36 +46,47 @@ public:
     virtual bool IsVisible() const = 0;
 };
 
-// What the window draws. Times are seconds since the session's first sample.
-class ITrainingView {
+// What both session windows draw: the signal chart.
+class ISessionView {
 public:
-    virtual ~ITrainingView() = default;
-    // Every series emptied; the chart windows and the title are the controller's.
+    virtual ~ISessionView() = default;
+    // The series emptied (a time base begins); the chart windows and the title are
+    // the controller's.
     virtual void ChartsReset() {}
     virtual void SignalPoint(float /*t*/, float /*value*/) {}
     virtual void BeatPoint(float /*t*/, float /*value*/) {}
-    virtual void RRPoint(float /*t*/, float /*rrMs*/) {}
     // The signal window moved on: the signal series and beat marks are emptied.
     virtual void SignalSwept() {}
+    // Axis ranges, captions or the elapsed time changed by the controller.
+    virtual void StateChanged() {}
+    // The seance asks its window to close.
+    virtual void CloseRequested() {}
+};
+
+// What the training window draws besides. Times are seconds since the session's
+// first sample. It is asked to close when session 6 ended, or on stop while recording.
+class ITrainingView : public ISessionView {
+public:
+    virtual void RRPoint(float /*t*/, float /*rrMs*/) {}
     // The RR window moved on: the RR line keeps only its last point.
     virtual void RRSwept() {}
-    // Axis ranges, threshold or captions changed by the controller.
-    virtual void StateChanged() {}
     // The pictures tab becomes the active page (session 1, after its first 15 s).
     virtual void MediaActivated() {}
     // The rose picture or the flower count moved on.
     virtual void RoseChanged() {}
-    // The seance asks its window to close (session 6 ended, or stop while recording).
-    virtual void CloseRequested() {}
 };
 
-struct TTrainingEnvironment {
+// What every session controller is given.
+struct TSessionEnvironment {
     TTrainingDeviceAccess Devices;
     ISessionFiles* Files = nullptr;
     IParticipantSettings* Settings = nullptr; // none: defaults, nothing saved
-    ISessionMessage* SesMessage = nullptr;
-    std::function<QDateTime()> Now; // SeanceStartTime at each session start
+    std::function<QDateTime()> Now;           // SeanceStartTime when a recording starts
     std::function<void()> Beep;
+};
+
+struct TTrainingEnvironment : TSessionEnvironment {
+    ISessionMessage* SesMessage = nullptr;
 };
 
 } // namespace pulvex

@@ -1,15 +1,16 @@
 #include "sessions/fmSesDuration.h"
 
+#include "sessions/DialogButtons.h"
 #include "sessions/SesDurationRules.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace pulvex {
 
@@ -37,17 +38,8 @@ TfmSesDuration::TfmSesDuration(QWidget* parent) : QDialog(parent)
     form->addRow(sLabel3, cbLevel);
     form->addRow(sLabel2, cbTrainingTime);
     lay->addLayout(form);
-    lay->addSpacing(12);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    sButton1 = new QPushButton(GetLangText("ptf.btn1", "Продолжить"), this);
-    sButton2 = new QPushButton(GetLangText("ptf.btn2", "Отменить"), this);
-    sButton1->setDefault(true);
-    buttons->addWidget(sButton1);
-    buttons->addWidget(sButton2);
-    lay->addLayout(buttons);
-    connect(sButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(sButton2, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(sButton1, sButton2) = AddDialogButtons(
+        this, lay, GetLangText("ptf.btn1", "Продолжить"), GetLangText("ptf.btn2", "Отменить"));
 }
 
 bool TfmSesDuration::Execute(QString& Time, QString& BaseTime, float& Level)

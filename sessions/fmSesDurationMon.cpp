@@ -1,5 +1,6 @@
 #include "sessions/fmSesDurationMon.h"
 
+#include "sessions/DialogButtons.h"
 #include "sessions/SesDurationRules.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -7,8 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace pulvex {
 
@@ -32,17 +34,8 @@ TfmSesDurationMon::TfmSesDurationMon(QWidget* parent) : QDialog(parent)
     row->addWidget(SESessionDuration);
     row->addStretch();
     lay->addLayout(row);
-    lay->addSpacing(12);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    sButton1 = new QPushButton(GetLangText("Button.Continue", ""), this);
-    sButton2 = new QPushButton(GetLangText("Button.Cancel", ""), this);
-    sButton1->setDefault(true);
-    buttons->addWidget(sButton1);
-    buttons->addWidget(sButton2);
-    lay->addLayout(buttons);
-    connect(sButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(sButton2, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(sButton1, sButton2) = AddDialogButtons(this, lay, GetLangText("Button.Continue", ""),
+                                                    GetLangText("Button.Cancel", ""));
     connect(SESessionDuration, &QLineEdit::textChanged, this,
             &TfmSesDurationMon::SESessionDurationChange);
     SESessionDurationChange();

@@ -2,29 +2,21 @@
 
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
-#include "sessions/PlayBeep.h"
-#include "sessions/SessionRecords.h"
-#include "sessions/TrainingDevices.h"
 #include "sessions/fmSesMessage.h"
-#include "shell/Database.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,22 +27,8 @@ TfmTraining* fmTraining = nullptr;
 
 namespace {
 
-const QColor kSignalColor(20, 70, 150);
 const QColor kRRColor(200, 60, 40);
 const QColor kThresholdColor(0, 0, 255);
-const QColor kBeatColor(220, 40, 40);
-
-QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals, double step)
-{
-    auto* e = new QDoubleSpinBox(parent);
-    e->setRange(lo, hi);
-    e->setDecimals(decimals);
-    e->setSingleStep(step);
-    // Shown with the decimal comma; stored as dot text by the controller.
-    e->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    e->setKeyboardTracking(false);
-    return e;
-}
 
 QPixmap Grayed(const QPixmap& pm)
 {
@@ -67,11 +45,9 @@ QPixmap Grayed(const QPixmap& pm)
 
 } // namespace
 
-TfmTraining::TfmTraining(QWidget* parent) : QDialog(parent)
+TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    BuildWindow();
+    BuildWindow(false);
     TranslateTexts();
     m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
     if (!m_pics.GameRoses.isEmpty()) {
@@ -87,19 +63,11 @@ TfmTraining::TfmTraining(QWidget* parent) : QDialog(parent)
                 full.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_roseGray = Grayed(m_roseGreen);
     }
-    Timer1.setInterval(100);
     Timer2.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { m_ctl->ReadTick(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
 
     TTrainingEnvironment env;
-    env.Devices = DefaultTrainingDeviceAccess();
-    m_files = std::make_unique<TBFDSessionFiles>();
-    m_settings = std::make_unique<TPatientSettings>(&Database);
-    env.Files = m_files.get();
-    env.Settings = m_settings.get();
-    env.Now = [] { return QDateTime::currentDateTime(); };
-    env.Beep = [] { PlayBeep(); };
+    static_cast<TSessionEnvironment&>(env) = DefaultEnvironment();
     SetEnvironment(std::move(env));
 }
 
@@ -112,30 +80,20 @@ void TfmTraining::SetEnvironment(TTrainingEnvironment env)
     m_ctl = std::make_unique<TTrainingController>(std::move(env));
     m_ctl->SetView(this);
     m_ctl->SetRoseCount(int(m_pics.GameRoses.size()));
-    m_ctl->SetPlayBeep(cbPlayBeep->isChecked());
-    m_ctl->SetInvert(cbInvert->isChecked());
+    AttachController();
 }
 
 // ---- layout ----
 
-void TfmTraining::BuildWindow()
+void TfmTraining::BuildBody(QHBoxLayout* body)
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
-    root->addWidget(BuildHeader());
-
-    auto* body = new QHBoxLayout();
-    body->setSpacing(8);
     sPageControl1 = new QTabWidget(this);
     sPageControl1->setDocumentMode(true);
 
     tsMonitoring = new QWidget();
     auto* mon = new QVBoxLayout(tsMonitoring);
     mon->setContentsMargins(0, 6, 0, 0);
-    Chart1 = new SignalPlot(tsMonitoring);
-    Chart1->setSeriesColor(kSignalColor);
-    Chart1->setSeriesWidth(1.4);
+    Chart1 = MakeSignalChart(tsMonitoring);
     Chart3 = new SignalPlot(tsMonitoring);
     Chart3->setSeriesColor(kRRColor);
     Chart3->setSeriesWidth(2);
@@ -158,7 +116,7 @@ void TfmTraining::BuildWindow()
     PaintBox1->setMinimumSize(240, 240);
     PaintBox1->installEventFilter(this);
     Chart5 = new SignalPlot(tsMedia);
-    Chart5->setSeriesColor(kSignalColor);
+    Chart5->setSeriesColor(SignalColor());
     Chart5->setMinimumHeight(110);
     Chart5->setMaximumHeight(170);
     ChartBarRR = new BarPlot(tsMedia);
@@ -196,21 +154,10 @@ void TfmTraining::BuildWindow()
                 [this](int, double value) { m_ctl->ThresholdDragged(float(value)); });
 
     body->addWidget(sPageControl1, 1);
-    pSetup = static_cast<QFrame*>(BuildSetupPanel());
-    body->addWidget(pSetup);
-    root->addLayout(body, 1);
-    resize(1100, 720);
 }
 
-QWidget* TfmTraining::BuildHeader()
+void TfmTraining::AddHeaderLeading(QWidget* header, QHBoxLayout* h)
 {
-    auto* header = new QFrame(this);
-    header->setFrameShape(QFrame::StyledPanel);
-    header->setStyleSheet(QStringLiteral("QFrame#header { background: rgb(244, 247, 251); }"));
-    header->setObjectName(QStringLiteral("header"));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 8, 12, 8);
-    h->setSpacing(14);
     sLabelFX11 = new QLabel(header);
     QFont cap = sLabelFX11->font();
     cap.setPointSizeF(cap.pointSizeF() * 1.6);
@@ -222,100 +169,30 @@ QWidget* TfmTraining::BuildHeader()
     ImgRose->setFixedSize(56, 56);
     ImgRose->setAlignment(Qt::AlignCenter);
     h->addWidget(ImgRose);
-    lTime1 = new QLabel(header);
-    QFont time = lTime1->font();
-    time.setPointSizeF(time.pointSizeF() * 1.6);
-    time.setBold(true);
-    lTime1->setFont(time);
-    lTime1->setMinimumWidth(70);
-    lTime1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    gTime = new QProgressBar(header);
-    gTime->setTextVisible(false);
-    gTime->setFixedWidth(220);
-    gTime->setFixedHeight(14);
-    lTime2 = new QLabel(header);
-    lTime2->setFont(time);
-    lTime2->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-    h->addWidget(lTime1);
-    h->addWidget(gTime);
-    h->addWidget(lTime2);
-    h->addSpacing(10);
-    sbStart = new QPushButton(header);
-    sbStart->setMinimumSize(190, 46);
-    QFont bf = sbStart->font();
-    bf.setPointSizeF(bf.pointSizeF() * 1.25);
-    bf.setBold(true);
-    sbStart->setFont(bf);
-    sbStart->setAutoDefault(false);
-    connect(sbStart, &QPushButton::clicked, this, [this] { m_ctl->StartClick(); });
-    h->addWidget(sbStart);
-    bSetup = new QToolButton(header);
-    bSetup->setMinimumHeight(46);
-    bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(bSetup, &QToolButton::clicked, this,
-            [this] { pSetup->setVisible(!pSetup->isVisible()); });
-    h->addWidget(bSetup);
-    return header;
 }
 
-QWidget* TfmTraining::BuildSetupPanel()
+void TfmTraining::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
 {
-    auto* panel = new QFrame(this);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setFixedWidth(270);
-    auto* v = new QVBoxLayout(panel);
-    auto* heading = new QLabel(panel);
-    heading->setObjectName(QStringLiteral("setupHeading"));
-    QFont hf = heading->font();
-    hf.setBold(true);
-    heading->setFont(hf);
-    v->addWidget(heading);
-
-    auto* scale = new QGroupBox(panel);
-    scale->setObjectName(QStringLiteral("scaleGroup"));
-    auto* sf = new QFormLayout(scale);
-    edtScaleMin = MakeSpin(scale, -100000, 100000, 1, 50);
-    edtScaleMax = MakeSpin(scale, -100000, 100000, 1, 50);
+    m_scaleGroup = new QGroupBox(panel);
+    auto* sf = new QFormLayout(m_scaleGroup);
+    edtScaleMin = MakeSpin(m_scaleGroup, -100000, 100000, 1, 50);
+    edtScaleMax = MakeSpin(m_scaleGroup, -100000, 100000, 1, 50);
     edtScaleMin->hide();
     edtScaleMax->hide();
-    edtScaleInterval = MakeSpin(scale, 0.5, 120, 1, 0.5);
-    sf->addRow(new QLabel(scale), edtScaleInterval);
-    v->addWidget(scale);
+    edtScaleInterval = MakeSpin(m_scaleGroup, 0.5, 120, 1, 0.5);
+    sf->addRow(new QLabel(m_scaleGroup), edtScaleInterval);
+    v->addWidget(m_scaleGroup);
 
-    auto* rr = new QGroupBox(panel);
-    rr->setObjectName(QStringLiteral("rrGroup"));
-    auto* rf = new QFormLayout(rr);
-    edtRRMin = MakeSpin(rr, 0, 5000, 1, 50);
-    edtRRMax = MakeSpin(rr, 0, 5000, 1, 50);
-    edtRRTime = MakeSpin(rr, 1, 3600, 1, 5);
-    rf->addRow(new QLabel(rr), edtRRMin);
-    rf->addRow(new QLabel(rr), edtRRMax);
-    rf->addRow(new QLabel(rr), edtRRTime);
-    v->addWidget(rr);
+    m_rrGroup = new QGroupBox(panel);
+    auto* rf = new QFormLayout(m_rrGroup);
+    edtRRMin = MakeSpin(m_rrGroup, 0, 5000, 1, 50);
+    edtRRMax = MakeSpin(m_rrGroup, 0, 5000, 1, 50);
+    edtRRTime = MakeSpin(m_rrGroup, 1, 3600, 1, 5);
+    rf->addRow(new QLabel(m_rrGroup), edtRRMin);
+    rf->addRow(new QLabel(m_rrGroup), edtRRMax);
+    rf->addRow(new QLabel(m_rrGroup), edtRRTime);
+    v->addWidget(m_rrGroup);
 
-    cbPlayBeep = new QCheckBox(panel);
-    v->addWidget(cbPlayBeep);
-
-    sGroupBox2 = new QGroupBox(panel);
-    auto* af = new QFormLayout(sGroupBox2);
-    cbInvert = new QCheckBox(sGroupBox2);
-    cbAlgorithmManual = new QCheckBox(sGroupBox2);
-    edtAlgorithmThreshold = MakeSpin(sGroupBox2, 0, 10000, 0, 10);
-    edtAlgorithmSkipTime = MakeSpin(sGroupBox2, 0, 3000, 0, 10);
-    af->addRow(cbInvert);
-    af->addRow(cbAlgorithmManual);
-    af->addRow(new QLabel(sGroupBox2), edtAlgorithmThreshold);
-    af->addRow(new QLabel(sGroupBox2), edtAlgorithmSkipTime);
-    v->addWidget(sGroupBox2);
-    v->addStretch();
-    sSpeedButton1 = new QPushButton(panel);
-    sSpeedButton1->setAutoDefault(false);
-    v->addWidget(sSpeedButton1);
-
-    connect(edtScaleInterval, &QDoubleSpinBox::valueChanged, this, [this](double x) {
-        if (!m_refreshing)
-            m_ctl->SetScaleInterval(float(x));
-    });
     connect(edtRRTime, &QDoubleSpinBox::valueChanged, this, [this](double x) {
         if (!m_refreshing)
             m_ctl->SetRRTime(float(x));
@@ -328,51 +205,24 @@ QWidget* TfmTraining::BuildSetupPanel()
         if (!m_refreshing)
             m_ctl->SetRRMax(float(x));
     });
-    auto algorithm = [this] {
-        if (!m_refreshing)
-            m_ctl->SetAlgorithm(cbAlgorithmManual->isChecked(),
-                                float(edtAlgorithmThreshold->value()),
-                                float(edtAlgorithmSkipTime->value()));
-    };
-    connect(cbAlgorithmManual, &QCheckBox::toggled, this, algorithm);
-    connect(edtAlgorithmThreshold, &QDoubleSpinBox::valueChanged, this, algorithm);
-    connect(edtAlgorithmSkipTime, &QDoubleSpinBox::valueChanged, this, algorithm);
-    connect(cbInvert, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_refreshing)
-            m_ctl->SetInvert(on);
-    });
-    connect(cbPlayBeep, &QCheckBox::toggled, this, [this](bool on) { m_ctl->SetPlayBeep(on); });
-    connect(sSpeedButton1, &QPushButton::clicked, this, [this] { m_ctl->SaveSettings(); });
-    return panel;
 }
 
 void TfmTraining::TranslateTexts()
 {
     const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf.caption", "Тренинг с биологической обратной связью"));
-    pSetup->findChild<QLabel*>(QStringLiteral("setupHeading"))->setText(t.LblSetup);
-    auto* scale = pSetup->findChild<QGroupBox*>(QStringLiteral("scaleGroup"));
-    scale->setTitle(t.LblECGScale.trimmed());
-    static_cast<QLabel*>(
-        static_cast<QFormLayout*>(scale->layout())->itemAt(0, QFormLayout::LabelRole)->widget())
+    TranslateCommonTexts();
+    m_scaleGroup->setTitle(t.LblECGScale.trimmed());
+    static_cast<QLabel*>(static_cast<QFormLayout*>(m_scaleGroup->layout())
+                             ->itemAt(0, QFormLayout::LabelRole)
+                             ->widget())
         ->setText(t.LblTimeScale);
-    auto* rr = pSetup->findChild<QGroupBox*>(QStringLiteral("rrGroup"));
-    rr->setTitle(t.LblRRScale.trimmed());
-    auto* rf = static_cast<QFormLayout*>(rr->layout());
+    m_rrGroup->setTitle(t.LblRRScale.trimmed());
+    auto* rf = static_cast<QFormLayout*>(m_rrGroup->layout());
     static_cast<QLabel*>(rf->itemAt(0, QFormLayout::LabelRole)->widget())->setText(t.LblRRScaleMin);
     static_cast<QLabel*>(rf->itemAt(1, QFormLayout::LabelRole)->widget())->setText(t.LblRRScaleMax);
     static_cast<QLabel*>(rf->itemAt(2, QFormLayout::LabelRole)->widget())->setText(t.LblTimeScale);
-    cbPlayBeep->setText(t.LblBeep);
-    sGroupBox2->setTitle(t.LblAlg.trimmed());
-    cbAlgorithmManual->setText(t.LblAlg2);
-    cbInvert->setText(t.LblInv.trimmed());
-    auto* af = static_cast<QFormLayout*>(sGroupBox2->layout());
-    static_cast<QLabel*>(af->itemAt(2, QFormLayout::LabelRole)->widget())->setText(t.LblAlg3);
-    static_cast<QLabel*>(af->itemAt(3, QFormLayout::LabelRole)->widget())->setText(t.LblAlg4);
     m_flowersHeading->setText(t.LblFlowers);
-    sSpeedButton1->setText(t.BtnSave);
-    bSetup->setText(t.BtnSetup);
-    bSetup->setToolTip(t.BtnSetupHint);
     sPageControl1->setTabText(1, GetLangText("tf.tab2", "Медиа"));
     Chart1->setTitle(QStringLiteral("ЭКГ")); // the title a table without rows keeps
     Chart1->setLeftTitle(GetLangText("tf.chart_ecg.lt", "мкВ"));
@@ -394,7 +244,7 @@ bool TfmTraining::Execute(const QString& ID, const QString& TimeLimit,
     LFlowersCnt->setText(QStringLiteral("0"));
     sGroupBox2->setVisible(DeviceKind == dtECG);
     const TTrainingCommonTexts& t = TrainingTexts();
-    auto* scale = pSetup->findChild<QGroupBox*>(QStringLiteral("scaleGroup"));
+    QGroupBox* scale = m_scaleGroup;
     QString chartTitle;
     if (DeviceKind == dtPPG) {
         setWindowTitle(GetLangText("tf.caption.ppg", windowTitle()));
@@ -411,11 +261,7 @@ bool TfmTraining::Execute(const QString& ID, const QString& TimeLimit,
     m_closing = false;
     if (!m_ctl->Begin(ID, TimeLimit, SesLevel))
         return false;
-    Refresh();
-    setWindowState(windowState() | Qt::WindowMaximized);
-    Timer1.start();
-    exec();
-    return m_ctl->Finish();
+    return RunModal();
 }
 
 void TfmTraining::FormClose()
@@ -426,23 +272,6 @@ void TfmTraining::FormClose()
     m_ctl->Close();
     if (fmSesMessage && fmSesMessage->isVisible())
         fmSesMessage->hide();
-}
-
-void TfmTraining::done(int r)
-{
-    if (!m_closing) {
-        m_closing = true;
-        FormClose();
-    }
-    QDialog::done(r);
-}
-
-void TfmTraining::keyPressEvent(QKeyEvent* e)
-{
-    // Escape must not end a recording by accident.
-    if (e->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(e);
 }
 
 bool TfmTraining::eventFilter(QObject* o, QEvent* e)
@@ -475,12 +304,7 @@ void TfmTraining::SignalPoint(float t, float value)
 
 void TfmTraining::BeatPoint(float t, float value)
 {
-    PlotMarker m;
-    m.time = t;
-    m.value = value;
-    m.shape = MarkerShape::Dot;
-    m.color = kBeatColor;
-    m.size = 7;
+    const PlotMarker m = BeatMarker(t, value);
     Chart1->appendMarker(m);
     Chart5->appendMarker(m);
 }
@@ -519,9 +343,7 @@ void TfmTraining::RoseChanged()
 
 void TfmTraining::CloseRequested()
 {
-    // After the handler that asked has returned: nothing closes in the middle of a tick.
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
+    CloseLater();
 }
 
 void TfmTraining::StateChanged()
@@ -552,32 +374,14 @@ void TfmTraining::Refresh()
     const TTrainingController& c = *m_ctl;
     m_refreshing = true;
     sLabelFX11->setText(c.SessionCaption());
-    lTime1->setText(c.ElapsedText());
-    lTime2->setText(c.LengthText());
-    gTime->setMaximum(std::max(c.MaxTime(), 1));
-    gTime->setValue(std::min(c.Progress(), c.MaxTime()));
-    if (sbStart->text() != c.StartButtonText())
-        sbStart->setText(c.StartButtonText());
-    const char* style =
-        c.IsCountingDown()     ? "QPushButton { background: rgb(240, 173, 40); color: white; "
-                                 "border-radius: 6px; }"
-        : c.StartButtonStops() ? "QPushButton { background: rgb(200, 45, 45); color: white; "
-                                 "border-radius: 6px; }"
-                               : "QPushButton { background: rgb(40, 150, 70); color: white; "
-                                 "border-radius: 6px; }";
-    if (sbStart->styleSheet() != QLatin1String(style))
-        sbStart->setStyleSheet(QLatin1String(style));
+    ShowTime(c.LengthText(), c.MaxTime());
+    ShowStartButton(c.StartButtonText(), c.IsCountingDown(), c.StartButtonStops());
     Chart1->setTitle(c.Chart1Title());
 
-    edtScaleMin->setValue(c.ScaleMin());
-    edtScaleMax->setValue(c.ScaleMax());
-    edtScaleInterval->setValue(c.ScaleInterval());
+    ShowSignalSettings();
     edtRRMin->setValue(c.RRMin());
     edtRRMax->setValue(c.RRMax());
     edtRRTime->setValue(c.RRTime());
-    cbAlgorithmManual->setChecked(c.AlgorithmManual());
-    edtAlgorithmThreshold->setValue(c.AlgorithmThreshold());
-    edtAlgorithmSkipTime->setValue(c.AlgorithmSkipTime());
     m_refreshing = false;
 
     const double sLo = std::min(c.ScaleMin(), c.ScaleMax());

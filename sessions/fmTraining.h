@@ -2,30 +2,16 @@
 // The biofeedback training window: shows the session controller's state, the live
 // signal, the smoothed RR against the threshold and the growing rose.
 #include "sessions/RosePictures.h"
+#include "sessions/SessionDialog.h"
 #include "sessions/TrainingController.h"
 
-#include <QDialog>
-#include <QTimer>
-
-#include <memory>
-
-class QCheckBox;
-class QDoubleSpinBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTabWidget;
-class QToolButton;
-class QWidget;
 
 namespace pulvex {
 
 class BarPlot;
-class SignalPlot;
 
-class TfmTraining : public QDialog, private ITrainingView {
+class TfmTraining : public TSessionDialog, private ITrainingView {
     Q_OBJECT
 public:
     explicit TfmTraining(QWidget* parent = nullptr);
@@ -44,16 +30,10 @@ public:
     // The countdown's pace (tests shorten it).
     void SetCountdownInterval(int ms) { Timer2.setInterval(ms); }
 
-    QPushButton* sbStart;
-    QToolButton* bSetup;
-    QLabel* lTime1;
-    QProgressBar* gTime;
-    QLabel* lTime2;
     QLabel* sLabelFX11;
     QTabWidget* sPageControl1;
     QWidget* tsMonitoring;
     QWidget* tsMedia;
-    SignalPlot* Chart1;
     SignalPlot* Chart3;
     SignalPlot* Chart4;
     QWidget* PaintBox1;
@@ -61,27 +41,19 @@ public:
     BarPlot* ChartBarRR;
     QLabel* LFlowersCnt;
     QLabel* ImgRose;
-    QFrame* pSetup;
-    QDoubleSpinBox* edtScaleMin;
-    QDoubleSpinBox* edtScaleMax;
-    QDoubleSpinBox* edtScaleInterval;
     QDoubleSpinBox* edtRRMin;
     QDoubleSpinBox* edtRRMax;
     QDoubleSpinBox* edtRRTime;
-    QGroupBox* sGroupBox2;
-    QCheckBox* cbInvert;
-    QCheckBox* cbAlgorithmManual;
-    QDoubleSpinBox* edtAlgorithmThreshold;
-    QDoubleSpinBox* edtAlgorithmSkipTime;
-    QCheckBox* cbPlayBeep;
-    QPushButton* sSpeedButton1;
-    QTimer Timer1;
     QTimer Timer2;
 
 protected:
-    void done(int r) override;
-    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    TSessionController& SessionController() override { return *m_ctl; }
+    void FormClose() override;
+    void Refresh() override;
+    void BuildBody(QHBoxLayout* body) override;
+    void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
+    void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;
 
 private:
     // ITrainingView
@@ -96,27 +68,19 @@ private:
     void RoseChanged() override;
     void CloseRequested() override;
 
-    void BuildWindow();
-    QWidget* BuildHeader();
-    QWidget* BuildSetupPanel();
     void TranslateTexts();
-    void FormClose();
-    void Refresh();
     void ApplyWindows();
     void SyncTimers();
 
-    std::unique_ptr<ISessionFiles> m_files;
-    std::unique_ptr<IParticipantSettings> m_settings;
     std::unique_ptr<TTrainingController> m_ctl;
     TRosePictures m_pics;
     QPixmap m_roseGreen;
     QPixmap m_roseGray;
-    QLabel* m_scaleGroupLabel = nullptr;
+    QGroupBox* m_scaleGroup = nullptr;
+    QGroupBox* m_rrGroup = nullptr;
     QLabel* m_flowersHeading = nullptr;
     int m_threshLine1 = 0;
     int m_threshLine2 = 0;
-    bool m_closing = false;
-    bool m_refreshing = false;
     bool m_greenShown = false;
     float m_lastRR = 0;
 };

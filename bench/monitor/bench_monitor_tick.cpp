@@ -3,7 +3,7 @@
 // the options file rewritten.
 //
 //     bench_monitor_tick [--quick]
-#include "sessions/FakeTrainingDevice.h"
+#include "sessions/ReadTickBench.h"
 
 #include "sessions/SessionRecords.h"
 #include "sessions/monitor/DeviceDetection.h"
@@ -21,13 +21,6 @@ using namespace pulvex;
 
 namespace {
 
-class NullFiles : public ISessionFiles {
-public:
-    int Create(const QString&, const QString&) override { return 1; }
-    bool Write(int, float, float) override { return true; }
-    void Close(int) override {}
-};
-
 double Run(ISessionFiles& files, const QString& sid, const QString& options, double seconds)
 {
     FakeTrainingDevice* dev = nullptr;
@@ -44,18 +37,7 @@ double Run(ISessionFiles& files, const QString& sid, const QString& options, dou
     TTrainingMonController ctl(std::move(env));
     ctl.Begin(sid, QStringLiteral("59:59"));
     ctl.StartClick();
-    QElapsedTimer timer;
-    timer.start();
-    const int ticks = int(seconds * 10);
-    for (int i = 0; i < ticks; ++i) {
-        dev->Advance(0.1);
-        ctl.ReadTick();
-    }
-    const double elapsed = timer.nsecsElapsed() / 1e9;
-    const double samples = double(dev->next);
-    ctl.Close();
-    ctl.Finish();
-    return samples / elapsed;
+    return TimeReadTicks(ctl, *dev, seconds);
 }
 
 // Detections per second that find the kind after the configured one and rewrite the
@@ -103,9 +85,7 @@ int main(int argc, char** argv)
     const double a = Run(none, sid, options, seconds);
     const double b = Run(bfd, sid, options, seconds);
     const double d = Detections(options, quick ? 20 : 500);
-    std::printf("monitoring read path, %.0f s of signal at 512/s:\n", seconds);
-    std::printf("  without files: %.2f M samples/s (%.0fx the device rate)\n", a / 1e6, a / 512);
-    std::printf("  with .bfd files: %.2f M samples/s (%.0fx the device rate)\n", b / 1e6, b / 512);
+    PrintReadRates("monitoring", seconds, a, b);
     std::printf("device detection with the options file rewritten: %.0f per second\n", d);
     return 0;
 }

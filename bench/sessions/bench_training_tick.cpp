@@ -2,29 +2,19 @@
 // (smoothing, sweeps, beats, thresholds, roses) with and without the .bfd writes.
 //
 //     bench_training_tick [--quick]
-#include "FakeTrainingDevice.h"
+#include "sessions/ReadTickBench.h"
 
 #include "sessions/SessionRecords.h"
 #include "sessions/TrainingController.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <cstring>
 
 using namespace pulvex;
 
 namespace {
-
-class NullFiles : public ISessionFiles {
-public:
-    int Create(const QString&, const QString&) override { return 1; }
-    bool Write(int, float, float) override { return true; }
-    void Close(int) override {}
-};
 
 double Run(ISessionFiles& files, const QString& sid, double seconds)
 {
@@ -42,18 +32,7 @@ double Run(ISessionFiles& files, const QString& sid, double seconds)
     ctl.StartClick();
     for (int i = 0; i < 5; ++i)
         ctl.CountdownTick();
-    QElapsedTimer timer;
-    timer.start();
-    const int ticks = int(seconds * 10);
-    for (int i = 0; i < ticks; ++i) {
-        dev->Advance(0.1);
-        ctl.ReadTick();
-    }
-    const double elapsed = timer.nsecsElapsed() / 1e9;
-    const double samples = double(dev->next);
-    ctl.Close();
-    ctl.Finish();
-    return samples / elapsed;
+    return TimeReadTicks(ctl, *dev, seconds);
 }
 
 } // namespace
@@ -69,8 +48,6 @@ int main(int argc, char** argv)
     TBFDSessionFiles bfd;
     const double a = Run(none, sid, seconds);
     const double b = Run(bfd, sid, seconds);
-    std::printf("training read path, %.0f s of signal at 512/s:\n", seconds);
-    std::printf("  without files: %.2f M samples/s (%.0fx the device rate)\n", a / 1e6, a / 512);
-    std::printf("  with .bfd files: %.2f M samples/s (%.0fx the device rate)\n", b / 1e6, b / 512);
+    PrintReadRates("training", seconds, a, b);
     return 0;
 }

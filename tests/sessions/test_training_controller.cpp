@@ -1,6 +1,6 @@
 // A whole training on a simulated clock: 100 ms read ticks, 1 s countdown ticks and
 // a between-session box that closes itself after 5 s, writing real .bfd files.
-#include "FakeTrainingDevice.h"
+#include "sessions/SessionControllerFixture.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "sessions/SessionRecords.h"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,15 +34,6 @@ public:
     int ticksLeft = 0;
 };
 
-class FakeSettings : public IParticipantSettings {
-public:
-    QString GetValue(const QString& name) override { return values.value(name); }
-    void SetValue(const QString& name, const QString& value) override { values[name] = value; }
-    void Update() override { ++updates; }
-    QMap<QString, QString> values;
-    int updates = 0;
-};
-
 class CountingView : public ITrainingView {
 public:
     void CloseRequested() override { ++closeRequests; }
@@ -54,30 +44,16 @@ public:
     int signalSweeps = 0;
 };
 
-class TrainingTest : public ::testing::Test {
+class TrainingTest : public SessionControllerFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        sid = tmp.path() + QStringLiteral("/Testblock2024-01-01-10-00-00/");
-        ASSERT_TRUE(QDir().mkpath(sid));
+        ASSERT_NO_FATAL_FAILURE(MakeSeanceFolder());
         DeviceKind = dtECG;
         TTrainingEnvironment env;
-        env.Devices.Create = [this](TDeviceKind kind) {
-            createdKind = kind;
-            auto d = std::make_unique<FakeTrainingDevice>();
-            dev = d.get();
-            configure(*d);
-            return d;
-        };
-        env.Devices.SetupECG = [this](TDeviceBase&, bool manual, float thresh, float skip) {
-            setups.append(QStringLiteral("%1 %2 %3").arg(manual).arg(thresh).arg(skip));
-        };
+        FillEnvironment(env, [this](TDeviceKind kind, FakeTrainingDevice&) { createdKind = kind; });
         env.Devices.SetECGInvert = [this](TDeviceBase&, bool inv) { inverts.append(inv); };
-        env.Files = &files;
-        env.Settings = &settings;
         env.SesMessage = &box;
-        env.Now = [this] { return QDateTime(QDate(2024, 1, 1), QTime(10, 0)).addSecs(++nowCalls); };
         env.Beep = [this] { ++beeps; };
         ctl = std::make_unique<TTrainingController>(std::move(env));
         ctl->SetView(&view);
@@ -122,30 +98,12 @@ protected:
             ReadTick();
     }
     QString File(const QString& name) const { return sid + name; }
-    static qsizetype Records(const QString& path)
-    {
-        TBFDMapping* m = OpenBFDMapping(path);
-        if (!m)
-            return -1;
-        const qsizetype n = m->Count;
-        CloseBFDMapping(m);
-        return n;
-    }
-    QStringList BfdFiles() const { return QDir(sid).entryList({"*.bfd"}, QDir::Files, QDir::Name); }
 
-    std::function<void(FakeTrainingDevice&)> configure = [](FakeTrainingDevice&) {};
-    QTemporaryDir tmp;
-    QString sid;
-    FakeTrainingDevice* dev = nullptr;
     TDeviceKind createdKind = dtMini;
-    TBFDSessionFiles files;
-    FakeSettings settings;
     FakeSesMessage box;
     CountingView view;
-    QStringList setups;
     QList<bool> inverts;
     QList<int64_t> recordStarts;
-    int nowCalls = 0;
     int beeps = 0;
     std::unique_ptr<TTrainingController> ctl;
 };

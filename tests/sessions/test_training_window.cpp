@@ -1,5 +1,7 @@
 // The training window over an accelerated pulse-wave stream: a click, the countdown,
 // a session recording past its first 15 s, then pictures of both tabs for a look.
+#include "sessions/AcceleratedDevice.h"
+
 #include "sessions/SessionRecords.h"
 #include "shell/BFDFile.h"
 #include "sessions/fmSesMessage.h"
@@ -27,53 +29,18 @@ namespace {
 
 // A pulse oximeter running `speed` times faster than the wall clock: pulse waves
 // with a breathing rhythm in their intervals.
-class AcceleratedPulseDevice : public TDeviceBase {
-public:
-    explicit AcceleratedPulseDevice(double speed) : m_speed(speed) {}
-    bool Open() override
-    {
-        m_clock.start();
-        return true;
-    }
-    bool Close() override { return true; }
-    void Reset() override {}
-    bool Read(float& Time, float& ECGValue, float& PulseValue, float& PulseTime,
-              float& PulseECGValue) override
-    {
-        const double ts = double(m_next) / 512;
-        if (ts > m_clock.elapsed() / 1000.0 * m_speed)
-            return false;
-        ++m_next;
-        if (ts >= m_beatStart + m_rr) {
-            m_beatStart += m_rr;
-            m_lastRR = m_rr;
-            m_rr = 0.86 + 0.09 * std::sin(2 * M_PI * m_beatStart / 9.0);
-            m_beatDue = true;
-        }
-        const double ph = (ts - m_beatStart) / m_rr;
-        const double wave = std::exp(-std::pow((ph - 0.16) / 0.08, 2)) +
-                            0.38 * std::exp(-std::pow((ph - 0.46) / 0.1, 2));
-        Time = float(ts);
-        ECGValue = float(620 * wave - 260);
-        PulseValue = -1;
-        if (m_beatDue && ph >= 0.16) {
-            m_beatDue = false;
-            PulseValue = float(m_lastRR);
-            PulseTime = Time;
-            PulseECGValue = ECGValue;
-        }
-        return true;
-    }
-
-private:
-    double m_speed;
-    QElapsedTimer m_clock;
-    int64_t m_next = 0;
-    double m_beatStart = 0;
-    double m_rr = 0.86;
-    double m_lastRR = 0.86;
-    bool m_beatDue = false;
-};
+std::unique_ptr<TDeviceBase> AcceleratedPulseDevice(double speed)
+{
+    return std::make_unique<AcceleratedDevice>(
+        speed, 0.86, 0.09, 9.0,
+        [](double, double x, double rr) {
+            const double ph = x / rr;
+            const double wave = std::exp(-std::pow((ph - 0.16) / 0.08, 2)) +
+                                0.38 * std::exp(-std::pow((ph - 0.46) / 0.1, 2));
+            return 620 * wave - 260;
+        },
+        [](double x, double rr) { return x / rr >= 0.16; });
+}
 
 } // namespace
 
@@ -91,7 +58,7 @@ TEST(TrainingWindow, RecordsFromAnAcceleratedStreamAndShowsBothTabs)
     TfmTraining w;
     TBFDSessionFiles files;
     TTrainingEnvironment env;
-    env.Devices.Create = [](TDeviceKind) { return std::make_unique<AcceleratedPulseDevice>(10); };
+    env.Devices.Create = [](TDeviceKind) { return AcceleratedPulseDevice(10); };
     env.Files = &files;
     env.SesMessage = fmSesMessage;
     w.SetEnvironment(std::move(env));

@@ -1,6 +1,6 @@
 // A monitoring seance on a simulated clock: 100 ms read ticks over a fake device,
 // writing real .bfd files into a temporary seance folder.
-#include "sessions/FakeTrainingDevice.h"
+#include "sessions/SessionControllerFixture.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "sessions/SessionRecords.h"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,15 +17,6 @@
 using namespace pulvex;
 
 namespace {
-
-class FakeSettings : public IParticipantSettings {
-public:
-    QString GetValue(const QString& name) override { return values.value(name); }
-    void SetValue(const QString& name, const QString& value) override { values[name] = value; }
-    void Update() override { ++updates; }
-    QMap<QString, QString> values;
-    int updates = 0;
-};
 
 class CountingView : public IMonitorView {
 public:
@@ -36,31 +26,19 @@ public:
     int sweeps = 0;
 };
 
-class MonitorTest : public ::testing::Test {
+class MonitorTest : public SessionControllerFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        sid = tmp.path() + QStringLiteral("/Testblock2024-01-01-10-00-00/");
-        ASSERT_TRUE(QDir().mkpath(sid));
+        ASSERT_NO_FATAL_FAILURE(MakeSeanceFolder());
         oldKind = DeviceKind;
         oldL = IsECGDeviceL;
         DeviceKind = dtECG;
         IsECGDeviceL = false;
         TTrainingMonEnvironment env;
-        env.Devices.Create = [this](TDeviceKind kind) {
-            auto d = std::make_unique<FakeTrainingDevice>();
-            d->openResult = attached.contains(kind);
-            dev = d.get();
-            configure(*d);
-            return d;
-        };
-        env.Devices.SetupECG = [this](TDeviceBase&, bool manual, float thresh, float skip) {
-            setups.append(QStringLiteral("%1 %2 %3").arg(manual).arg(thresh).arg(skip));
-        };
-        env.Files = &files;
-        env.Settings = &settings;
-        env.Now = [this] { return QDateTime(QDate(2024, 1, 1), QTime(10, 0)).addSecs(++nowCalls); };
+        FillEnvironment(env, [this](TDeviceKind kind, FakeTrainingDevice& d) {
+            d.openResult = attached.contains(kind);
+        });
         env.OptionsFileName = tmp.filePath(QStringLiteral("options.ini"));
         ctl = std::make_unique<TTrainingMonController>(std::move(env));
         ctl->SetView(&view);
@@ -81,15 +59,6 @@ protected:
         for (int i = 0; i < n && ctl->IsReading(); ++i)
             ReadTick();
     }
-    static qsizetype Records(const QString& path)
-    {
-        TBFDMapping* m = OpenBFDMapping(path);
-        if (!m)
-            return -1;
-        const qsizetype n = m->Count;
-        CloseBFDMapping(m);
-        return n;
-    }
     static std::pair<float, float> Record(const QString& path, qsizetype i)
     {
         TBFDMapping* m = OpenBFDMapping(path);
@@ -99,18 +68,9 @@ protected:
         CloseBFDMapping(m);
         return r;
     }
-    QStringList BfdFiles() const { return QDir(sid).entryList({"*.bfd"}, QDir::Files, QDir::Name); }
 
-    std::function<void(FakeTrainingDevice&)> configure = [](FakeTrainingDevice&) {};
     QList<TDeviceKind> attached{dtECG};
-    QTemporaryDir tmp;
-    QString sid;
-    FakeTrainingDevice* dev = nullptr;
-    TBFDSessionFiles files;
-    FakeSettings settings;
     CountingView view;
-    QStringList setups;
-    int nowCalls = 0;
     std::unique_ptr<TTrainingMonController> ctl;
     TDeviceKind oldKind{};
     bool oldL{};

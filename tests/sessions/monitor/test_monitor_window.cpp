@@ -1,6 +1,8 @@
 // The monitoring window over an accelerated ECG stream: detection, the live view, a
 // click, a recording with a picture taken for a look, and a stop; then a click and a
 // close before any sample.
+#include "sessions/AcceleratedDevice.h"
+
 #include "platform/core/MessageBoxes.h"
 #include "plots/SignalPlot.h"
 #include "sessions/SessionRecords.h"
@@ -9,7 +11,6 @@
 #include "shell/lang/LangTables.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -27,56 +28,20 @@ namespace {
 
 // An ECG device running `speed` times faster than the wall clock, or one that never
 // delivers a sample (speed 0).
-class AcceleratedECGDevice : public TDeviceBase {
-public:
-    explicit AcceleratedECGDevice(double speed) : m_speed(speed) {}
-    bool Open() override
-    {
-        m_clock.start();
-        return true;
-    }
-    bool Close() override { return true; }
-    void Reset() override {}
-    bool Read(float& Time, float& ECGValue, float& PulseValue, float& PulseTime,
-              float& PulseECGValue) override
-    {
-        const double ts = double(m_next) / 512;
-        if (ts > m_clock.elapsed() / 1000.0 * m_speed)
-            return false;
-        ++m_next;
-        if (ts >= m_beatStart + m_rr) {
-            m_beatStart += m_rr;
-            m_lastRR = m_rr;
-            m_rr = 0.82 + 0.07 * std::sin(2 * M_PI * m_beatStart / 7.0);
-            m_beatDue = true;
-        }
-        const double x = ts - m_beatStart;
-        auto g = [x](double at, double w, double a) {
-            return a * std::exp(-std::pow((x - at) / w, 2));
-        };
-        Time = float(ts);
-        ECGValue =
-            float(g(0.10, 0.025, 90) + g(0.18, 0.008, -60) + g(0.20, 0.009, 620) +
-                  g(0.22, 0.009, -140) + g(0.45, 0.05, 160) + 8 * std::sin(2 * M_PI * 0.3 * ts));
-        PulseValue = -1;
-        if (m_beatDue && x >= 0.20) {
-            m_beatDue = false;
-            PulseValue = float(m_lastRR);
-            PulseTime = Time;
-            PulseECGValue = ECGValue;
-        }
-        return true;
-    }
-
-private:
-    double m_speed;
-    QElapsedTimer m_clock;
-    int64_t m_next = 0;
-    double m_beatStart = 0;
-    double m_rr = 0.82;
-    double m_lastRR = 0.82;
-    bool m_beatDue = false;
-};
+std::unique_ptr<TDeviceBase> AcceleratedECGDevice(double speed)
+{
+    return std::make_unique<AcceleratedDevice>(
+        speed, 0.82, 0.07, 7.0,
+        [](double ts, double x, double) {
+            auto g = [x](double at, double w, double a) {
+                return a * std::exp(-std::pow((x - at) / w, 2));
+            };
+            return float(g(0.10, 0.025, 90) + g(0.18, 0.008, -60) + g(0.20, 0.009, 620) +
+                         g(0.22, 0.009, -140) + g(0.45, 0.05, 160) +
+                         8 * std::sin(2 * M_PI * 0.3 * ts));
+        },
+        [](double x, double) { return x >= 0.20; });
+}
 
 class MonitorWindowTest : public ::testing::Test {
 protected:
@@ -102,9 +67,7 @@ protected:
     void Use(TfmTrainingMon& w, double speed)
     {
         TTrainingMonEnvironment env;
-        env.Devices.Create = [speed](TDeviceKind) {
-            return std::make_unique<AcceleratedECGDevice>(speed);
-        };
+        env.Devices.Create = [speed](TDeviceKind) { return AcceleratedECGDevice(speed); };
         env.Files = &files;
         env.OptionsFileName = tmp.filePath("options.ini");
         w.SetEnvironment(std::move(env));
@@ -180,8 +143,7 @@ TEST_F(MonitorWindowTest, PulseOximeterFoundShowsItsScaleAndNoDetector)
     TfmTrainingMon w;
     TTrainingMonEnvironment env;
     env.Devices.Create = [](TDeviceKind kind) {
-        return kind == dtPPG ? std::make_unique<AcceleratedECGDevice>(1)
-                             : std::unique_ptr<TDeviceBase>();
+        return kind == dtPPG ? AcceleratedECGDevice(1) : std::unique_ptr<TDeviceBase>();
     };
     env.OptionsFileName = tmp.filePath("options.ini");
     w.SetEnvironment(std::move(env));

@@ -1,0 +1,118 @@
+#pragma once
+// What a training and a monitoring seance have in common without widgets: the
+// device and its detector settings, the participant's signal scale, the signal
+// chart's sweep with the automatic scale, the beats and the two session files.
+#include "sessions/TrainingCommon.h"
+#include "sessions/TrainingPorts.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pulvex {
+
+class TSessionController {
+public:
+    explicit TSessionController(TSessionEnvironment env);
+    virtual ~TSessionController();
+    TSessionController(const TSessionController&) = delete;
+    TSessionController& operator=(const TSessionController&) = delete;
+
+    // Window closing: reading stops, the device closes, the files close.
+    virtual void Close();
+    // After the window closed: frees the device; whether the seance was recorded.
+    virtual bool Finish() = 0;
+    virtual void ReadTick() = 0;   // Timer1, every 100 ms
+    virtual void StartClick() = 0; // sbStart
+    void SaveSettings();
+
+    // ---- the user's edits; each applies at once ----
+    void SetScaleMin(float v);
+    void SetScaleMax(float v);
+    void SetScaleInterval(float seconds);
+    void SetAlgorithm(bool manual, float thresholdUV, float skipMs);
+    void SetInvert(bool invert);
+    void SetPlayBeep(bool on) { m_playBeep = on; }
+
+    // ---- state the window shows ----
+    bool IsReading() const { return m_reading; }
+    bool IsRecorded() const { return m_isRecorded; }
+    int Progress() const { return m_progress; }
+    QString ElapsedText() const { return FormatMinSec(float(m_progress)); } // lTime1
+    QString Chart1Title() const; // msgChart1Title, a line break and the last RR
+    void SetChart1TitleText(const QString& msg) { m_msgChart1Title = msg; }
+    TDeviceKind Kind() const { return m_kind; }
+
+    float ScaleMin() const { return m_scaleMin; }
+    float ScaleMax() const { return m_scaleMax; }
+    float ScaleInterval() const { return m_scaleInterval; }
+    // The signal chart's time window in seconds.
+    double SignalAxisMin() const { return m_signalAxisMin; }
+    double SignalAxisMax() const { return m_signalAxisMin + m_sinterval; }
+    bool AlgorithmManual() const { return m_algManual; }
+    float AlgorithmThreshold() const { return m_algThreshold; }
+    float AlgorithmSkipTime() const { return m_algSkipTime; }
+    bool Invert() const { return m_invert; }
+
+protected:
+    void SetSessionView(ISessionView* view) { m_view = view; }
+    void Changed();
+
+    // The scale edits and then the detector controls, each group applied once.
+    void LoadSettings();
+    // The participant's value of `key`; empty with no participant record.
+    QString Setting(const QString& key) const;
+    // Scale settings beyond the signal's own, read and written inside its group.
+    virtual void LoadMoreScaleSettings() {}
+    virtual void SaveMoreScaleSettings(IParticipantSettings& /*s*/) {}
+    virtual void ApplyScale() = 0; // edtScaleMinChange
+    void ApplyAlgorithm();
+    void ApplyInvert();
+
+    // The signal and RR files of the seance folder, named after the device kind
+    // behind `prefix`; the seance's start time is taken with them.
+    void OpenSessionFiles(const QString& prefix);
+    void CloseSessionFiles();
+    // Frees the device after closing what is still open.
+    void FinishDevice();
+
+    // A beat at `bt`: the beep, its mark, its RR record when `store`, the title's RR.
+    void TakeBeat(float bt, float pulseValue, float pulseECGValue, bool store);
+    // The sample's value joins the sweep's range; past the chart's window the
+    // window moves on, after the automatic scale when `autoScale`.
+    void SweepSignal(float t, float value, bool autoScale);
+
+    TSessionEnvironment m_env;
+    ISessionView* m_view = nullptr;
+    std::unique_ptr<TDeviceBase> m_device;
+    TDeviceKind m_kind = dtECG;
+
+    QString m_sid;
+    bool m_reading = false;
+    bool m_isRecorded = false;
+    bool m_isScaleSetup = false;
+    bool m_isAlgorithmSetup = false;
+    bool m_playBeep = false;
+
+    float m_lastT = 0;
+    float m_lastBeatRR = 0;
+    float m_minV = 0;
+    float m_maxV = 0;
+    int m_progress = 0;
+
+    float m_scaleMin = -800;
+    float m_scaleMax = 800;
+    float m_scaleInterval = 5;
+    double m_sinterval = 5;
+    double m_signalAxisMin = 0;
+    bool m_algManual = false;
+    float m_algThreshold = 100;
+    float m_algSkipTime = 400;
+    bool m_invert = false;
+
+    QString m_msgChart1Title;
+    int m_dhECG = -1;
+    int m_dhRR = -1;
+};
+
+} // namespace pulvex
