@@ -90,6 +90,14 @@ void TDataTreeNode::Clear()
     }
 }
 
+TDataTreeNode* TDataTreeNode::ChildByKey(const QString& key) const
+{
+    TDataTreeNode* c = Child;
+    while (c && c->Key != key)
+        c = c->Next;
+    return c;
+}
+
 TDataTreeNode* TDataTreeNode::FindNodePath(const QString& path)
 {
     TDataTreeNode* node = this;
@@ -99,9 +107,7 @@ TDataTreeNode* TDataTreeNode::FindNodePath(const QString& path)
         if (end < 0)
             end = path.size();
         const QString key = path.mid(start, end - start);
-        TDataTreeNode* c = node->Child;
-        while (c && c->Key != key)
-            c = c->Next;
+        TDataTreeNode* c = node->ChildByKey(key);
         if (!c) {
             LastNode = node;
             LastRestPath = path.mid(start);
@@ -121,9 +127,7 @@ TDataTreeNode* TDataTreeNode::ForceNodePath(TDataTreeNode* node, const QString& 
         if (end < 0)
             end = path.size();
         const QString key = path.mid(start, end - start);
-        TDataTreeNode* c = node->Child;
-        while (c && c->Key != key)
-            c = c->Next;
+        TDataTreeNode* c = node->ChildByKey(key);
         if (!c) {
             c = new TDataTreeNode(key, QString());
             node->AddChild(c);

@@ -61,6 +61,7 @@ public:
 
 private:
     void AppendText(QString& out) const;
+    TDataTreeNode* ChildByKey(const QString& key) const;
 };
 
 extern QChar DataTreePathSeparator;
