@@ -224,7 +224,8 @@ void TTrainingController::StartClick()
 
 void TTrainingController::CountdownTick()
 {
-    if (!m_countingDown)
+    // A seance stopped by a failure during the countdown never starts recording.
+    if (!m_countingDown || !m_reading)
         return;
     --m_countdownTag;
     m_startText = QString::number(m_countdownTag);

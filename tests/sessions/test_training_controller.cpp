@@ -478,3 +478,25 @@ TEST_F(TrainingTest, DeviceSilentForTwoSecondsStopsWithOneBoxAndKeepsTheSessions
     EXPECT_EQ(Records(File("ECG.bfd")), 10 * 512 + 1);
     EXPECT_GT(Records(File("2_ECG.bfd")), 512);
 }
+
+TEST_F(TrainingTest, DeviceSilentDuringTheCountdownNeverStartsARecording)
+{
+    configure = [](FakeTrainingDevice& d) { d.unpluggedAt = 1; };
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
+    ReadTicks(5);
+    ctl->StartClick();
+    for (int s = 0; s < 5; ++s) {
+        for (int i = 0; i < 10; ++i)
+            ReadTick(); // goes on after the stop, as a window's timer would
+        ctl->CountdownTick();
+    }
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, TrainingTexts().DeviceLost);
+    EXPECT_EQ(view.closeRequests, 1);
+    EXPECT_FALSE(ctl->IsRecorded());
+    ctl->Close();
+    EXPECT_FALSE(ctl->Finish());
+    EXPECT_TRUE(BfdFiles().isEmpty());
+}
