@@ -53,6 +53,15 @@ protected:
         }
     }
 
+    static constexpr const char* ReadFailedLine =
+        "Device 0 thread function error: FT_Read returned: Input/output error";
+    // Lines of the log that tell of a failed read from the bridge.
+    long ReadFailures() const
+    {
+        auto log = LogLines();
+        return std::count(log.begin(), log.end(), ReadFailedLine);
+    }
+
     // The number after "label" in the log's exit statistics.
     long Statistic(const std::string& label)
     {
@@ -139,15 +148,9 @@ TEST_F(Stream, UnplugMidStreamIsLoggedOnceAndStopsCleanly)
     Load("fault=unplug:400");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
-    const std::string readFailed =
-        "Device 0 thread function error: FT_Read returned: Input/output error";
-    auto failures = [&] {
-        auto log = LogLines();
-        return std::count(log.begin(), log.end(), readFailed);
-    };
     // The bytes the thread had not read when the bridge went are lost with it, so how many
     // frames arrive depends on how the polls fell; every one of them is whole and in order.
-    auto frames = Record(cb, 400, [&] { return failures() >= 1; });
+    auto frames = Record(cb, 400, [&] { return ReadFailures() >= 1; });
     while (TDataFrame* frame = qorvel::Read(cb))
         frames.push_back(*frame);
     EXPECT_GT(frames.size(), 0u);
@@ -156,11 +159,11 @@ TEST_F(Stream, UnplugMidStreamIsLoggedOnceAndStopsCleanly)
         ASSERT_EQ(frames[i].Cycles, i);
     // Some 50 more failing polls, two failing calls each: still the one line.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(ReadFailures(), 1);
     EXPECT_EQ(qorvel::Stop(cb), 1);
     EXPECT_EQ(qorvel::Close(cb), 1);
     auto log = LogAfterLoad();
-    EXPECT_EQ(std::count(log.begin(), log.end(), readFailed), 1);
+    EXPECT_EQ(ReadFailures(), 1);
     EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 exiting data thread"), log.end());
     EXPECT_EQ(log.back(), "Opened 0 device(s)");
 }
@@ -172,23 +175,17 @@ TEST_F(Stream, ALastingUnplugIsLoggedAgainOncePerInterval)
     Load("fault=unplug:100");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
-    const std::string readFailed =
-        "Device 0 thread function error: FT_Read returned: Input/output error";
-    auto failures = [&] {
-        auto log = LogLines();
-        return std::count(log.begin(), log.end(), readFailed);
-    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (failures() == 0 && std::chrono::steady_clock::now() < until)
+    while (ReadFailures() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto first = std::chrono::steady_clock::now();
-    while (failures() < 3 && std::chrono::steady_clock::now() < until)
+    while (ReadFailures() < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto third = std::chrono::steady_clock::now();
     qorvel::Stop(cb);
     qorvel::Close(cb);
     qorvel::testing::SetRepeatedFailureInterval(std::chrono::minutes(1));
-    EXPECT_GE(failures(), 3);
+    EXPECT_GE(ReadFailures(), 3);
     // Two intervals at least between the first line and the third (less the polling slack).
     EXPECT_GE(third - first, std::chrono::milliseconds(290));
 }
