@@ -59,7 +59,7 @@ bool OpenEmuFile(bool ForReplay)
         State.File = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         return State.File >= 0;
     }
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     // Truncate only once the lock is ours: a file another recorder holds is left alone.
