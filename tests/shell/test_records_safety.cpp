@@ -1,6 +1,7 @@
 // The records on a full disk, among planted links and FIFOs, and their rights.
 #include "DatabaseFixture.h"
 
+#include "common/FileBytes.h"
 #include "common/FullDisk.h"
 #include "platform/core/DataFiles.h"
 #include "shell/BFDFile.h"
@@ -14,20 +15,8 @@ using namespace pulvex;
 
 namespace {
 
-QByteArray Bytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-mode_t ModeOf(const QString& path)
-{
-    QString p = path;
-    if (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    struct stat st;
-    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using test::FileMode;
+using test::ReadFileBytes;
 
 struct RootScope {
     explicit RootScope(const QString& root) { SetPrivateRoot(root); }
@@ -53,8 +42,8 @@ TEST(RecordsOnAFullDisk, TheOldRecordStaysWholeAndTheFailureIsReported)
         db.Patient->SetValue("Epicrisis", "{\\rtf1 old}");
         db.Patient->Update();
         guid = db.Patient->GetValue("GUID");
-        record = Bytes(id + "Info.txt");
-        document = Bytes(id + "Epicrisis.rtf");
+        record = ReadFileBytes(id + "Info.txt");
+        document = ReadFileBytes(id + "Epicrisis.rtf");
         ASSERT_GT(record.size(), 100);
 
         disk.Fill();
@@ -63,8 +52,8 @@ TEST(RecordsOnAFullDisk, TheOldRecordStaysWholeAndTheFailureIsReported)
         EXPECT_THROW(db.Patient->Update(), EFileError);
         EXPECT_THROW(db.Patient->SetValue("Epicrisis", QString(9000, u'x')), EFileError);
     }
-    EXPECT_EQ(Bytes(id + "Info.txt"), record);
-    EXPECT_EQ(Bytes(id + "Epicrisis.rtf"), document);
+    EXPECT_EQ(ReadFileBytes(id + "Info.txt"), record);
+    EXPECT_EQ(ReadFileBytes(id + "Epicrisis.rtf"), document);
     EXPECT_EQ(QDir(id).entryList(QDir::Files), (QStringList{"Epicrisis.rtf", "Info.txt"}));
 
     // After a restart the participant is the same one: no new identity.
@@ -83,7 +72,7 @@ TEST_F(DatabaseTest, LinksInTheDatabaseAreNeverWrittenThrough)
     ASSERT_TRUE(QDir().mkpath(outside));
     const QStringList victim{"Name=Victim", "GUID=X"};
     SaveInfoFile(outside + "Info.txt", victim);
-    const QByteArray before = Bytes(outside + "Info.txt");
+    const QByteArray before = ReadFileBytes(outside + "Info.txt");
 
     // A participant folder that is a link, and a real one whose Info.txt is.
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
@@ -104,7 +93,7 @@ TEST_F(DatabaseTest, LinksInTheDatabaseAreNeverWrittenThrough)
     }
     db.Seance->WriteParentID(DataDir() + "Student0001_A/");
     EXPECT_FALSE(db.Seance->Add(QString()));
-    EXPECT_EQ(Bytes(outside + "Info.txt"), before);
+    EXPECT_EQ(ReadFileBytes(outside + "Info.txt"), before);
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"Info.txt"});
 }
@@ -123,13 +112,13 @@ TEST_F(DatabaseTest, RecordsAreTheOwnersAloneWhateverTheUmask)
     ASSERT_TRUE(seance);
     ASSERT_NE(h, INVALID_BFD_HANDLE);
     CloseBFDFile(h);
-    EXPECT_EQ(ModeOf(DBDirPath()), 0700u);
-    EXPECT_EQ(ModeOf(DataDir()), 0700u);
+    EXPECT_EQ(FileMode(DBDirPath()), 0700u);
+    EXPECT_EQ(FileMode(DataDir()), 0700u);
     for (const QString& folder : {db.Patient->ID(), db.Seance->ID()}) {
-        EXPECT_EQ(ModeOf(folder), 0700u) << folder.toStdString();
-        EXPECT_EQ(ModeOf(folder + "Info.txt"), 0600u) << folder.toStdString();
+        EXPECT_EQ(FileMode(folder), 0700u) << folder.toStdString();
+        EXPECT_EQ(FileMode(folder + "Info.txt"), 0600u) << folder.toStdString();
     }
-    EXPECT_EQ(ModeOf(db.Seance->ID() + "ECG.bfd"), 0600u);
+    EXPECT_EQ(FileMode(db.Seance->ID() + "ECG.bfd"), 0600u);
 }
 
 TEST_F(DatabaseTest, AFifoNamedInfoTxtIsSkippedWithoutWaiting)

@@ -1,5 +1,6 @@
 #include "platform/core/DataFiles.h"
 
+#include "common/FileBytes.h"
 #include "common/FullDisk.h"
 
 #include <QDir>
@@ -14,23 +15,12 @@ using namespace pulvex;
 
 namespace {
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::FileMode;
+using test::ReadFileBytes;
 
 void Write(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    ASSERT_TRUE(test::WriteFileBytes(path, bytes)) << path.toStdString();
 }
 
 // A hang on a FIFO would stop the whole test program; the alarm turns it into a failure.
@@ -61,13 +51,13 @@ TEST(WholeFile, AFullDiskKeepsTheOldFileAndSaysSo)
         QString error;
         EXPECT_FALSE(WriteWholeFile(path, QByteArray(size, 'b'), &error)) << size;
         EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
-        EXPECT_EQ(Read(path), old);
+        EXPECT_EQ(ReadFileBytes(path), old);
     }
     EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"Info.txt"});
 
     disk.Free();
     EXPECT_TRUE(WriteWholeFile(path, QByteArray(20000, 'b')));
-    EXPECT_EQ(Read(path), QByteArray(20000, 'b'));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray(20000, 'b'));
 }
 
 TEST(WholeFile, NeverWritesThroughASymbolicLink)
@@ -98,15 +88,15 @@ TEST(WholeFile, NeverWritesThroughASymbolicLink)
 
     ASSERT_TRUE(QFile::link(outside + "/Info.txt", root + "/DB/DATA/real/badrr.dat.saving"));
     EXPECT_TRUE(WriteWholeFile(root + "/DB/DATA/real/badrr.dat", "1\r\n", &error)) << error.toStdString();
-    EXPECT_EQ(Read(root + "/DB/DATA/real/badrr.dat"), "1\r\n");
-    EXPECT_EQ(Read(outside + "/Info.txt"), "victim");
+    EXPECT_EQ(ReadFileBytes(root + "/DB/DATA/real/badrr.dat"), "1\r\n");
+    EXPECT_EQ(ReadFileBytes(outside + "/Info.txt"), "victim");
 
     // Outside the program folder the folders are the user's choice; the file
     // itself is still never a link.
     RootScope none{QString()};
     EXPECT_TRUE(WriteWholeFile(root + "/DB/DATA/linked/other.txt", "ok", &error)) << error.toStdString();
     EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/real/Info.txt", "new", &error));
-    EXPECT_EQ(Read(outside + "/Info.txt"), "victim");
+    EXPECT_EQ(ReadFileBytes(outside + "/Info.txt"), "victim");
 }
 
 TEST(WholeFile, RecordsAreTheOwnersAloneWhateverTheUmask)
@@ -124,16 +114,16 @@ TEST(WholeFile, RecordsAreTheOwnersAloneWhateverTheUmask)
         ::umask(saved);
         EXPECT_EQ(made, 0) << mask;
         EXPECT_TRUE(written && rewritten) << mask;
-        EXPECT_EQ(ModeOf(folder), 0700u) << mask;
-        EXPECT_EQ(ModeOf(folder + "/Info.txt"), 0600u) << mask;
-        EXPECT_EQ(ModeOf(folder + "/old.txt"), 0600u) << mask;
+        EXPECT_EQ(FileMode(folder), 0700u) << mask;
+        EXPECT_EQ(FileMode(folder + "/Info.txt"), 0600u) << mask;
+        EXPECT_EQ(FileMode(folder + "/old.txt"), 0600u) << mask;
         EXPECT_EQ(MakePrivateFolder(folder), EEXIST);
     }
     const QString laidOut = dir.path() + "/DB";
     ASSERT_TRUE(QDir().mkpath(laidOut));
     ::chmod(QFile::encodeName(laidOut).constData(), 0755);
     EXPECT_TRUE(MakeFolderPrivate(laidOut));
-    EXPECT_EQ(ModeOf(laidOut), 0700u);
+    EXPECT_EQ(FileMode(laidOut), 0700u);
 }
 
 TEST(DataFileReading, AFifoOrAFolderIsRefusedWithoutWaiting)

@@ -1,5 +1,6 @@
 #include "shell/ui/fmAboutPatient.h"
 
+#include "common/FileBytes.h"
 #include "common/FullDisk.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Errors.h"
@@ -16,11 +17,7 @@
 using namespace pulvex;
 
 namespace {
-QByteArray ReadAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadFileBytes;
 
 class PatientLock : public ::testing::Test {
 protected:
@@ -104,7 +101,7 @@ TEST_F(PatientLock, AFailedPasswordWriteKeepsTheOldPasswordAfterARestart)
         TfmAboutPatient lock;
         ChangeTo(lock, "31337", "old pass", "old pass");
     }
-    const QByteArray old = ReadAll(AppDir + "Options.dat");
+    const QByteArray old = ReadFileBytes(AppDir + "Options.dat");
     ASSERT_EQ(old.size(), 16);
     disk.Fill();
     {
@@ -114,7 +111,7 @@ TEST_F(PatientLock, AFailedPasswordWriteKeepsTheOldPasswordAfterARestart)
         // The new password is in force in memory only.
         EXPECT_TRUE(Opens(lock, longer));
     }
-    EXPECT_EQ(ReadAll(AppDir + "Options.dat"), old);
+    EXPECT_EQ(ReadFileBytes(AppDir + "Options.dat"), old);
     TfmAboutPatient restarted;
     EXPECT_TRUE(Opens(restarted, "old pass"));
     EXPECT_FALSE(Opens(restarted, ""));
