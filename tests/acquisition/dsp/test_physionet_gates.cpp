@@ -2,6 +2,7 @@
 // and Challenge record a103l (ECG with a finger PPG).
 #include "DeviceChain.h"
 #include "PhysioNetRecords.h"
+#include "common/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,12 @@ MatchScore RunEcg(const std::vector<float>& x, float rate, bool manual, float th
     return MatchBeats(reference, found, Tolerance);
 }
 
+std::string MissingRecord(const char* name)
+{
+    return std::string(name) + " not found in " + PhysioNetDir() +
+           " (the shared data folder beside the repository, or PULVEX_SHARED_DATA_DIR)";
+}
+
 void Print(const char* what, const MatchScore& s)
 {
     std::printf("%s: Se %.4f  +P %.4f  (TP %d, FN %d, FP %d)\n", what, s.Sensitivity(),
@@ -70,8 +77,7 @@ void Print(const char* what, const MatchScore& s)
 TEST(PhysioNetGates, Record100AdaptiveDetector)
 {
     const Record100& r = LoadRecord100();
-    if (!r.ok)
-        GTEST_SKIP() << "record 100 not found in " << PhysioNetDir();
+    PULVEX_REQUIRE(r.ok, MissingRecord("record 100"));
     const MatchScore s = RunEcg(r.mlii, 360, false, 0, 0, r.beatsMs);
     Print("record 100, adaptive detector at 360 Hz", s);
     EXPECT_GE(s.Sensitivity(), 0.995);
@@ -86,8 +92,7 @@ TEST(PhysioNetGates, Record100AdaptiveDetector)
 TEST(PhysioNetGates, Record100ThresholdDetector)
 {
     const Record100& r = LoadRecord100();
-    if (!r.ok)
-        GTEST_SKIP() << "record 100 not found in " << PhysioNetDir();
+    PULVEX_REQUIRE(r.ok, MissingRecord("record 100"));
     const MatchScore s = RunEcg(r.mlii, 360, true, 200, 400, r.beatsMs);
     Print("record 100, threshold detector (200, 400 ms) at 360 Hz", s);
     EXPECT_GE(s.Sensitivity(), 0.99);
@@ -102,8 +107,7 @@ TEST(PhysioNetGates, Record100ThresholdDetector)
 TEST(PhysioNetGates, A103lPulseIntervalsFollowEcg)
 {
     std::vector<std::vector<int>> sig;
-    if (!ReadFormat16(PhysioNetDir() + "/a103l.mat", 24, 3, sig))
-        GTEST_SKIP() << "a103l not found in " << PhysioNetDir();
+    PULVEX_REQUIRE(ReadFormat16(PhysioNetDir() + "/a103l.mat", 24, 3, sig), MissingRecord("a103l"));
     // First 150 s at 250 Hz, brought to the oximeter's 1000 Hz. ECG II: 7247 adu/mV; the
     // plethysmogram is scaled by 1/4 into the range of the oximeter's 12-bit samples.
     const size_t n = 150 * 250;
