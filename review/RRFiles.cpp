@@ -1,6 +1,7 @@
 #include "review/RRFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -17,6 +18,9 @@ const QString kRRName = QStringLiteral("RR");
 // The new RR file is made under this name by CreateBFDFile, which adds ".bfd".
 const QString kRRSavingName = QStringLiteral("RR.saving");
 const QString kBadRRSavingName = QStringLiteral("badrr.dat.saving");
+// The old RR file while the new pair goes in; no "*.bfd" name, so no listing takes it for a
+// session's file.
+const QString kRRKeptSuffix = QStringLiteral(".kept");
 
 QSet<QByteArray> ReadLines(const QString& fileName)
 {
@@ -65,9 +69,15 @@ bool RemoveIfExists(const QString& fileName)
     return ::unlink(QFile::encodeName(fileName).constData()) == 0 || errno == ENOENT;
 }
 
-bool RenameOver(const QString& from, const QString& to)
+// A second name for the old RR file, so it survives being renamed over; a copy where the
+// file system has no hard links.
+bool KeepAside(const QString& fileName, const QString& kept)
 {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (!RemoveIfExists(kept))
+        return false;
+    if (::link(QFile::encodeName(fileName).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    return QFile::copy(fileName, kept);
 }
 
 // Holds the exclusive lock of an existing file (the lock signal files use), so
@@ -150,36 +160,56 @@ QByteArray BadRRFileText(const RRList& list)
     return text;
 }
 
-bool SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db,
-                 const TBFDRecordWriter& writeRecord)
+bool RenameFileOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+TRRFilesSaved SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db,
+                          const TBFDRecordWriter& writeRecord, const TRenameFile& renameFile)
 {
     const QString rrFile = MakeDataFileName(sessionID, kRRName, QStringLiteral("bfd"));
+    const QString rrKept = rrFile + kRRKeptSuffix;
     const QString badFile = sessionID + kBadRRName;
     const QString badSaving = sessionID + kBadRRSavingName;
 
     QString rrSaving;
+    const auto dropNewFiles = [&] {
+        if (!rrSaving.isEmpty())
+            RemoveIfExists(rrSaving);
+        RemoveIfExists(badSaving);
+    };
     if (!list.empty() && !WriteRRFile(sessionID, list, db, writeRecord, rrSaving))
-        return false;
+        return TRRFilesSaved::Neither;
     const QByteArray badText = BadRRFileText(list);
     if (!badText.isEmpty() && !WriteFileSynced(badSaving, badText)) {
-        RemoveIfExists(badSaving);
-        if (!rrSaving.isEmpty())
-            RemoveIfExists(rrSaving);
-        return false;
+        dropNewFiles();
+        return TRRFilesSaved::Neither;
     }
 
-    // Both new files are complete; only now do the old ones go.
+    // Both new files are complete; only now do the old ones go, the RR file first, kept
+    // aside until the exclusion list has followed it.
     const FileLock lock(rrFile);
-    bool ok = lock.ok();
-    if (ok)
-        ok = list.empty() ? RemoveIfExists(rrFile) : RenameOver(rrSaving, rrFile);
-    if (!ok) {
-        if (!rrSaving.isEmpty())
-            RemoveIfExists(rrSaving);
-        RemoveIfExists(badSaving);
-        return false;
+    const bool hadRR = QFileInfo::exists(rrFile);
+    if (!lock.ok() || (hadRR && !KeepAside(rrFile, rrKept))) {
+        dropNewFiles();
+        return TRRFilesSaved::Neither;
     }
-    return badText.isEmpty() ? RemoveIfExists(badFile) : RenameOver(badSaving, badFile);
+    if (!(list.empty() ? RemoveIfExists(rrFile) : renameFile(rrSaving, rrFile))) {
+        dropNewFiles();
+        RemoveIfExists(rrKept);
+        return TRRFilesSaved::Neither;
+    }
+    if (badText.isEmpty() ? RemoveIfExists(badFile) : renameFile(badSaving, badFile)) {
+        RemoveIfExists(rrKept);
+        return TRRFilesSaved::Both;
+    }
+    RemoveIfExists(badSaving);
+    if (hadRR ? renameFile(rrKept, rrFile) : RemoveIfExists(rrFile))
+        return TRRFilesSaved::Neither;
+    // What is left to say: the new beats sit beside the old list, the old RR file stays
+    // under its kept name.
+    return TRRFilesSaved::RRFileOnly;
 }
 
 } // namespace pulvex
