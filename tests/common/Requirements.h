@@ -49,3 +49,20 @@ private:
         FAIL() << (what) << " (CI=true: a missing requirement fails)";                     \
     else                                                                                    \
         GTEST_SKIP() << (what)
+
+namespace pulvex::test {
+
+// A fixture whose tests run once under each of NumberLocales; instantiate it with
+// INSTANTIATE_TEST_SUITE_P(Locales, Suite, testing::ValuesIn(test::NumberLocales)).
+class UnderEachNumberLocale : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        PULVEX_REQUIRE(m_locale.ok(), std::string("the locale ") + GetParam() + " is not installed");
+    }
+
+private:
+    ScopedLocale m_locale{GetParam()};
+};
+
+} // namespace pulvex::test

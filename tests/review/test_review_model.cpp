@@ -84,22 +84,40 @@ TEST_F(ReviewTest, ExcludedBeatsGoToBadRRAndBack)
     EXPECT_FALSE(QFile::exists(seanceID + "RR.bfd"));
 }
 
-TEST_F(ReviewTest, InterruptedSaveKeepsTheOldFiles)
-{
-    RRList l = BeatsAt({0, 800, 1600, 2400});
-    l[2].IsBad = true;
-    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
-    const QByteArray oldRR = Bytes(seanceID + "RR.bfd"), oldBad = Bytes(seanceID + "badrr.dat");
+// Saves of a beat list over a pair already on disk.
+class RRPairTest : public ReviewTest {
+protected:
+    struct OldPair {
+        QByteArray rr, bad;
+    };
+    // A pair on disk (beat 3 excluded) and the bytes it was saved as.
+    OldPair SaveOldPair()
+    {
+        RRList l = BeatsAt({0, 800, 1600, 2400});
+        l[2].IsBad = true;
+        EXPECT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
+        return {Bytes(seanceID + "RR.bfd"), Bytes(seanceID + "badrr.dat")};
+    }
+    // Other beats, beat 1 excluded, to save over it.
+    static RRList ChangedBeats()
+    {
+        RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
+        changed[0].IsBad = true;
+        return changed;
+    }
+};
 
-    RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
-    changed[0].IsBad = true;
+TEST_F(RRPairTest, InterruptedSaveKeepsTheOldFiles)
+{
+    const OldPair old = SaveOldPair();
+    const RRList changed = ChangedBeats();
     int written = 0;
     auto failing = [&](TBFDHandle h, float v, float t) {
         return ++written < 3 && WriteBFDRecord(h, v, t);
     };
     EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, failing), TRRFilesSaved::Neither);
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
     EXPECT_EQ(QDir(seanceID).entryList({"*saving*"}, QDir::Files), QStringList());
 
     // Someone holds the RR file mapped: nothing is replaced.
@@ -107,8 +125,8 @@ TEST_F(ReviewTest, InterruptedSaveKeepsTheOldFiles)
     ASSERT_TRUE(held);
     EXPECT_EQ(SaveRRFiles(seanceID, changed, &db), TRRFilesSaved::Neither);
     CloseBFDMapping(held);
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
 }
 
 // Renames through the file system, failing the ones whose number (from 1) is listed.
@@ -121,7 +139,7 @@ TRenameFile FailingRenames(std::vector<int> failing, int& count)
     };
 }
 
-TEST_F(ReviewTest, PairSaveIsAllOrNothing)
+TEST_F(RRPairTest, PairSaveIsAllOrNothing)
 {
     // The RR file is replaced first; when the exclusion list cannot follow, the old RR file
     // goes back, or the result says that only the RR file is new.
@@ -131,19 +149,14 @@ TEST_F(ReviewTest, PairSaveIsAllOrNothing)
     } rows[] = {{{2}, TRRFilesSaved::Neither}, {{2, 3}, TRRFilesSaved::RRFileOnly}};
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.expected));
-        RRList l = BeatsAt({0, 800, 1600, 2400});
-        l[2].IsBad = true;
-        ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
-        const QByteArray oldRR = Bytes(seanceID + "RR.bfd"), oldBad = Bytes(seanceID + "badrr.dat");
-
-        RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
-        changed[0].IsBad = true;
+        const OldPair old = SaveOldPair();
+        const RRList changed = ChangedBeats();
         int renames = 0;
         EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, WriteBFDRecord, FailingRenames(r.failing, renames)),
                   r.expected);
-        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
         if (r.expected == TRRFilesSaved::Neither) {
-            EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
+            EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
             EXPECT_EQ(QDir(seanceID).entryList({"*saving*", "*.kept"}, QDir::Files), QStringList());
         } else {
             EXPECT_EQ(Records(seanceID + "RR.bfd").size(), changed.size());

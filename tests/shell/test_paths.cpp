@@ -26,14 +26,7 @@ namespace {
 
 // Every number table runs under each locale: the application object switches LC_NUMERIC to the
 // user's, and stored numbers must not notice.
-class NumberTexts : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        PULVEX_REQUIRE(locale.ok(), std::string("the locale ") + GetParam() + " is not installed");
-    }
-    test::ScopedLocale locale{GetParam()};
-};
+class NumberTexts : public test::UnderEachNumberLocale {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumberTexts, testing::ValuesIn(test::NumberLocales));
 

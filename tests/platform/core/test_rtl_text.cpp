@@ -65,14 +65,7 @@ TEST(RtlText, RoundHalfEvenAndTrunc)
 
 namespace {
 
-class LocaleFreeNumbers : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        PULVEX_REQUIRE(locale.ok(), std::string("the locale ") + GetParam() + " is not installed");
-    }
-    test::ScopedLocale locale{GetParam()};
-};
+class LocaleFreeNumbers : public test::UnderEachNumberLocale {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleFreeNumbers, testing::ValuesIn(test::NumberLocales));
 

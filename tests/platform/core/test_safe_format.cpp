@@ -13,14 +13,7 @@ using namespace pulvex;
 
 namespace {
 
-class SafeFormatNumbers : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        PULVEX_REQUIRE(locale.ok(), std::string("the locale ") + GetParam() + " is not installed");
-    }
-    test::ScopedLocale locale{GetParam()};
-};
+class SafeFormatNumbers : public test::UnderEachNumberLocale {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, SafeFormatNumbers, testing::ValuesIn(test::NumberLocales));
 
