@@ -79,34 +79,31 @@ bool TPulseFinder2::Decide(float T)
 
     // The R peak is the first largest raw sample of the last 0.15 s above -1; samples not
     // written since Reset are no candidates.
-    R_Time = -1;
-    R_Value = -1;
+    TPulseFinderData2 r{-1, -1}; // (value, time)
     float lowest = 0;
     const int written = std::min(FWritten, BufRawSize);
     for (int i = 0; i < written; ++i) {
         const TPulseFinderData2& d = BufRaw[static_cast<size_t>(i)];
-        if (d.V > R_Value) {
-            R_Value = d.V;
-            R_Time = d.T;
-        }
+        if (d.V > r.V)
+            r = d;
         if (i == 0 || d.V < lowest)
             lowest = d.V;
     }
-    const float swing = R_Value - lowest;
+    const float swing = r.V - lowest;
 
     if (peak > SearchFactor * Thr1) {
         RememberPeak(peak, swing);
     } else {
         // A wide beat counts only as a whole new beat: the slow flanks of the complex just
         // taken would otherwise pull the threshold down to the noise.
-        const bool wide = Prev_R_Time != -1 && R_Time != -1 && R_Time - Prev_R_Time > Min_RR_Time &&
+        const bool wide = Prev_R_Time != -1 && r.T != -1 && r.T - Prev_R_Time > Min_RR_Time &&
                           BufThr1Cnt > 0 &&
                           swing >= WideSwingShare * FSwingSum / static_cast<float>(BufThr1Cnt);
-        if (!wide) {
-            R_Time = -1;
+        if (!wide)
             return false;
-        }
     }
+    R_Time = r.T;
+    R_Value = r.V;
     if (R_Time == -1)
         return false;
 
