@@ -215,7 +215,8 @@ bool TSignalsViewModel::SaveChanges(bool showMessage)
     FSetModified(false);
     if (!loaded)
         return true;
-    const TRRFilesSaved saved = SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord, RenameFile);
+    const TRRFilesSaved saved =
+        SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord, RenameFile);
     if (saved == TRRFilesSaved::Both)
         return true;
     // The corrections stay pending for another try, which writes the pair anew.

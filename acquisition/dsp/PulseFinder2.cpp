@@ -110,8 +110,7 @@ bool TPulseFinder2::Decide(float T)
     const auto startSilence = [&] {
         FDecayStart = T;
         if (BufThr1Cnt > 0)
-            FDecayFloor =
-                ThresholdFloorShare * *std::min_element(BufThr1, BufThr1 + BufThr1Cnt);
+            FDecayFloor = ThresholdFloorShare * *std::min_element(BufThr1, BufThr1 + BufThr1Cnt);
     };
     if (Prev_R_Time == -1 || (FRefPeak > 0 && peak > 2 * FRefPeak)) {
         // The first beat since Reset only sets the reference for the first interval; a far

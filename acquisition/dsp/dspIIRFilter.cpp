@@ -225,8 +225,9 @@ void TdspCustomIIRFilter::DesignFilter()
                 FSPlane.Poles[i].im *= std::cosh(y);
             }
         } else {
-            FLastError = "Chebyshev filter error y=" +
-                         CNumberText(y, std::chars_format::general, 6) + "; must be .gt. 0.0";
+            FLastError =
+                "Chebyshev filter error y=" + CNumberText(y, std::chars_format::general, 6) +
+                "; must be .gt. 0.0";
         }
     }
 
@@ -363,7 +364,8 @@ std::string TdspCustomIIRFilter::CoefficientsText() const
         text += "    " + CNumberText(InputCoefficients[i], std::chars_format::general, 15) + "\r\n";
     text += "\r\nOutput coefficients:\r\n\r\n";
     for (int i = 0; i <= FNumberOfCoefficients; ++i)
-        text += "    " + CNumberText(OutputCoefficients[i], std::chars_format::general, 15) + "\r\n";
+        text +=
+            "    " + CNumberText(OutputCoefficients[i], std::chars_format::general, 15) + "\r\n";
     return text;
 }
 

@@ -168,9 +168,8 @@ int64_t Trunc(double x)
 
 std::string SignificantDigits(double x, int digits, int& exp10)
 {
-    const std::string text =
-        CNumberText(static_cast<long double>(std::fabs(x)), std::chars_format::scientific,
-                    std::max(digits - 1, 0));
+    const std::string text = CNumberText(static_cast<long double>(std::fabs(x)),
+                                         std::chars_format::scientific, std::max(digits - 1, 0));
     // text: d.ddd...e[+-]XX
     const size_t e = text.find('e');
     std::string mant;

@@ -113,9 +113,9 @@ QString formatOne(QChar type, const QVariant& arg, int prec)
         // Floats carry at most 18 significant digits; more would only cut the
         // text (and its exponent) short in the buffer.
         const int digits = prec < 0 ? 15 : std::clamp(prec, 1, 18);
-        const std::string text =
-            t == u'e' ? CNumberText(x, std::chars_format::scientific, digits - 1)
-                      : CNumberText(x, std::chars_format::general, digits);
+        const std::string text = t == u'e'
+                                     ? CNumberText(x, std::chars_format::scientific, digits - 1)
+                                     : CNumberText(x, std::chars_format::general, digits);
         return QString::fromLatin1(text.c_str()).toUpper();
     }
     case u's': case u'p': default: {
