@@ -41,12 +41,14 @@ public:
     static constexpr float SettleTime = 150;
     // A peak above this share of the threshold is a beat.
     static constexpr float SearchFactor = 0.5f;
-    // A wide ventricular complex rises slowly: its detection peak is a seventh or less of a
-    // normal beat's. A peak above this share of the threshold is still a beat when the ECG
-    // swings over the last 0.15 s at least WideSwingShare of the recent beats' swing;
-    // T waves and noise swing far less.
+    // A wide ventricular complex rises slowly: its detection peak is a fifth to a tenth of a
+    // normal beat's. A peak above WideSearchFactor of the threshold, more than Min_RR_Time after
+    // the last beat, is still a beat when the ECG swings over the last 0.15 s at least
+    // WideSwingShare of the recent beats' swing: a ventricular beat swings as far as a normal
+    // one, noise and T waves far less (a T wave as tall as the QRS peaking after 300 ms would
+    // pass).
     static constexpr float WideSearchFactor = 0.04f;
-    static constexpr float WideSwingShare = 0.6f;
+    static constexpr float WideSwingShare = 0.75f;
     // While no beat is accepted the threshold halves every second once this much time has
     // passed, so one huge artefact cannot silence the detector for good.
     static constexpr float ThresholdHoldTime = 2000;
