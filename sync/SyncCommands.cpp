@@ -1,5 +1,6 @@
 #include "sync/SyncCommands.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
 #include "shell/Database.h"
@@ -12,6 +13,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace pulvex {
 
@@ -38,7 +42,13 @@ void CommonStart(const SyncPorts& ports)
     if (ports.SaveAll)
         ports.SaveAll();
     ports.ClearLog();
-    QDir().mkpath(SyncTempDir());
+    // Archives of health records: the folder is the user's alone.
+    const QString temp = SyncTempDir();
+    const int made = MakePrivateFolder(temp.chopped(1));
+    if (made != 0 && made != EEXIST)
+        throw ESyncError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                             .arg(temp, QString::fromLocal8Bit(std::strerror(made))));
+    MakeFolderPrivate(temp.chopped(1));
 }
 
 bool CheckEMails(const SyncPorts& ports, QString& patient, QString& doctor)

@@ -133,6 +133,8 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_EQ(seance.GUID, guid);
     EXPECT_TRUE(QFile::exists(exchange + "/" + guid + ".1"));
     EXPECT_FALSE(QFile::exists(AppDir + "TEMP/" + guid + ".1")) << "the local archive is deleted";
+    EXPECT_EQ(QFileInfo(AppDir + "TEMP").permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions()) << "archives of health records are the owner's alone";
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateTo").size(), 14);
     EXPECT_EQ(log.last(), "=====================================\r\n");
 
