@@ -86,8 +86,8 @@ private:
     }
 
     // Follows `table` from `start`, `size` bytes or (`size` unknown) to the chain's end.
-    // A chain longer than the sectors there are is a loop; one that leaves the table or
-    // the file, or ends early, is damage.
+    // A chain that comes back to a sector, leaves the table or the file, or ends early
+    // is damage.
     bool ReadChain(const std::vector<quint32>& table, quint32 start, quint64 size,
                    qsizetype unit, Getter sector, QByteArray& out) const
     {
@@ -96,12 +96,13 @@ private:
         if (!untilEnd && size > most)
             return false;
         out.clear();
-        out.reserve(qsizetype(untilEnd ? std::min<quint64>(most, 1 << 20) : size));
+        out.reserve(qsizetype(untilEnd ? std::min<quint64>(most, 1 << 16) : size));
+        std::vector<bool> seen(table.size());
         quint32 s = start;
-        size_t steps = 0;
         while (untilEnd ? s != kEndOfChain : quint64(out.size()) < size) {
-            if (s >= table.size() || ++steps > table.size())
+            if (s >= table.size() || seen[s])
                 return false;
+            seen[s] = true;
             const QByteArrayView piece = (this->*sector)(s);
             if (piece.isEmpty())
                 return false;
