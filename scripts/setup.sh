@@ -9,7 +9,6 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libftdi1-dev libusb-1.0-0-dev
   librtmidi-dev libasound2-dev
-  libfreexl-dev
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
