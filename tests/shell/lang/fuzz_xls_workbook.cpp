@@ -64,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
+// Under AddressSanitizer, where the address space cannot be limited, an allocation that
+// follows a claimed size still fails; the run's environment may add its own options.
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=256:hard_rss_limit_mb=2048";
+}
+
 namespace {
 
 volatile sig_atomic_t g_input = -1; // the mutation being run, -1 while replaying the corpus

@@ -32,6 +32,17 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+} // namespace
+
+// Where the address space cannot be limited, allocations that follow a claimed size still
+// fail; the environment's ASAN_OPTIONS are added to this.
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=256";
+}
+
+namespace {
+
 // Runs `body` in a child with `seconds` of time and, outside the sanitizer builds (their
 // shadow memory needs the address space), `megabytes` more address space than now.
 // Returns what went wrong, empty when the child exited with 0.
