@@ -1,6 +1,7 @@
 #include "shell/lang/CompoundFile.h"
 
-#include <QtEndian>
+#include "shell/lang/ByteFields.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -14,16 +15,6 @@ constexpr qsizetype kDirEntrySize = 128;
 constexpr qsizetype kMiniSectorSize = 64;
 constexpr int kHeaderFatSectors = 109;
 
-quint16 U16(QByteArrayView d, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(d.data() + at);
-}
-
-quint32 U32(QByteArrayView d, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(d.data() + at);
-}
-
 class CompoundFile {
 public:
     bool Open(QByteArrayView file)
@@ -31,7 +22,7 @@ public:
         static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
         if (file.size() < kHeaderSize || file.first(8) != QByteArrayView(kSignature, 8))
             return false;
-        const quint16 shift = U16(file, 0x1E);
+        const quint16 shift = FieldU16(file, 0x1E);
         if (shift != 9 && shift != 12)
             return false;
         m_file = file;
@@ -39,7 +30,7 @@ public:
         m_sectorCount = file.size() / m_sectorSize - 1;
         if (m_sectorCount <= 0)
             return false;
-        m_miniCutoff = U32(file, 0x38);
+        m_miniCutoff = FieldU32(file, 0x38);
         return ReadFat() && ReadDirectory();
     }
 
@@ -49,8 +40,8 @@ public:
             const QByteArrayView e = QByteArrayView(m_dir).sliced(at, kDirEntrySize);
             if (e[0x42] != 2 || !NameIs(e, name))
                 continue;
-            const quint32 start = U32(e, 0x74);
-            const quint64 size = U32(e, 0x78);
+            const quint32 start = FieldU32(e, 0x74);
+            const quint64 size = FieldU32(e, 0x78);
             QByteArray out;
             if (size < m_miniCutoff) {
                 if (!ReadMiniStream())
@@ -88,8 +79,8 @@ private:
     // Follows `table` from `start`, `size` bytes or (`size` unknown) to the chain's end.
     // A chain that comes back to a sector, leaves the table or the file, or ends early
     // is damage.
-    bool ReadChain(const std::vector<quint32>& table, quint32 start, quint64 size,
-                   qsizetype unit, Getter sector, QByteArray& out) const
+    bool ReadChain(const std::vector<quint32>& table, quint32 start, quint64 size, qsizetype unit,
+                   Getter sector, QByteArray& out) const
     {
         const bool untilEnd = size == kUntilEnd;
         const quint64 most = quint64(table.size()) * quint64(unit);
@@ -116,16 +107,16 @@ private:
 
     bool ReadFat()
     {
-        const quint32 fatSectors = U32(m_file, 0x2C);
+        const quint32 fatSectors = FieldU32(m_file, 0x2C);
         if (qsizetype(fatSectors) > m_sectorCount)
             return false;
         std::vector<quint32> ids;
         ids.reserve(fatSectors);
         for (int i = 0; i < kHeaderFatSectors && ids.size() < fatSectors; ++i)
-            ids.push_back(U32(m_file, 0x4C + 4 * i));
+            ids.push_back(FieldU32(m_file, 0x4C + 4 * i));
         // The rest of the list sits in a chain of its own sectors, each ending with
         // the number of the next.
-        quint32 next = U32(m_file, 0x44);
+        quint32 next = FieldU32(m_file, 0x44);
         qsizetype steps = 0;
         while (ids.size() < fatSectors) {
             if (next == kEndOfChain || next == kFreeSector || ++steps > m_sectorCount)
@@ -135,8 +126,8 @@ private:
                 return false;
             const qsizetype perSector = m_sectorSize / 4 - 1;
             for (qsizetype i = 0; i < perSector && ids.size() < fatSectors; ++i)
-                ids.push_back(U32(d, 4 * i));
-            next = U32(d, 4 * perSector);
+                ids.push_back(FieldU32(d, 4 * i));
+            next = FieldU32(d, 4 * perSector);
         }
         m_fat.clear();
         m_fat.reserve(ids.size() * size_t(m_sectorSize / 4));
@@ -145,7 +136,7 @@ private:
             if (d.isEmpty())
                 return false;
             for (qsizetype at = 0; at < d.size(); at += 4)
-                m_fat.push_back(U32(d, at));
+                m_fat.push_back(FieldU32(d, at));
         }
         // Entries past the file's last sector can only lead out of it.
         if (m_fat.size() > size_t(m_sectorCount))
@@ -155,8 +146,8 @@ private:
 
     bool ReadDirectory()
     {
-        return ReadChain(m_fat, U32(m_file, 0x30), kUntilEnd, m_sectorSize, &CompoundFile::Sector,
-                         m_dir) &&
+        return ReadChain(m_fat, FieldU32(m_file, 0x30), kUntilEnd, m_sectorSize,
+                         &CompoundFile::Sector, m_dir) &&
                m_dir.size() >= kDirEntrySize && m_dir[0x42] == 5;
     }
 
@@ -168,15 +159,15 @@ private:
         m_miniRead = true;
         const QByteArrayView root = QByteArrayView(m_dir).first(kDirEntrySize);
         QByteArray table;
-        const quint64 tableSize = quint64(U32(m_file, 0x40)) * quint64(m_sectorSize);
-        if (!ReadChain(m_fat, U32(root, 0x74), U32(root, 0x78), m_sectorSize,
+        const quint64 tableSize = quint64(FieldU32(m_file, 0x40)) * quint64(m_sectorSize);
+        if (!ReadChain(m_fat, FieldU32(root, 0x74), FieldU32(root, 0x78), m_sectorSize,
                        &CompoundFile::Sector, m_miniStream) ||
-            !ReadChain(m_fat, U32(m_file, 0x3C), tableSize, m_sectorSize, &CompoundFile::Sector,
-                       table))
+            !ReadChain(m_fat, FieldU32(m_file, 0x3C), tableSize, m_sectorSize,
+                       &CompoundFile::Sector, table))
             return false;
         m_miniFat.resize(size_t(table.size() / 4));
         for (size_t i = 0; i < m_miniFat.size(); ++i)
-            m_miniFat[i] = U32(table, qsizetype(4 * i));
+            m_miniFat[i] = FieldU32(table, qsizetype(4 * i));
         const size_t miniSectors = size_t(m_miniStream.size() / kMiniSectorSize);
         if (m_miniFat.size() > miniSectors)
             m_miniFat.resize(miniSectors);
@@ -186,11 +177,11 @@ private:
 
     static bool NameIs(QByteArrayView entry, QStringView name)
     {
-        const qsizetype bytes = U16(entry, 0x40);
+        const qsizetype bytes = FieldU16(entry, 0x40);
         if (bytes < 2 || bytes > 64 || (bytes - 2) / 2 != name.size())
             return false;
         for (qsizetype i = 0; i < name.size(); ++i) {
-            char16_t c = U16(entry, 2 * i);
+            char16_t c = FieldU16(entry, 2 * i);
             char16_t w = name[i].unicode();
             if (c >= u'a' && c <= u'z')
                 c -= 32;

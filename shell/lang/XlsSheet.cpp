@@ -1,8 +1,8 @@
 #include "shell/lang/XlsSheet.h"
 
 #include "shell/Paths.h"
+#include "shell/lang/ByteFields.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <bit>
 
@@ -23,16 +23,6 @@ constexpr quint16 kMulRk = 0x00BD;
 constexpr quint16 kBoolErr = 0x0205;
 constexpr quint16 kBiff8 = 0x0600;
 
-quint16 U16(QByteArrayView d, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(d.data() + at);
-}
-
-quint32 U32(QByteArrayView d, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(d.data() + at);
-}
-
 double F64(QByteArrayView d, qsizetype at)
 {
     return std::bit_cast<double>(qFromLittleEndian<quint64>(d.data() + at));
@@ -41,8 +31,8 @@ double F64(QByteArrayView d, qsizetype at)
 // A number packed in 32 bits: a 30-bit integer or the top of a double, maybe / 100.
 double RkValue(quint32 rk)
 {
-    double v = (rk & 2) ? double(qint32(rk) >> 2)
-                        : std::bit_cast<double>(quint64(rk & 0xFFFFFFFCu) << 32);
+    double v =
+        (rk & 2) ? double(qint32(rk) >> 2) : std::bit_cast<double>(quint64(rk & 0xFFFFFFFCu) << 32);
     if (rk & 1)
         v /= 100;
     return v;
@@ -52,7 +42,7 @@ void AppendChars(QString& out, QByteArrayView d, qsizetype count, bool wide)
 {
     if (wide) {
         for (qsizetype i = 0; i < count; ++i)
-            out.append(QChar(U16(d, 2 * i)));
+            out.append(QChar(FieldU16(d, 2 * i)));
     } else {
         // Compressed text: the high bytes of its UTF-16 units are zero.
         for (qsizetype i = 0; i < count; ++i)
@@ -74,10 +64,10 @@ public:
     {
         if (m_pos + 4 > m_s.size())
             return false;
-        const qsizetype size = U16(m_s, m_pos + 2);
+        const qsizetype size = FieldU16(m_s, m_pos + 2);
         if (m_pos + 4 + size > m_s.size())
             return false;
-        r.type = U16(m_s, m_pos);
+        r.type = FieldU16(m_s, m_pos);
         r.data = m_s.sliced(m_pos + 4, size);
         m_pos += 4 + size;
         return true;
@@ -85,7 +75,7 @@ public:
 
     bool NextIs(quint16 type) const
     {
-        return m_pos + 4 <= m_s.size() && U16(m_s, m_pos) == type;
+        return m_pos + 4 <= m_s.size() && FieldU16(m_s, m_pos) == type;
     }
 
 private:
@@ -160,8 +150,7 @@ public:
                 wide = flags & 1;
             }
             const qsizetype width = wide ? 2 : 1;
-            const qsizetype take =
-                std::min<qsizetype>(count, (m_p[m_i].size() - m_pos) / width);
+            const qsizetype take = std::min<qsizetype>(count, (m_p[m_i].size() - m_pos) / width);
             if (take == 0)
                 return false; // half a character before the record's end
             AppendChars(out, m_p[m_i].sliced(m_pos), take, wide);
@@ -214,7 +203,7 @@ bool XlsSheet::ReadGlobals(QByteArrayView stream, quint32& sheetOffset)
 {
     Records records(stream, 0);
     Record r;
-    if (!records.Next(r) || r.type != kBof || r.data.size() < 4 || U16(r.data, 0) != kBiff8)
+    if (!records.Next(r) || r.type != kBof || r.data.size() < 4 || FieldU16(r.data, 0) != kBiff8)
         return false;
     bool haveSheet = false;
     bool haveStrings = false;
@@ -226,7 +215,7 @@ bool XlsSheet::ReadGlobals(QByteArrayView stream, quint32& sheetOffset)
             return false; // encrypted
         case kBoundSheet:
             if (!haveSheet && r.data.size() >= 4) {
-                sheetOffset = U32(r.data, 0);
+                sheetOffset = FieldU32(r.data, 0);
                 haveSheet = true;
             }
             break;
@@ -292,47 +281,47 @@ bool XlsSheet::ReadCells(QByteArrayView stream, quint32 offset)
             continue;
         switch (r.type) {
         case kLabelSst:
-            if (d.size() < 10 || U32(d, 6) >= m_sharedCount)
+            if (d.size() < 10 || FieldU32(d, 6) >= m_sharedCount)
                 return false;
-            AddText(U16(d, 0), U16(d, 2), U32(d, 6));
+            AddText(FieldU16(d, 0), FieldU16(d, 2), FieldU32(d, 6));
             break;
         case kLabel: {
             if (d.size() < 9)
                 return false;
             const quint8 flags = quint8(d[8]);
             const qsizetype start = 9 + ((flags & 8) ? 2 : 0) + ((flags & 4) ? 4 : 0);
-            const qsizetype count = U16(d, 6);
+            const qsizetype count = FieldU16(d, 6);
             const bool wide = flags & 1;
             if (start + count * (wide ? 2 : 1) > d.size())
                 return false;
             AppendChars(m_chars, d.sliced(start), count, wide);
             m_textStart.push_back(quint32(m_chars.size()));
-            AddText(U16(d, 0), U16(d, 2), quint32(m_textStart.size() - 2));
+            AddText(FieldU16(d, 0), FieldU16(d, 2), quint32(m_textStart.size() - 2));
             break;
         }
         case kNumber:
             if (d.size() < 14)
                 return false;
-            AddNumber(U16(d, 0), U16(d, 2), F64(d, 6));
+            AddNumber(FieldU16(d, 0), FieldU16(d, 2), F64(d, 6));
             break;
         case kRk:
             if (d.size() < 10)
                 return false;
-            AddNumber(U16(d, 0), U16(d, 2), RkValue(U32(d, 6)));
+            AddNumber(FieldU16(d, 0), FieldU16(d, 2), RkValue(FieldU32(d, 6)));
             break;
         case kMulRk: {
             if (d.size() < 6)
                 return false;
             const qsizetype n = (d.size() - 6) / 6;
-            const int first = U16(d, 2);
+            const int first = FieldU16(d, 2);
             for (qsizetype i = 0; i < n && first + i <= 0xFFFF; ++i)
-                AddNumber(U16(d, 0), quint16(first + i), RkValue(U32(d, 6 + 6 * i)));
+                AddNumber(FieldU16(d, 0), quint16(first + i), RkValue(FieldU32(d, 6 + 6 * i)));
             break;
         }
         case kBoolErr:
             if (d.size() < 8)
                 return false;
-            AddNumber(U16(d, 0), U16(d, 2), d[6] != 0 ? 1 : 0);
+            AddNumber(FieldU16(d, 0), FieldU16(d, 2), d[6] != 0 ? 1 : 0);
             break;
         default:
             break;

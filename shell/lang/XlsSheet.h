@@ -19,7 +19,7 @@ public:
 
 private:
     struct Cell {
-        quint32 key; // row << 16 | column, both from 0
+        quint32 key;  // row << 16 | column, both from 0
         quint32 text; // index into m_textStart when `isText`
         double number;
         bool isText;

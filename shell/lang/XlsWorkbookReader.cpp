@@ -19,7 +19,8 @@ constexpr qint64 kMaxWorkbookBytes = 16 << 20;
 // so a FIFO named like a workbook cannot hang the start-up.
 bool ReadWorkbookFile(const QString& fileName, QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

@@ -86,8 +86,7 @@ inline QByteArray WorkbookStream(const QStringList& strings, const QByteArray& c
     const qsizetype globals =
         Bof(5).size() + sheetRecordSize + sst.size() + moreGlobals.size() + Eof().size();
     return Bof(5) + Record(0x0085, U32(quint32(globals)) + U16(0) + name) + sst + moreGlobals +
-           Eof() +
-           Bof(0x10) + cells + Eof();
+           Eof() + Bof(0x10) + cells + Eof();
 }
 
 // Where the parts of a built compound file lie, as file offsets.

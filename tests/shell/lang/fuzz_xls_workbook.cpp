@@ -95,8 +95,9 @@ void OnFatalSignal(int sig)
     _exit(1);
 }
 
-constexpr std::array<quint32, 12> kInteresting = {
-    0, 1, 0x7F, 0xFF, 0x100, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+constexpr std::array<quint32, 12> kInteresting = {0,          1,          0x7F,       0xFF,
+                                                  0x100,      0x7FFF,     0xFFFF,     0x10000,
+                                                  0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 
 // The record types the reader looks at; their length fields are worth making huge.
 constexpr std::array<quint16, 11> kRecordTypes = {0x0809, 0x000A, 0x0085, 0x00FC, 0x003C, 0x00FD,
@@ -143,7 +144,8 @@ QByteArray Mutate(const QByteArray& seed, std::mt19937_64& rng)
             break;
         }
         case 4: { // a field of the compound file's header
-            static constexpr int kFields[] = {0x1E, 0x2C, 0x30, 0x38, 0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50};
+            static constexpr int kFields[] = {0x1E, 0x2C, 0x30, 0x38, 0x3C,
+                                              0x40, 0x44, 0x48, 0x4C, 0x50};
             Put(b, kFields[pick(std::size(kFields))], value(), 4);
             break;
         }
@@ -160,7 +162,8 @@ QByteArray Mutate(const QByteArray& seed, std::mt19937_64& rng)
             break;
         case 7: { // a slice copied elsewhere, growing the file a little
             const qsizetype from = pick(b.size());
-            const QByteArray slice = b.mid(from, 1 + pick(std::min<qsizetype>(b.size() - from, 4096)));
+            const QByteArray slice =
+                b.mid(from, 1 + pick(std::min<qsizetype>(b.size() - from, 4096)));
             if (b.size() + slice.size() <= 2 * seed.size() + 4096)
                 b.insert(pick(b.size() + 1), slice);
             break;
@@ -181,7 +184,8 @@ long ArgValue(int argc, char** argv, const char* name, long def)
 void Run(const QByteArray& input)
 {
     alarm(5);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()),
+                           size_t(input.size()));
     alarm(0);
 }
 
@@ -221,8 +225,9 @@ int main(int argc, char** argv)
         }
     }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
-    !(defined(__has_feature) && (__has_feature(address_sanitizer) || __has_feature(thread_sanitizer)))
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) &&                             \
+    !(defined(__has_feature) &&                                                                    \
+      (__has_feature(address_sanitizer) || __has_feature(thread_sanitizer)))
     // Outside the sanitizer builds, an allocation that follows a claimed size fails here
     // rather than taking the machine's memory.
     const rlimit rl{rlim_t(1) << 30, rlim_t(1) << 30};

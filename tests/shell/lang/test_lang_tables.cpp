@@ -233,8 +233,8 @@ TEST_F(LangFolderTest, DamagedWorkbooksAreSkippedAndTheOthersStillLoad)
     const QByteArray cells =
         LabelSst(0, 0, 0) + LabelSst(0, 1, 1) + LabelSst(1, 0, 2) + LabelSst(1, 1, 3);
     CompoundLayout layout;
-    QByteArray loop = CompoundFile(WorkbookStream(strings + QStringList{QString(6000, 'x')}, cells),
-                                   &layout);
+    QByteArray loop =
+        CompoundFile(WorkbookStream(strings + QStringList{QString(6000, 'x')}, cells), &layout);
     Put32(loop, layout.fat + 4 * 3, 1);
     WriteFile(dir + "b_loop.xls", loop);
     WriteFile(dir + "c_cut.xls", CompoundFile(WorkbookStream(strings, cells)).chopped(100));

@@ -59,8 +59,8 @@ QString RunBounded(const std::function<int()>& body, int seconds, int megabytes)
                     pages = 0;
                 std::fclose(f);
             }
-            const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-                                 rlim_t(megabytes) * 1024 * 1024;
+            const rlim_t limit =
+                rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(megabytes) * 1024 * 1024;
             const rlimit rl{limit, limit};
             setrlimit(RLIMIT_AS, &rl);
         }
@@ -73,8 +73,9 @@ QString RunBounded(const std::function<int()>& body, int seconds, int megabytes)
         return WEXITSTATUS(status) == 0 ? QString()
                                         : QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? QStringLiteral("took too long")
-                                           : QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+        return WTERMSIG(status) == SIGALRM
+                   ? QStringLiteral("took too long")
+                   : QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
     return QStringLiteral("stopped");
 }
 
@@ -117,8 +118,14 @@ TEST(XlsReader, ReadsEveryCellOfAWorkbookMadeByXlwt)
         EXPECT_EQ(book->CellText(row, col), c[2].toString()) << row << "," << col;
     }
     // Neither the second sheet nor a neighbour of a filled cell reads as something.
-    for (const auto& [row, col] : {std::pair{51, 1}, {3000, 254}, {3001, 255}, {0, 1}, {1, 0},
-                                   {-1, -1}, {70000, 1}, {1, 70000}})
+    for (const auto& [row, col] : {std::pair{51, 1},
+                                   {3000, 254},
+                                   {3001, 255},
+                                   {0, 1},
+                                   {1, 0},
+                                   {-1, -1},
+                                   {70000, 1},
+                                   {1, 70000}})
         EXPECT_EQ(book->CellText(row, col), QString()) << row << "," << col;
     book->Close();
     EXPECT_EQ(book->CellText(1, 1), QString());
@@ -155,16 +162,21 @@ TEST(XlsReader, DamagedWorkbooksFailOrReadWithinBoundedTimeAndMemory)
     const QByteArray hugeText = U16(0xFFFF) + char(1) + "abc";
     const QByteArray hugeRuns = U16(2) + char(0x0C) + U16(0xFFFF) + U32(0xFFFFFFFF) + "ab";
     const DamageCase cases[] = {
-        {"sound, in the mini stream", [] { return CompoundFile(WorkbookStream(kStrings, Cells())); }, true},
+        {"sound, in the mini stream",
+         [] { return CompoundFile(WorkbookStream(kStrings, Cells())); }, true},
         {"sound, in regular sectors", [] { return CompoundFile(BigStream()); }, true},
         {"shared strings claim 4 billion entries",
          [] { return CompoundFile(WorkbookStream(kStrings, Cells(), Sst(kStrings, 0xFFFFFFFF))); },
          true},
         {"a shared string claims 65535 characters",
-         [&] { return CompoundFile(WorkbookStream({}, {}, Record(0xFC, U32(1) + U32(1) + hugeText))); },
+         [&] {
+             return CompoundFile(WorkbookStream({}, {}, Record(0xFC, U32(1) + U32(1) + hugeText)));
+         },
          false},
         {"a shared string claims 4 GB of formatting",
-         [&] { return CompoundFile(WorkbookStream({}, {}, Record(0xFC, U32(1) + U32(1) + hugeRuns))); },
+         [&] {
+             return CompoundFile(WorkbookStream({}, {}, Record(0xFC, U32(1) + U32(1) + hugeRuns)));
+         },
          false},
         {"a label points past the shared strings",
          [] { return CompoundFile(WorkbookStream(kStrings, LabelSst(0, 0, 4))); }, false},
@@ -178,9 +190,15 @@ TEST(XlsReader, DamagedWorkbooksFailOrReadWithinBoundedTimeAndMemory)
          false},
         {"the stream ends inside a cell record",
          [] { return CompoundFile(WorkbookStream(kStrings, Cells()).chopped(7)); }, false},
-        {"the file is cut in half", [] { const QByteArray f = CompoundFile(BigStream()); return f.left(f.size() / 2); }, false},
+        {"the file is cut in half",
+         [] {
+             const QByteArray f = CompoundFile(BigStream());
+             return f.left(f.size() / 2);
+         },
+         false},
         {"the stream's sector chain loops", [&] { return fatEntry(BigStream(), 5, 2); }, false},
-        {"the stream's chain leaves the file", [&] { return fatEntry(BigStream(), 1, 0x00FFFFFF); }, false},
+        {"the stream's chain leaves the file", [&] { return fatEntry(BigStream(), 1, 0x00FFFFFF); },
+         false},
         {"the directory's chain loops",
          [] {
              CompoundLayout l;
@@ -190,7 +208,8 @@ TEST(XlsReader, DamagedWorkbooksFailOrReadWithinBoundedTimeAndMemory)
          },
          false},
         {"the stream claims 4 GB", [&] { return dirField(BigStream(), 0x78, 0xFFFFFFF0); }, false},
-        {"a mini stream claims 4 GB", [&] { return dirField(WorkbookStream(kStrings, Cells()), 0x78, 4000); }, false},
+        {"a mini stream claims 4 GB",
+         [&] { return dirField(WorkbookStream(kStrings, Cells()), 0x78, 4000); }, false},
         {"the header claims 4 billion FAT sectors",
          [&] { return patched(CompoundFile(BigStream()), 0x2C, 0xFFFFFFFF); }, false},
         {"the header's FAT list points outside the file",
@@ -203,7 +222,8 @@ TEST(XlsReader, DamagedWorkbooksFailOrReadWithinBoundedTimeAndMemory)
          },
          false},
         {"an embedded substream never ends",
-         [] { return CompoundFile(WorkbookStream(kStrings, Bof(0x20) + Bof(0x20) + Cells())); }, false},
+         [] { return CompoundFile(WorkbookStream(kStrings, Bof(0x20) + Bof(0x20) + Cells())); },
+         false},
         {"MULRK runs past the last column",
          [] {
              QByteArray d = U16(0) + U16(0xFFFE);
@@ -221,7 +241,10 @@ TEST(XlsReader, DamagedWorkbooksFailOrReadWithinBoundedTimeAndMemory)
          },
          false},
         {"an encrypted workbook",
-         [] { return CompoundFile(WorkbookStream(kStrings, Cells(), {}, Record(0x2F, QByteArray(54, 'k')))); },
+         [] {
+             return CompoundFile(
+                 WorkbookStream(kStrings, Cells(), {}, Record(0x2F, QByteArray(54, 'k'))));
+         },
          false},
         {"an empty file", [] { return QByteArray(); }, false},
         {"the header alone", [] { return CompoundFile(BigStream()).left(512); }, false},
