@@ -13,7 +13,7 @@ namespace pulvex {
 namespace {
 
 // Language workbooks are tens of kilobytes; anything this large is not one of them.
-constexpr qint64 kMaxWorkbookBytes = 16 << 20;
+constexpr qint64 kMaxWorkbookBytes = 8 << 20;
 
 // The whole file when it is a regular file of a sensible size. Opened without blocking,
 // so a FIFO named like a workbook cannot hang the start-up.
@@ -45,10 +45,13 @@ public:
     bool Open(const QString& fileName) override
     {
         Close();
-        QByteArray file;
-        if (!ReadWorkbookFile(fileName, file))
-            return false;
-        const std::optional<QByteArray> stream = ReadCompoundStream(file, u"Workbook");
+        std::optional<QByteArray> stream;
+        {
+            QByteArray file;
+            if (!ReadWorkbookFile(fileName, file))
+                return false;
+            stream = ReadCompoundStream(file, u"Workbook");
+        }
         return stream && m_sheet.Read(*stream);
     }
 
