@@ -117,11 +117,14 @@ inline QByteArray DirEntry(const QString& name, quint8 type, quint32 child, quin
     return e;
 }
 
-// A version 3 compound file (512-byte sectors) with `stream` as "Workbook"; a stream
-// shorter than 4096 bytes goes into the mini stream, as the format asks.
-inline QByteArray CompoundFile(const QByteArray& stream, CompoundLayout* layout = nullptr)
+// A compound file with `stream` as "Workbook": version 3 with 512-byte sectors, or with
+// `shift` 12 version 4 with 4096-byte ones. A stream shorter than 4096 bytes goes into
+// the mini stream, as the format asks.
+inline QByteArray CompoundFile(const QByteArray& stream, CompoundLayout* layout = nullptr,
+                               quint16 shift = 9)
 {
-    const qsizetype sector = 512;
+    const qsizetype sector = qsizetype(1) << shift;
+    const quint32 perSector = quint32(sector / 4);
     const bool mini = stream.size() < 4096;
     QByteArray body = stream;
     if (mini)
@@ -131,12 +134,12 @@ inline QByteArray CompoundFile(const QByteArray& stream, CompoundLayout* layout 
     const quint32 miniFatSector = bodySectors;
     const quint32 dirSector = bodySectors + (mini ? 1 : 0);
     quint32 fatSectors = 1;
-    while (fatSectors * 128 < dirSector + 1 + fatSectors)
+    while (fatSectors * perSector < dirSector + 1 + fatSectors)
         ++fatSectors;
     const quint32 total = dirSector + 1 + fatSectors;
 
     QByteArray fat;
-    for (quint32 s = 0; s < fatSectors * 128; ++s) {
+    for (quint32 s = 0; s < fatSectors * perSector; ++s) {
         quint32 v = kFree;
         if (s < bodySectors)
             v = s + 1 < bodySectors ? s + 1 : kEnd;
@@ -149,21 +152,21 @@ inline QByteArray CompoundFile(const QByteArray& stream, CompoundLayout* layout 
     QByteArray miniFat;
     if (mini) {
         const quint32 used = quint32((stream.size() + 63) / 64);
-        for (quint32 s = 0; s < 128; ++s)
+        for (quint32 s = 0; s < perSector; ++s)
             miniFat += U32(s < used ? (s + 1 < used ? s + 1 : kEnd) : kFree);
     }
     const quint32 streamSize = quint32(stream.size());
     QByteArray dir = DirEntry(QStringLiteral("Root Entry"), 5, 1, mini ? 0 : kEnd,
                               mini ? quint32((stream.size() + 63) / 64 * 64) : 0) +
                      DirEntry(QStringLiteral("Workbook"), 2, kFree, 0, streamSize) +
-                     QByteArray(256, '\0');
+                     QByteArray(sector - 256, '\0');
 
-    QByteArray header(512, '\0');
+    QByteArray header(sector, '\0');
     header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     qToLittleEndian(quint16(0x3E), header.data() + 0x18);
-    qToLittleEndian(quint16(3), header.data() + 0x1A);
+    qToLittleEndian(quint16(shift == 12 ? 4 : 3), header.data() + 0x1A);
     qToLittleEndian(quint16(0xFFFE), header.data() + 0x1C);
-    qToLittleEndian(quint16(9), header.data() + 0x1E);
+    qToLittleEndian(shift, header.data() + 0x1E);
     qToLittleEndian(quint16(6), header.data() + 0x20);
     qToLittleEndian(fatSectors, header.data() + 0x2C);
     qToLittleEndian(dirSector, header.data() + 0x30);
