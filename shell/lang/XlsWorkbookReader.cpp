@@ -1,13 +1,10 @@
 #include "shell/lang/WorkbookReader.h"
 
+#include "platform/core/DataFiles.h"
 #include "shell/lang/CompoundFile.h"
 #include "shell/lang/XlsSheet.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QFileInfo>
 
 namespace pulvex {
 namespace {
@@ -15,29 +12,13 @@ namespace {
 // Language workbooks are tens of kilobytes; anything this large is not one of them.
 constexpr qint64 kMaxWorkbookBytes = 8 << 20;
 
-// The whole file when it is a regular file of a sensible size. Opened without blocking,
-// so a FIFO named like a workbook cannot hang the start-up.
+// The whole file when it is a regular file of a sensible size; the size is looked at
+// first so a huge file is never loaded, and a FIFO named like a workbook is refused
+// rather than waited on.
 bool ReadWorkbookFile(const QString& fileName, QByteArray& bytes)
 {
-    const int fd =
-        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxWorkbookBytes;
-    if (ok) {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-    return ok;
+    return QFileInfo(fileName).size() <= kMaxWorkbookBytes && ReadRegularFile(fileName, bytes) &&
+           bytes.size() <= kMaxWorkbookBytes;
 }
 
 class XlsWorkbookReader final : public IWorkbookReader {
