@@ -1,6 +1,7 @@
 #include "app/SeanceWindowsWiring.h"
 
 #include "review/SignalsView.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -9,6 +10,7 @@
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pulvex {
@@ -69,6 +71,13 @@ private:
 
 void InstallProgramResultsView()
 {
+    // The conclusion and the reports read the card as shown, unsaved edits included.
+    SetCardTextsSource([]() -> TCardTexts {
+        if (!fmMain)
+            return {};
+        return {fmMain->ENickName->text(), fmMain->ESurname->text(), fmMain->EAge->text(),
+                fmMain->EAntro1->text(),   fmMain->EAntro5->text(),  fmMain->GetCurrentPatientSex()};
+    });
     InstallResultsViewFactory(
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
 }
