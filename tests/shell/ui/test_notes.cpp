@@ -70,6 +70,8 @@ TEST_F(Notes, TypedNotesAreWrittenOnAChangeOfSeanceAndComeBack)
     EXPECT_EQ(window->rveRR->toPlainText(), "Жалоб нет");
     EXPECT_FALSE(window->rveRR->document()->isModified());
     EXPECT_TRUE(boxes.requests.isEmpty());
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
     Grab("main_window_notes.png");
 
     // Unedited notes are not written again.
