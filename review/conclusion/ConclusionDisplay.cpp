@@ -3,6 +3,7 @@
 #include "review/SignalsViewModel.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QTextCursor>
 
 namespace pulvex {
@@ -69,8 +70,13 @@ void TConclusionDisplay::ShowAnalysis(const TSignalsViewModel& view)
     m_data.Indices = view.Indices;
     m_data.IndicesValid = view.IndicesValid;
     m_pending = true;
+    // On show it is filled once the analysis has returned, so a correction's
+    // analysis never waits for the pictures.
     if (isVisible())
-        FillConclusionTemplate();
+        QTimer::singleShot(0, this, [this] {
+            if (m_pending)
+                FillConclusionTemplate();
+        });
 }
 
 QTextDocument* TConclusionDisplay::Conclusion()

@@ -1,8 +1,9 @@
 #pragma once
 // The Statistics tab's conclusion (rvECGConclusion): read-only rich text filled
 // from the language folder's template after every analysis. Filling waits until
-// the tab is shown or the document is asked for, so an analysis never pays for
-// a conclusion nobody looks at; whoever reads it gets the latest analysis's.
+// the analysis has returned and the tab is shown, or until the document is asked
+// for: an analysis never pays for it, and whoever reads it gets the latest
+// analysis's conclusion.
 #include "review/ResultsDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
 

@@ -85,6 +85,8 @@ TEST_F(ConclusionInView, EveryAnalysisFillsTheConclusionWithoutTakingTheFocus)
     QApplication::processEvents();
     v.Model.DeleteBeat(5);
     v.Recalculate();
+    EXPECT_TRUE(c->IsPending());
+    QApplication::processEvents();
     EXPECT_FALSE(c->IsPending());
     EXPECT_TRUE(c->isReadOnly());
     EXPECT_NE(QApplication::focusWidget(), c);
