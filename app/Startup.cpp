@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 #include "app/SeanceWindowsWiring.h"
 
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/TextTree.h"
@@ -14,6 +17,14 @@
 #include <QCoreApplication>
 
 namespace pulvex {
+
+namespace {
+template <typename TWindow> void DestroyWindow(TWindow*& window)
+{
+    delete window;
+    window = nullptr;
+}
+} // namespace
 
 void InitializeModules()
 {
@@ -40,15 +51,21 @@ void CreateApplicationWindows()
     CreateSessionWindows();
     fmTrainingMon = new TfmTrainingMon();
     HideUnreachableSeanceKinds();
+    // The results view asks for these by their globals: without them it would
+    // never warn about suspicious intervals.
+    fmSessionInvalidRR = new TfmSessionInvalidRR();
+    fmECGParameters = new TfmECGParameters();
+    fmIVGSetup = new TfmIVGSetup();
 }
 
 void FinalizeModules()
 {
-    delete fmTrainingMon;
-    fmTrainingMon = nullptr;
+    DestroyWindow(fmIVGSetup);
+    DestroyWindow(fmECGParameters);
+    DestroyWindow(fmSessionInvalidRR);
+    DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
-    delete fmMain;
-    fmMain = nullptr;
+    DestroyWindow(fmMain);
     FinalizeTextTree();
     FinalizeLanguage();
 }

@@ -12,6 +12,7 @@
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "shell/lang/LangTables.h"
+#include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
 
 #include <QApplication>
@@ -85,7 +86,9 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
 
-    sPageControl1 = new QTabWidget(this);
+    auto* pages = new TGuardedTabWidget(this);
+    pages->PageChanging = [this](int index) { return sPageControl1PageChanging(index); };
+    sPageControl1 = pages;
     sTabSheet1 = new QWidget;
     tsSpectrum = new QWidget;
     tsHist = new QWidget;
@@ -667,23 +670,23 @@ int TfmSignalsview::Exec(QDialog& dialog)
 
 // ---- tabs ----
 
+bool TfmSignalsview::sPageControl1PageChanging(int index)
+{
+    if (!Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) || !fmSessionInvalidRR)
+        return true;
+    fmSessionInvalidRR->Prepare(
+        Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
+        Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
+        Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
+    Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
+    if (Model.IgnoreInvalidRR)
+        return true;
+    sPageControl1->setCurrentIndex(0);
+    return false;
+}
+
 void TfmSignalsview::sPageControl1Change(int index)
 {
-    if (m_pageGuard)
-        return;
-    if (Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) && fmSessionInvalidRR) {
-        fmSessionInvalidRR->Prepare(
-            Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
-            Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
-            Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
-        Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
-        if (!Model.IgnoreInvalidRR) {
-            m_pageGuard = true;
-            sPageControl1->setCurrentIndex(0);
-            m_pageGuard = false;
-            index = 0;
-        }
-    }
     m_lastPage = index;
 }
 

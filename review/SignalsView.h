@@ -129,6 +129,8 @@ public:
     void sbInvertECGClick();
     void Chart3MouseDown(double x);
     void sbIVGZoomClick();
+    // Leaving the signal tab with suspicious intervals asks first; false refuses.
+    bool sPageControl1PageChanging(int index);
     void sPageControl1Change(int index);
 
     // TResultsDisplay: the signal chart and the intervalogram.
@@ -149,7 +151,6 @@ private:
     TViewTabs m_tabs;
     std::set<QWidget*> m_hosted;
     int m_lastPage = 0;
-    bool m_pageGuard = false;
 };
 
 extern TfmSignalsview* fmSignalsView;

@@ -62,7 +62,7 @@ void CheckValue(QString& list, const QString& value, const char* missingKey, con
                 GetLangText(QLatin1String(missingKey), QString::fromUtf8(missing));
     else if (!IsDecimalInteger(v) || v == u"-1")
         list += QStringLiteral("\r\n") +
-                Fmt(GetLangText(QLatin1String(invalidKey), QString::fromUtf8(invalid)), v);
+                SafeFormat(GetLangText(QLatin1String(invalidKey), QString::fromUtf8(invalid)), v);
 }
 } // namespace
 

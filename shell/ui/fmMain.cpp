@@ -555,9 +555,10 @@ void TfmMain::FormCreate()
     pcResults->setCurrentIndex(0);
     PageControl1->setCurrentIndex(0);
 
+    // The program's order of its single windows.
+    fmAboutPatient = new TfmAboutPatient(this);
     fmFind = new TfmFind(this);
     fmTextInput = new TfmTextInput(this);
-    fmAboutPatient = new TfmAboutPatient(this);
     // The action list's update event runs while the program is idle.
     ActionListTimer.setInterval(100);
     connect(&ActionListTimer, &QTimer::timeout, this, &TfmMain::ActionList1Update);

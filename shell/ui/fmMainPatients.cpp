@@ -217,7 +217,7 @@ void TfmMain::ReportDeleteFailure(const char* key, const QString& def, const QSt
 {
     MessageRequest r;
     r.kind = MsgKind::Error;
-    r.text = Fmt(GetLangText(QLatin1String(key), def), id);
+    r.text = SafeFormat(GetLangText(QLatin1String(key), def), id);
     r.buttons = mbOK;
     r.owner = this;
     MessageBoxes().Show(r);
@@ -228,7 +228,7 @@ void TfmMain::ActPatientDelExecute()
     PVirtualNode node = PatientTV->GetPatientNode(PatientTV->FocusedNode());
     if (!node)
         return;
-    const QString question = Fmt(TextDeletePatient, PatientTV->GetNodeCaption(node));
+    const QString question = SafeFormat(TextDeletePatient, PatientTV->GetNodeCaption(node));
     if (!ConfirmNearNode(question, PatientTV, node))
         return;
     SetPatientObservationView(true, true);

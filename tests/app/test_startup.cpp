@@ -1,12 +1,25 @@
 #include "app/Startup.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmSesDurationMon.h"
+#include "sessions/fmSesMessage.h"
+#include "sessions/fmTraining.h"
+#include "sessions/fmTrainingType.h"
+#include "sessions/monitor/fmTrainingMon.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/PatientTV.h"
 #include "shell/ui/TextTree.h"
+#include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmChangePwd.h"
+#include "shell/ui/fmFind.h"
 #include "shell/ui/fmMain.h"
+#include "shell/ui/fmTextInput.h"
 #include "../shell/ui/SmallDatabase.h"
 
 #include <QApplication>
@@ -36,6 +49,27 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     ASSERT_NE(Database, nullptr);
     EXPECT_TRUE(Database->Path.isEmpty()); // opened only when shown
     EXPECT_EQ(fmMain->PatientTV->TopLevelCount(), 0);
+    // Every window of the start-up table that is part of the program, in its order.
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"fmMain", fmMain},
+        {"fmAboutPatient", fmAboutPatient},
+        {"fmChangePwd", fmAboutPatient ? fmAboutPatient->fmChangePwd : nullptr},
+        {"fmFind", fmFind},
+        {"fmTextInput", fmTextInput},
+        {"fmSesDuration", fmSesDuration},
+        {"fmSesMessage", fmSesMessage},
+        {"fmTrainingType", fmTrainingType},
+        {"fmTraining", fmTraining},
+        {"fmTrainingMon", fmTrainingMon},
+        {"fmSesDurationMon", fmSesDurationMon},
+        {"fmSessionInvalidRR", fmSessionInvalidRR},
+        {"fmECGParameters", fmECGParameters},
+        {"fmIVGSetup", fmIVGSetup},
+    };
+    for (const auto& [name, window] : windows) {
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_FALSE(window->isVisible()) << name;
+    }
 
     fmMain->show();
     EXPECT_TRUE(fmMain->isVisible());
@@ -45,6 +79,8 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 
     FinalizeModules();
     EXPECT_EQ(fmMain, nullptr);
+    EXPECT_EQ(fmSessionInvalidRR, nullptr);
+    EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
 }

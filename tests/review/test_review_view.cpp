@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cmath>
 
@@ -181,24 +183,37 @@ TEST_F(ReviewViewTest, LeavingTheSignalTabWarnsAboutSuspiciousIntervals)
     auto v = Show(seanceID);
     HostEverywhere(*v);
     int answer = mrOk, asked = 0;
+    QList<int> pagesShown;
+    QObject::connect(v->sPageControl1, &QTabWidget::currentChanged,
+                     [&](int index) { pagesShown.append(index); });
     v->ExecDialog = [&](QDialog&) {
         ++asked;
+        // The dialog is up: the page the user clicked must not be showing behind it.
+        EXPECT_EQ(v->sPageControl1->currentIndex(), 0);
         return answer;
     };
     v->Model.MoveBeat(10, v->Model.RRList[10].Rtime + 250);
     v->Model.FinishMove();
     ASSERT_TRUE(v->Model.InvalidRR);
 
-    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    // A click on a tab: the refused change never selects the new page.
+    QTabBar* bar = v->sPageControl1->tabBar();
+    const auto clickTab = [&](QWidget* page) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->tabRect(v->sPageControl1->indexOf(page)).center());
+    };
+    clickTab(v->tsSpectrum);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(v->sPageControl1->currentIndex(), 0);
+    EXPECT_TRUE(pagesShown.isEmpty());
     EXPECT_TRUE(warning.sLabel1->text().startsWith(QStringLiteral("Остались")));
 
     answer = mrYes;
-    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    clickTab(v->tsSpectrum);
     EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsSpectrum);
     EXPECT_TRUE(v->Model.IgnoreInvalidRR);
-    v->sPageControl1->setCurrentWidget(v->tsHist);
+    clickTab(v->tsHist);
+    EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsHist);
     EXPECT_EQ(asked, 2);
     fmSessionInvalidRR = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmChangePwd.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
