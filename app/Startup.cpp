@@ -4,6 +4,9 @@
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/ipc/FolderLock.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/TextTree.h"
@@ -15,10 +18,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace pulvex {
 
 namespace {
+ipc::TFolderLock DatabaseFolderLock;
+QTranslator* QtTranslator = nullptr;
+
+void RemoveQtTranslations()
+{
+    if (!QtTranslator)
+        return;
+    QCoreApplication::removeTranslator(QtTranslator);
+    delete QtTranslator;
+    QtTranslator = nullptr;
+}
+
 template <typename TWindow> void DestroyWindow(TWindow*& window)
 {
     delete window;
@@ -34,6 +52,40 @@ void InitializeModules()
     InitTextTree();
     InitPaths();
     InitTrainingCommon();
+    InstallQtTranslations();
+}
+
+bool InstallQtTranslations()
+{
+    RemoveQtTranslations();
+    // Qt's own texts (the standard buttons of the message boxes, the context menus
+    // of the edits) follow the interface language; English needs nothing.
+    if (LanguageName.compare(QStringLiteral("Russian"), Qt::CaseInsensitive) != 0)
+        return true;
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    QtTranslator = translator;
+    return true;
+}
+
+bool LockDatabaseFolder()
+{
+    QDir().mkpath(DBDir);
+    const auto result = DatabaseFolderLock.TryLock(QDir(DBDir).absolutePath().toStdString());
+    if (result != ipc::TFolderLock::TResult::HeldElsewhere)
+        return true; // a folder that cannot be opened is the database's own error to tell
+    ShowMessage(MsgKind::Error, QString(),
+                SafeFormat(GetLangText("mf.msg.db_in_use",
+                                       QStringLiteral("С базой данных в папке \"%s\" уже работает "
+                                                      "другая копия программы. Эта копия "
+                                                      "будет закрыта.")),
+                           QDir::toNativeSeparators(DBDir)));
+    return false;
 }
 
 void CreateApplicationWindows()
@@ -66,6 +118,8 @@ void FinalizeModules()
     DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
     DestroyWindow(fmMain);
+    DatabaseFolderLock.Unlock();
+    RemoveQtTranslations();
     FinalizeTextTree();
     FinalizeLanguage();
 }

@@ -48,9 +48,15 @@ QString Lang(const char* key, const QString& def)
     return GetLangText(QLatin1String(key), def);
 }
 
-QString IntervalLabel(int number, double intervalMs)
+// `ms` is the translated unit, looked up once for all the beats.
+QString IntervalLabel(int number, double intervalMs, const QString& ms)
 {
-    return QStringLiteral("%1 (%2 мс)").arg(number).arg(RoundHalfEven(intervalMs));
+    return QStringLiteral("%1 (%2 %3)").arg(number).arg(RoundHalfEven(intervalMs)).arg(ms);
+}
+
+QString MillisecondsUnit()
+{
+    return Lang("svf.unit.ms", QStringLiteral("мс"));
 }
 
 QDoubleSpinBox* MakeScaleEdit(QWidget* parent, double value)
@@ -273,7 +279,8 @@ void TfmSignalsview::BuildSignalTab()
         for (int i : {index - 1, index})
             if (i >= 0 && i + 1 < int(l.size()))
                 Chart1->setMarkerLabel(
-                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime),
+                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime,
+                                  MillisecondsUnit()),
                     l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
     });
     connect(Chart1, &SignalPlot::markerDragFinished, this, [this](int, double) {
@@ -447,13 +454,14 @@ void TfmSignalsview::ApplyIVGLimits(const TIVGLimits& limits)
 void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
 {
     const RRList& l = view.RRList;
+    const QString ms = MillisecondsUnit();
     std::vector<PlotMarker> markers(l.size());
     std::vector<PlotBand> bands;
     for (size_t i = 0; i < l.size(); ++i) {
         PlotMarker& m = markers[i];
         m.time = double(l[i].Rtime) / 1000;
         if (i + 1 < l.size()) {
-            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime);
+            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime, ms);
             m.labelBackground = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
             if (l[i].IsYellow)
                 bands.push_back(

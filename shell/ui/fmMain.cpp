@@ -444,6 +444,7 @@ void TfmMain::TranslateCaptions()
     };
     tab(PageControl1, TabSheet1, "mf.tab1");
     tab(PageControl1, tsResultsRR, "mf.tab2");
+    tab(PageControl1, tsSyncPanel, "Sync.Tab");
     tab(pcResults, tsECG, "mf.tab1.1");
     struct Lbl { QLabel* label; const char* key; };
     const Lbl labels[] = {

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/ipc/FolderLock.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
@@ -23,6 +24,7 @@
 #include "../shell/ui/SmallDatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,4 +85,52 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    ASSERT_TRUE(QDir().mkpath(DBDir));
+    const std::string folder = QDir(DBDir).absolutePath().toStdString();
+
+    ipc::TFolderLock running; // the copy that started first
+    ASSERT_EQ(running.TryLock(folder), ipc::TFolderLock::TResult::Locked);
+    EXPECT_FALSE(LockDatabaseFolder());
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].text.contains(QDir::toNativeSeparators(DBDir)));
+
+    running.Unlock();
+    EXPECT_TRUE(LockDatabaseFolder());
+    ipc::TFolderLock later;
+    EXPECT_EQ(later.TryLock(folder), ipc::TFolderLock::TResult::HeldElsewhere);
+    FinalizeModules(); // the program's end lets the folder go
+    EXPECT_EQ(later.TryLock(folder), ipc::TFolderLock::TResult::Locked);
+    EXPECT_EQ(boxes.requests.size(), 1);
+}
+
+TEST(Startup, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "Russian"));
+    InitLanguage(dir.path());
+    // The standard buttons of every message box.
+    const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+    const bool installed = InstallQtTranslations();
+    if (!installed && qEnvironmentVariable("CI") != "true")
+        GTEST_SKIP() << "Qt's translations are not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(yes(), QStringLiteral("&Да"));
+
+    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));
+    InitLanguage(dir.path());
+    EXPECT_TRUE(InstallQtTranslations());
+    EXPECT_EQ(yes(), QStringLiteral("&Yes"));
+    FinalizeLanguage();
 }
