@@ -9,7 +9,7 @@
 #include "platform/ipc/FolderLock.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/TextTree.h"
+#include "shell/TextTree.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"

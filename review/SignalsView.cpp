@@ -300,6 +300,7 @@ void TfmSignalsview::BuildSignalTab()
 
 void TfmSignalsview::TranslateTexts()
 {
+    TranslateECGTexts();
     N1->setText(Lang("svf.pm1", N1->text()));
     N2->setText(Lang("svf.pm2", N2->text()));
     N3->setText(Lang("svf.pm3", N3->text()));
@@ -328,6 +329,7 @@ void TfmSignalsview::TranslateTexts()
     retitle(tsHist, "svf.tab3.hist");
     retitle(tsECGResults, "svf.tab5.stat");
     retitle(tsintIndexes, "svf.tab4.int_ind");
+    retitle(tsAtlas, "SV.Tab.Atlas");
     if (m_tabs.Music)
         retitle(tsMusic, "Music.Tab");
 
@@ -346,6 +348,15 @@ void TfmSignalsview::TranslateTexts()
     sIntIndexesFmt_Aging = Lang("svf.intind.fmt4", QString());
 }
 
+void TfmSignalsview::TranslateECGTexts()
+{
+    sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
+    sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
+    sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
+    sbInvertECG->setToolTip(Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
+    Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+}
+
 // ---- sessions ----
 
 void TfmSignalsview::SetSessionView(const QString& sessionID)
@@ -353,12 +364,7 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
     float minimum = float(seMin->value()), maximum = float(seMax->value());
     const TDataViewType type = Model.SetSessionView(sessionID, minimum, maximum);
     if (type == dvtECG) {
-        sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
-        sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
-        sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
-        sbInvertECG->setToolTip(
-            Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
-        Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+        TranslateECGTexts();
     } else if (type == dvtPPG) {
         sLabel2->setText(Lang("svf.rr.l1.ppg", sLabel2->text()));
         sLabel3->setText(Lang("svf.rr.l2.ppg", sLabel3->text()));

@@ -141,6 +141,8 @@ public:
 private:
     void BuildSignalTab();
     void TranslateTexts();
+    // The signal panel's texts for an ECG; a pulse wave's replace some of them.
+    void TranslateECGTexts();
     void SetupScrollBar();
     void ApplyTimeWindow(double start);
     void UpdateTabs();

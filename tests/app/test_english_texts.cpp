@@ -8,6 +8,7 @@
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
+#include "shell/ui/FormContainer.h"
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmMain.h"
 #include "shell/ui/fmTextInput.h"
@@ -77,13 +78,17 @@ QStringList RussianTexts()
             check(w, g->title());
         if (auto* m = qobject_cast<QMenu*>(w))
             check(w, m->title());
+        // Hidden tabs too, as the windows show them when the lists change; only
+        // the main window's second results tab is never shown.
         if (auto* t = qobject_cast<QTabWidget*>(w))
             for (int i = 0; i < t->count(); ++i)
-                if (t->isTabVisible(i))
+                if (t->widget(i) != fmMain->sTabSheet1)
                     check(w, t->tabText(i));
         if (auto* c = qobject_cast<PlotCanvas*>(w))
             check(w, c->title());
         for (QAction* a : w->actions()) {
+            if (!a->isVisible())
+                continue;
             check(a, a->text());
             check(a, a->toolTip());
         }

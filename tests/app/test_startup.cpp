@@ -13,9 +13,10 @@
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/PatientTV.h"
-#include "shell/ui/TextTree.h"
+#include "shell/TextTree.h"
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmChangePwd.h"
 #include "shell/ui/fmFind.h"
@@ -97,6 +98,7 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
     ASSERT_TRUE(QDir().mkpath(DBDir));
     const std::string folder = QDir(DBDir).absolutePath().toStdString();
 
+    boxes.requests.clear(); // the language folder's own warning
     ipc::TFolderLock running; // the copy that started first
     ASSERT_EQ(running.TryLock(folder), ipc::TFolderLock::TResult::Locked);
     EXPECT_FALSE(LockDatabaseFolder());
