@@ -14,6 +14,7 @@
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -102,6 +103,8 @@ void CreateApplicationWindows()
     DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
     CreateSessionWindows();
     fmTrainingMon = new TfmTrainingMon();
+    // Owned by the main window, like the other small dialogs.
+    fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
     HideUnreachableSeanceKinds();
     // The results view asks for these by their globals: without them it would
     // never warn about suspicious intervals.

@@ -11,6 +11,8 @@
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmFind.h"
 #include "shell/ui/fmTextInput.h"
+#include "shell/ui/fmRVFEditor.h"
+#include "shell/ui/fmAlgorithmSetup.h"
 
 #include "platform/core/MessageBoxes.h"
 
@@ -559,6 +561,7 @@ void TfmMain::FormCreate()
     // The program's order of its single windows.
     fmAboutPatient = new TfmAboutPatient(this);
     fmFind = new TfmFind(this);
+    fmRVFEditor = new TfmRVFEditor(this);
     fmTextInput = new TfmTextInput(this);
     // The action list's update event runs while the program is idle.
     ActionListTimer.setInterval(100);
@@ -617,6 +620,8 @@ void TfmMain::FormDestroy()
     if (fmFind)
         fmFind = nullptr;
     fmTextInput = nullptr;
+    fmRVFEditor = nullptr;
+    fmAlgorithmSetup = nullptr;
     fmAboutPatient = nullptr;
     fmPatientTV = nullptr;
     fmCourseTV = nullptr;

@@ -18,9 +18,11 @@
 #include "shell/ui/PatientTV.h"
 #include "shell/TextTree.h"
 #include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmChangePwd.h"
 #include "shell/ui/fmFind.h"
 #include "shell/ui/fmMain.h"
+#include "shell/ui/fmRVFEditor.h"
 #include "shell/ui/fmTextInput.h"
 #include "../shell/ui/SmallDatabase.h"
 
@@ -58,6 +60,7 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmAboutPatient", fmAboutPatient},
         {"fmChangePwd", fmAboutPatient ? fmAboutPatient->fmChangePwd : nullptr},
         {"fmFind", fmFind},
+        {"fmRVFEditor", fmRVFEditor},
         {"fmTextInput", fmTextInput},
         {"fmSesDuration", fmSesDuration},
         {"fmSesMessage", fmSesMessage},
@@ -65,6 +68,7 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmTraining", fmTraining},
         {"fmTrainingMon", fmTrainingMon},
         {"fmSesDurationMon", fmSesDurationMon},
+        {"fmAlgorithmSetup", fmAlgorithmSetup},
         {"fmSessionInvalidRR", fmSessionInvalidRR},
         {"fmECGParameters", fmECGParameters},
         {"fmIVGSetup", fmIVGSetup},
