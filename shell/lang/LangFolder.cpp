@@ -2,6 +2,7 @@
 
 #include "platform/core/TextLines.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/ResourcePath.h"
 #include "platform/core/RtlText.h"
 
@@ -33,11 +34,11 @@ QString FindLanguageDir(const QString& programDir)
 
 QString ReadLanguageSetting(const QString& iniFileName)
 {
-    QFile f(iniFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(iniFileName, bytes))
         return {};
     // Read as ANSI text on purpose: a byte-order mark stays part of the first name.
-    const QString text = FromCp1251(f.readAll());
+    const QString text = FromCp1251(bytes);
     for (const QString& line : SplitTextLines(text)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0 && SameText(line.left(eq), QStringLiteral("Language")))
