@@ -3,12 +3,15 @@
 #include "ReviewFixture.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/RtlText.h"
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
+#include "../shell/ui/SmallDatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -216,6 +220,19 @@ TEST_F(ReviewViewTest, LeavingTheSignalTabWarnsAboutSuspiciousIntervals)
     EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsHist);
     EXPECT_EQ(asked, 2);
     fmSessionInvalidRR = nullptr;
+}
+
+TEST_F(ReviewViewTest, BeatLabelsFollowTheLanguage)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(fixtures::LayOutLanguage(program.path(), "English"));
+    InitLanguage(program.path());
+    auto v = Show(seanceID);
+    const RRList& l = v->Model.RRList;
+    ASSERT_GT(l.size(), 2u);
+    EXPECT_EQ(v->Chart1->markers()[0].label,
+              QStringLiteral("1 (%1 ms)").arg(RoundHalfEven(double(l[1].Rtime) - l[0].Rtime)));
+    FinalizeLanguage();
 }
 
 TEST_F(ReviewViewTest, IntervalogramLimitsDialog)
