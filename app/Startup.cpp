@@ -1,25 +1,26 @@
 #include "app/Startup.h"
 #include "app/SeanceWindowsWiring.h"
 
-#include "review/ECGParameters.h"
-#include "review/IVGSetupUnit.h"
-#include "review/SessionInvalidRR.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/ipc/FolderLock.h"
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
-#include "shell/TextTree.h"
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "shell/Paths.h"
+#include "shell/TextTree.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -77,7 +78,8 @@ bool InstallQtTranslations()
 bool LockDatabaseFolder()
 {
     QDir().mkpath(DBDir);
-    const auto result = DatabaseFolderLock.TryLock(QDir(DBDir).absolutePath().toStdString());
+    const auto result = DatabaseFolderLock.TryLock(
+        QFile::encodeName(QDir(DBDir).absolutePath()).toStdString());
     if (result != ipc::TFolderLock::TResult::HeldElsewhere)
         return true; // a folder that cannot be opened is the database's own error to tell
     ShowMessage(MsgKind::Error, QString(),
