@@ -9,12 +9,21 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libftdi1-dev libusb-1.0-0-dev
   librtmidi-dev libasound2-dev
+  libfluidsynth-dev timgm6mb-soundfont
   libfreexl-dev
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
   unrtf midicsv
 )
+
+# A dummy JACK server gives the MIDI loopback test a real port. jackd1 only where
+# no JACK is installed: a desktop's jackd2 (or its library) is never replaced.
+if ! command -v jackd >/dev/null 2>&1 \
+   && ! dpkg-query -W -f='${Status}' jackd2 2>/dev/null | grep -q "install ok installed" \
+   && ! dpkg-query -W -f='${Status}' libjack-jackd2-0 2>/dev/null | grep -q "install ok installed"; then
+  PACKAGES+=(jackd1)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
