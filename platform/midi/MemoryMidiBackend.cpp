@@ -3,13 +3,6 @@
 namespace pulvex {
 namespace {
 
-std::size_t shortBytes(std::uint8_t status)
-{
-    if (status >= 0xF0)
-        return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
-    return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
-}
-
 class MemoryOut : public MidiOutConnection {
 public:
     MemoryOut(MemoryMidiBackend* b, std::string name) : backend_(b), name_(std::move(name)) {}
@@ -17,7 +10,7 @@ public:
     MidiResult sendShort(std::uint32_t m) override
     {
         std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 0; i < shortBytes(static_cast<std::uint8_t>(m)); ++i)
+        for (std::size_t i = 0; i < MidiShortLength(static_cast<std::uint8_t>(m)); ++i)
             bytes.push_back(static_cast<std::uint8_t>(m >> (8 * i)));
         return backend_->record(name_, std::move(bytes));
     }

@@ -19,20 +19,6 @@ struct PortRef {
     MidiPortCaps caps;
 };
 
-// Bytes a short message carries for its status byte; 0 when it is no status.
-std::size_t shortLength(std::uint8_t status)
-{
-    if (status < 0x80)
-        return 0;
-    if (status < 0xF0)
-        return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
-    switch (status) {
-    case 0xF1: case 0xF3: return 2;
-    case 0xF2: return 3;
-    default: return 1;
-    }
-}
-
 class OutPort {
 public:
     MidiHandle handle = 0;
@@ -212,6 +198,19 @@ MidiResult unprepare(MidiLongBuffer* b)
 
 } // namespace
 
+std::size_t MidiShortLength(std::uint8_t status)
+{
+    if (status < 0x80)
+        return 0;
+    if (status < 0xF0)
+        return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+    switch (status) {
+    case 0xF1: case 0xF3: return 2;
+    case 0xF2: return 3;
+    default: return 1;
+    }
+}
+
 int MidiOutCount()
 {
     Layer& l = layer();
@@ -287,7 +286,7 @@ MidiResult MidiOutShort(MidiHandle handle, std::uint32_t message)
     auto out = layer().findOut(handle);
     if (!out)
         return MidiErrInvalidHandle;
-    if (shortLength(static_cast<std::uint8_t>(message)) == 0)
+    if (MidiShortLength(static_cast<std::uint8_t>(message)) == 0)
         return MidiErrInvalidParam;
     std::lock_guard send(out->sendMutex);
     if (out->closed)

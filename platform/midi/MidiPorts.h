@@ -4,6 +4,7 @@
 // Ports are numbered in a snapshot taken per direction; handles are opaque
 // numbers that the layer looks up, so a null, closed or stale handle fails with
 // MidiErrInvalidHandle instead of touching freed memory. Plain C++, no Qt.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ enum class MidiNotice { InOpen, InClose, InData, InLongData, InError, InLongErro
 // time stamp of input in milliseconds since the input started.
 using MidiCallback = void (*)(MidiHandle handle, MidiNotice notice, void* instance,
                               std::uintptr_t param1, std::uintptr_t param2);
+
+// Bytes a short message with this status byte carries; 0 for a data byte.
+std::size_t MidiShortLength(std::uint8_t status);
 
 // Output side.
 // The count takes a fresh snapshot of a direction's ports while none of them is

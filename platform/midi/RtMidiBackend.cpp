@@ -98,13 +98,8 @@ public:
     MidiResult sendShort(std::uint32_t m) override
     {
         const auto status = static_cast<std::uint8_t>(m);
-        std::size_t n = 3;
-        if (status >= 0xF0)
-            n = status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
-        else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0)
-            n = 2;
         const unsigned char bytes[3] = {status, static_cast<unsigned char>(m >> 8), static_cast<unsigned char>(m >> 16)};
-        return send(bytes, n);
+        return send(bytes, MidiShortLength(status));
     }
     MidiResult sendLong(const std::uint8_t* data, std::size_t length) override { return send(data, length); }
 
@@ -145,18 +140,18 @@ public:
 };
 
 class RtMidiBackend : public MidiBackend {
-public:
-    std::vector<MidiPortCaps> outputs() override
+    template <typename Rt>
+    static std::vector<MidiPortCaps> list(bool outputs)
     {
         std::vector<MidiPortCaps> ports;
         if (!midiSystemPresent())
             return ports;
         try {
             ErrorNote note;
-            RtMidiOut probe(chosenApi(), ClientName);
+            Rt probe(chosenApi(), ClientName);
             probe.setErrorCallback(&ErrorNote::callback, &note);
             snd_seq_t* seq = nullptr;
-            const bool alsa = chosenApi() == RtMidi::LINUX_ALSA;
+            const bool alsa = outputs && chosenApi() == RtMidi::LINUX_ALSA;
             if (alsa && snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
                 seq = nullptr;
             for (auto& name : portNames(probe)) {
@@ -168,29 +163,14 @@ public:
             if (seq)
                 snd_seq_close(seq);
         } catch (const RtMidiError&) {
-            // No MIDI system here (no /dev/snd/seq): no ports, and no error.
+            // No MIDI system here: no ports, and no error.
         }
         return ports;
     }
 
-    std::vector<MidiPortCaps> inputs() override
-    {
-        std::vector<MidiPortCaps> ports;
-        if (!midiSystemPresent())
-            return ports;
-        try {
-            ErrorNote note;
-            RtMidiIn probe(chosenApi(), ClientName);
-            probe.setErrorCallback(&ErrorNote::callback, &note);
-            for (auto& name : portNames(probe)) {
-                MidiPortCaps caps;
-                caps.productName = name;
-                ports.push_back(caps);
-            }
-        } catch (const RtMidiError&) {
-        }
-        return ports;
-    }
+public:
+    std::vector<MidiPortCaps> outputs() override { return list<RtMidiOut>(true); }
+    std::vector<MidiPortCaps> inputs() override { return list<RtMidiIn>(false); }
 
     MidiResult openOutput(const MidiPortCaps& port, std::unique_ptr<MidiOutConnection>& out) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 // The MIDI engine over in-memory ports, and a way to let queued notices arrive.
+#include "midi/MSC_Definitions.h"
 #include "platform/midi/MemoryMidiBackend.h"
 
 #include <QCoreApplication>
@@ -52,5 +53,18 @@ protected:
 };
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The text of the engine's error that the call raises.
+inline QString Raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EMSC_Error& e) {
+        return e.text();
+    } catch (const EAbstractError& e) {
+        return QString::fromLatin1(e.what());
+    }
+    return QStringLiteral("(nothing raised)");
+}
 
 } // namespace pulvex::test

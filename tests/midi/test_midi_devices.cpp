@@ -11,16 +11,6 @@ using namespace pulvex::test;
 
 namespace {
 
-QString raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EMSC_Device_Error& e) {
-        return e.text();
-    }
-    return QStringLiteral("(nothing raised)");
-}
-
 class MidiDevices : public MemoryPortsFixture {
 protected:
     void SetUp() override
@@ -63,7 +53,7 @@ TEST_F(MidiDevices, OutputSettersAndTheirErrors)
         {[&] { out.SetVolume(1, 2); }, "The MIDI port does not support this function."},
     };
     for (const Row& r : closedRows)
-        EXPECT_EQ(raised(r.call), QString::fromUtf8(r.text));
+        EXPECT_EQ(Raised(r.call), QString::fromUtf8(r.text));
 
     ASSERT_TRUE(out.Open());
     const Row openRows[] = {
@@ -72,7 +62,7 @@ TEST_F(MidiDevices, OutputSettersAndTheirErrors)
         {[&] { out.SetTechnology(opt_Synth); }, "Change to Product Technology while device was open"},
     };
     for (const Row& r : openRows)
-        EXPECT_EQ(raised(r.call), QString::fromUtf8(r.text));
+        EXPECT_EQ(Raised(r.call), QString::fromUtf8(r.text));
     EXPECT_TRUE(out.Close());
     EXPECT_FALSE(out.Close());
 }
@@ -95,7 +85,7 @@ TEST_F(MidiDevices, InputSettersAndTheirErrors)
         {[&] { in.SetProductName("Nope"); }, "MIDI Input Device Nope not installed "},
     };
     for (const Row& r : closedRows)
-        EXPECT_EQ(raised(r.call), QString::fromUtf8(r.text));
+        EXPECT_EQ(Raised(r.call), QString::fromUtf8(r.text));
 
     ASSERT_TRUE(in.Open());
     const Row openRows[] = {
@@ -105,7 +95,7 @@ TEST_F(MidiDevices, InputSettersAndTheirErrors)
         {[&] { in.SetSysexBufferCount(1); }, "Change to SysexBuffercount while device was open"},
     };
     for (const Row& r : openRows)
-        EXPECT_EQ(raised(r.call), QString::fromUtf8(r.text));
+        EXPECT_EQ(Raised(r.call), QString::fromUtf8(r.text));
     EXPECT_TRUE(in.Close());
     EXPECT_EQ(MidiOpenHandleCount(), 0);
 }
@@ -138,7 +128,7 @@ TEST_F(MidiDevices, StaleAndNullHandlesFailWithoutTouchingAnything)
     EXPECT_EQ(MidiOutShort(0, 0x643C90), MidiErrInvalidHandle);
     EXPECT_EQ(MidiOutClose(h), MidiErrInvalidHandle);
     EXPECT_EQ(MidiInStart(h), MidiErrInvalidHandle);
-    EXPECT_EQ(raised([&] { out.PutShort(0x90, 60, 1); }), "The specified device handle is invalid.");
+    EXPECT_EQ(Raised([&] { out.PutShort(0x90, 60, 1); }), "The specified device handle is invalid.");
     EXPECT_EQ(QString::fromStdString(MidiOutErrorText(999)), "Specified error number is out of range");
     EXPECT_EQ(QString::fromStdString(MidiInErrorText(63)), "Specified error number is out of range");
     EXPECT_EQ(ports->sent("Port A").size(), 1u);

@@ -9,18 +9,6 @@ using namespace pulvex::test;
 
 namespace {
 
-QString raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EMSC_Error& e) {
-        return e.text();
-    } catch (const EAbstractError& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QStringLiteral("(nothing raised)");
-}
-
 MemoryMidiPort failing(const std::string& name, int technology = MidiTechPort)
 {
     MemoryMidiPort p = MemPort(name, technology);
@@ -41,7 +29,7 @@ TEST_F(MidiResources, NoPorts)
     EXPECT_EQ(res.get_MIDI_thru_port(), nullptr);
     res.notes_off();
     EXPECT_FALSE(res.MIDI_Thru_Open());
-    EXPECT_EQ(raised([&] { res.synchronize(true); }), "port (-1) out of range [0..-1]");
+    EXPECT_EQ(Raised([&] { res.synchronize(true); }), "port (-1) out of range [0..-1]");
     EXPECT_FALSE(res.synchronization);
     EXPECT_EQ(res.Channel_Ports(1), "");
 }
@@ -118,7 +106,7 @@ TEST_F(MidiResources, IndexAndChannelChecks)
         {[&] { res.restore_and_open(); }, "restore_and_open: Count of ports seems to have changed since backup"},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(raised(r.call), QString::fromUtf8(r.text));
+        EXPECT_EQ(Raised(r.call), QString::fromUtf8(r.text));
     res.SetCap(0, 16, pcMute);
     EXPECT_EQ(res.Cap(0, 16), pcMute);
     EXPECT_EQ(res.Cap(0, 15), pcPlay);
@@ -216,7 +204,7 @@ TEST_F(MidiResources, Synchronisation)
     EXPECT_TRUE(ports->sent("Synth").empty());
 
     res.Close(1);
-    EXPECT_EQ(raised([&] { res.synchronize(true); }),
+    EXPECT_EQ(Raised([&] { res.synchronize(true); }),
               "The MIDI output port: Cable is in use by another program. Free it in the other program or select "
               "another MIDI output port (and be sure it is deselected in each other program).");
     EXPECT_FALSE(res.synchronization);
@@ -240,7 +228,7 @@ TEST_F(MidiResources, InputResourcesDiscardWhatArrives)
     EXPECT_EQ(res.Notes(1), -1);
     EXPECT_EQ(res.Support(0), 0u);
     EXPECT_EQ(res.Port_Status(0), misOpen);
-    EXPECT_EQ(raised([&] { res.find_likely_default(); }), "Abstract Error");
+    EXPECT_EQ(Raised([&] { res.find_likely_default(); }), "Abstract Error");
 
     res.InPort(0)->Start();
     ports->injectShort("In A", 0x643C90);
