@@ -11,7 +11,6 @@ namespace pulvex {
 
 TMIDI_Container::TMIDI_Container()
 {
-    Event_List.reserve(100);
     Clear();
 }
 
@@ -24,7 +23,7 @@ TMIDI_Event* TMIDI_Container::Event(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return Event_List[static_cast<std::size_t>(index)].get();
+    return Event_List.at(index);
 }
 
 void TMIDI_Container::SetCurrent_Event(int e)
@@ -131,7 +130,7 @@ void TMIDI_Container::get_vectors(int channel, TReal_Array& n, TReal_Array& d, T
     t.assign(static_cast<std::size_t>(count), 0);
     std::size_t i = 0;
     for (int k = 0; k < Count() && i < n.size(); ++k) {
-        const TMIDI_Event& e = *Event_List[static_cast<std::size_t>(k)];
+        const TMIDI_Event& e = *Event_List.at(k);
         if (e.Channel() != channel || !is_note_on(e))
             continue;
         n[i] = e.Data_Byte_1();
@@ -195,13 +194,9 @@ int TMIDI_Container::insertion_point(const TMIDI_Event& ev, bool& equal) const
 {
     const std::uint32_t t = ev.Time();
     const int n = Count();
-    auto time = [this](int k) { return Event_List[static_cast<std::size_t>(k)]->Time(); };
+    auto time = [this](int k) { return Event_List.at(k)->Time(); };
     if (sorted_) {
-        const auto it = std::lower_bound(Event_List.begin(), Event_List.end(), t,
-                                         [](const std::unique_ptr<TMIDI_Event>& e, std::uint32_t v) {
-                                             return e->Time() < v;
-                                         });
-        const int first = static_cast<int>(it - Event_List.begin());
+        const int first = Event_List.lower_bound(t);
         equal = first < n && time(first) == t;
         return first - 1;
     }
@@ -220,7 +215,7 @@ int TMIDI_Container::insertion_point(const TMIDI_Event& ev, bool& equal) const
 int TMIDI_Container::insert_at(int index, std::unique_ptr<TMIDI_Event> ev)
 {
     last_time = ev->Time();
-    Event_List.insert(Event_List.begin() + index, std::move(ev));
+    Event_List.insert(index, std::move(ev));
     FLast_Index = index;
     publish_command(cmd_Inserted);
     return index;
@@ -235,7 +230,7 @@ int TMIDI_Container::store_event(std::unique_ptr<TMIDI_Event> ev)
         ++FVoice_Count[static_cast<std::size_t>(channel - 1)];
     if (Event_List.empty()) {
         last_time = ev->Time();
-        Event_List.push_back(std::move(ev));
+        Event_List.insert(0, std::move(ev));
         FLast_Index = 0;
         return 0;
     }
@@ -247,7 +242,7 @@ int TMIDI_Container::store_event(std::unique_ptr<TMIDI_Event> ev)
     for (int j = i + 1;; ++j) {
         if (j >= Count())
             return insert_at(Count(), std::move(ev));
-        const TMIDI_Event& at = *Event_List[static_cast<std::size_t>(j)];
+        const TMIDI_Event& at = *Event_List.at(j);
         if (at.Time() > ev->Time())
             return insert_at(j, std::move(ev));
         if (is_note_on(at))
@@ -259,7 +254,7 @@ int TMIDI_Container::add_event(std::unique_ptr<TMIDI_Event> ev)
 {
     if (!Event_List.empty() && ev->Time() < Event_List.back()->Time())
         sorted_ = false;
-    Event_List.push_back(std::move(ev));
+    Event_List.insert(Count(), std::move(ev));
     return Count() - 1;
 }
 
@@ -267,9 +262,7 @@ std::unique_ptr<TMIDI_Event> TMIDI_Container::remove_event(int index)
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    auto ev = std::move(Event_List[static_cast<std::size_t>(index)]);
-    Event_List.erase(Event_List.begin() + index);
-    return ev;
+    return Event_List.take(index);
 }
 
 int TMIDI_Container::find_duration(const TMIDI_Event& ev, int pos) const
@@ -277,7 +270,7 @@ int TMIDI_Container::find_duration(const TMIDI_Event& ev, int pos) const
     if (!is_note_on(ev))
         return 0;
     for (int k = std::max(pos, 0); k < Count(); ++k) {
-        const TMIDI_Event& e = *Event_List[static_cast<std::size_t>(k)];
+        const TMIDI_Event& e = *Event_List.at(k);
         if (is_note_off(e) && e.Data_Byte_1() == ev.Data_Byte_1() && e.Port() == ev.Port())
             return static_cast<int>(e.Time() - ev.Time());
     }

@@ -2,6 +2,7 @@
 // One song: MIDI events in time order (time counted in 32nd notes), per-channel
 // counts and names, tempo, time signature and key, and the playback position.
 #include "midi/MSC_Definitions.h"
+#include "midi/MSC_Event_List.h"
 #include "midi/MSC_Publisher.h"
 
 #include <QStringList>
@@ -41,7 +42,7 @@ public:
     void SetMax_Time(int t) { FMax_Time = t; }
     bool Changed() const { return FChanged; }
     void SetChanged(bool c) { FChanged = c; }
-    int Count() const { return static_cast<int>(Event_List.size()); }
+    int Count() const { return Event_List.size(); }
     int Last_Index() const { return FLast_Index; }
     int Command() const { return FCommand; }
     bool Trace() const { return FTrace; }
@@ -112,10 +113,10 @@ private:
     std::array<int, 16> FVoice_Count{};
     std::array<QString, 16> FTrack_Name;
     std::uint32_t last_time = 0;
-    std::vector<std::unique_ptr<TMIDI_Event>> Event_List;
+    TEvent_List Event_List;
     int Fqn32 = 0;
     // True while the list is in time order (only add_event can break it): the
-    // insertion point is then found by halving instead of walking.
+    // insertion point is then found by halving instead of walking from the last one.
     bool sorted_ = true;
 };
 

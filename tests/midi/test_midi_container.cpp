@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -261,4 +263,34 @@ TEST(MidiContainer, StoreAfterRemoveShortenedTheList)
     list.push_back(ev(3, 0x90, 2, 1));
     c.assign_events(std::move(list));
     EXPECT_EQ(listing(c), (std::vector<std::string>{"3:144:2", "7:144:1"}));
+}
+
+TEST(MidiContainer, BlockedListAgreesWithAPlainOne)
+{
+    // Enough events for several blocks, inserted and taken everywhere.
+    TEvent_List list;
+    std::vector<int> plain;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 6000; ++i) {
+        const int at = int(rng() % std::uint32_t(plain.size() + 1));
+        list.insert(at, std::make_unique<TMIDI_Event>(std::uint32_t(i), 1, 0x90, 1, 1));
+        plain.insert(plain.begin() + at, i);
+        if (i % 3 == 0) {
+            const int gone = int(rng() % std::uint32_t(plain.size()));
+            EXPECT_EQ(int(list.take(gone)->Time()), plain[std::size_t(gone)]);
+            plain.erase(plain.begin() + gone);
+        }
+    }
+    ASSERT_EQ(list.size(), int(plain.size()));
+    for (int k = int(plain.size()) - 1; k >= 0; k -= 7)
+        ASSERT_EQ(int(list.at(k)->Time()), plain[std::size_t(k)]) << k;
+    for (int k = 0; k < list.size(); ++k)
+        ASSERT_EQ(int(list.at(k)->Time()), plain[std::size_t(k)]) << k;
+    EXPECT_EQ(int(list.back()->Time()), plain.back());
+
+    TEvent_List sorted;
+    for (std::uint32_t t = 0; t < 5000; ++t)
+        sorted.insert(sorted.size(), std::make_unique<TMIDI_Event>(t / 2, 1, 0x90, 1, 1));
+    for (std::uint32_t t : {0u, 1u, 1000u, 2499u, 2500u})
+        EXPECT_EQ(sorted.lower_bound(t), int(std::min(t * 2, 5000u))) << t;
 }
