@@ -258,6 +258,17 @@ TEST(MidiContainer, StoreAfterRemoveShortenedTheList)
     EXPECT_EQ(c.store_event(ev(5, 0x90, 5, 1)), 2);
     EXPECT_EQ(c.Count(), 5);
 
+    // Out of order and then shortened below the last insertion: the walk still starts inside.
+    c.add_event(ev(1, 0x90, 51, 1));
+    EXPECT_EQ(c.store_event(ev(20, 0x90, 20, 1)), 6);
+    c.remove_event(6);
+    c.remove_event(5);
+    c.remove_event(4);
+    EXPECT_GT(c.Last_Index(), c.Count() - 1);
+    EXPECT_EQ(c.store_event(ev(30, 0x90, 30, 1)), 4);
+    EXPECT_EQ(c.Count(), 5);
+    EXPECT_EQ(c.Event(4)->Time(), 30u);
+
     std::vector<std::unique_ptr<TMIDI_Event>> list;
     list.push_back(ev(7, 0x90, 1, 1));
     list.push_back(ev(3, 0x90, 2, 1));

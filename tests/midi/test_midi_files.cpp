@@ -261,7 +261,7 @@ TEST(MidiFileReader, HandMadeBytesAndErrors)
 TEST(MidiFileReader, WriterThenReaderKeepsTheTimes)
 {
     TMIDI_Container c;
-    const std::uint32_t times[] = {0, 1, 127, 128, 5000, 16383, 16384, 2000000};
+    const std::uint32_t times[] = {0, 1, 127, 128, 5000, 16383, 16384, 2000000, 0x0FFFFFFF};
     for (std::uint32_t t : times)
         c.store_event(note(t, 2, 0x90, 60, 100, 2));
     QTemporaryDir dir;
