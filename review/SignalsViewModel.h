@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     TRRIndices Indices;
     bool IndicesValid = false;
     TIntervalogramData Intervalogram;
+    // Files of the shown session left out because their times are damaged.
+    QStringList DamagedFiles;
 
     bool FIsModified() const { return m_modified; }
     void FSetModified(bool v);

@@ -14,7 +14,7 @@ PACKAGES=(
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
-  unrtf midicsv
+  unrtf midicsv poppler-utils
 )
 
 # A dummy JACK server gives the MIDI loopback test a real port. jackd1 only where

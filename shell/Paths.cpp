@@ -1,5 +1,6 @@
 #include "shell/Paths.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ void SetAppDir(const QString& dir)
         AppDir += u'/';
     DBDir = AppDir + QStringLiteral("DB/");
     OptionsFileName = AppDir + QStringLiteral("options.ini");
+    SetPrivateRoot(AppDir);
 }
 
 void InitPaths()

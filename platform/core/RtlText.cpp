@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace pulvex {
@@ -149,8 +150,36 @@ int StrToIntDef(const QString& s, int def)
     return TryStrToInt(s, v) ? v : def;
 }
 
+namespace {
+// Values an int64_t cannot hold would make the conversion undefined; a damaged
+// file can bring any bit pattern here.
+constexpr double kInt64Edge = 9223372036854775808.0; // 2^63
+bool ClampToInt64(double x, int64_t& out)
+{
+    if (std::isnan(x)) {
+        out = 0;
+        return true;
+    }
+    if (x >= kInt64Edge) {
+        out = std::numeric_limits<int64_t>::max();
+        return true;
+    }
+    if (x < -kInt64Edge) {
+        out = std::numeric_limits<int64_t>::min();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 int64_t RoundHalfEven(double x)
 {
+    int64_t clamped;
+    if (ClampToInt64(x, clamped))
+        return clamped;
+    // Beyond 2^52 every double is whole already (and f + 1 could overflow).
+    if (std::fabs(x) >= 4503599627370496.0)
+        return int64_t(x);
     const double f = std::floor(x);
     const double diff = x - f;
     if (diff > 0.5)
@@ -163,6 +192,9 @@ int64_t RoundHalfEven(double x)
 
 int64_t Trunc(double x)
 {
+    int64_t clamped;
+    if (ClampToInt64(x, clamped))
+        return clamped;
     return int64_t(x);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <cstring>
+#include <limits>
 
 using namespace pulvex;
 
@@ -358,4 +359,70 @@ TEST_F(ReviewTest, RenamedParticipantDoesNotLoseCorrections)
     EXPECT_EQ(Records(moved + "RR.bfd").size(), beats.size() - 1);
     ASSERT_TRUE(FindSeanceRecord(&db, moved));
     EXPECT_EQ(db.Seance->GetValue("IgnoreInvalidRR"), "1");
+}
+
+namespace {
+// Overwrites the time of record `index` in place, as a damaged disk or a bad
+// copy would leave it.
+void DamageTime(const QString& file, qsizetype index, float time)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    const qsizetype records = all.indexOf('\0') + 1;
+    ASSERT_GT(records, 0);
+    const qsizetype count = (all.size() - records) / 8;
+    ASSERT_TRUE(f.seek(records + (index < 0 ? count + index : index) * 8));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(&time), sizeof time), qint64(sizeof time));
+}
+} // namespace
+
+TEST_F(ReviewTest, DamagedTimesLeaveTheirFileOutAndSaySo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* file;
+        qsizetype index;
+        float time;
+        bool withSignal;
+    };
+    const Case cases[] = {
+        {"ECG.bfd", -1, nan, true},  {"ECG.bfd", 100, 1e30f, true}, {"ECG.bfd", 0, -inf, true},
+        {"RR.bfd", 3, nan, true},    {"RR.bfd", -1, 3e38f, false},  {"RR.bfd", 0, -1e20f, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = seanceID + QString("%1_").arg(10 + n++);
+        if (c.withSignal)
+            ASSERT_TRUE(reviewtest::WriteECG(id + "ECG.bfd", 10, 500, reviewtest::MakeBeats(10)));
+        ASSERT_TRUE(reviewtest::WriteRR(id + "RR.bfd", reviewtest::MakeBeats(10)));
+        DamageTime(id + c.file, c.index, c.time);
+
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        TSignalsViewModel v;
+        float lo = 0, hi = 0;
+        v.SetSessionView(id, lo, hi);
+        ASSERT_TRUE(v.SetSessionID(id));
+        EXPECT_EQ(v.DamagedFiles, QStringList{id + c.file}) << c.file << " " << c.time;
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_TRUE(boxes.requests[0].text.contains(id + c.file));
+        if (QString(c.file) == "ECG.bfd") {
+            EXPECT_EQ(v.SignalMapping(), nullptr);
+            EXPECT_EQ(v.SignalCount(), 2u); // the flat line over the beats
+            EXPECT_FALSE(v.RRList.empty()); // the beats are sound and shown
+            // Not held: the damaged file is free for others.
+            TBFDMapping* m = OpenBFDMapping(id + "ECG.bfd");
+            EXPECT_TRUE(m);
+            CloseBFDMapping(m);
+        } else {
+            EXPECT_TRUE(v.RRList.empty());
+            EXPECT_EQ(v.SignalCount(), c.withSignal ? size_t(10 * 500) : 0u);
+            EXPECT_FALSE(v.IndicesValid);
+        }
+        EXPECT_LE(v.RealSessionDuration, 10);
+        EXPECT_LE(v.ScrollLength, 10000);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace pulvex;
 
 TEST(RtlText, TrimRemovesEverythingUpToSpace)
@@ -59,6 +62,21 @@ TEST(RtlText, RoundHalfEvenAndTrunc)
         EXPECT_EQ(RoundHalfEven(r.x), r.expected) << r.x;
     EXPECT_EQ(Trunc(-2.7), -2);
     EXPECT_EQ(Trunc(2.7), 2);
+}
+
+TEST(RtlText, RoundingADamagedValueIsDefined)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row { double x; int64_t expected; } rows[] = {
+        {std::nan(""), 0}, {inf, kMax}, {-inf, kMin}, {1e300, kMax}, {-1e300, kMin},
+        {9223372036854775808.0, kMax}, {-9223372036854775808.0, kMin},
+        {4503599627370497.0, 4503599627370497}, {double(3.4e38f), kMax}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(RoundHalfEven(r.x), r.expected) << r.x;
+        EXPECT_EQ(Trunc(r.x), r.expected) << r.x;
+    }
 }
 
 TEST(RtlText, FormatFixedRoundsDecimalTiesAwayFromZero)
