@@ -60,39 +60,39 @@ void TMIDI_Device_Output::SetDeviceID(int id)
     FPatchCache = (FSupport & 4) != 0;
 }
 
-void TMIDI_Device_Output::SetProductName(const QString& name)
+int TMIDI_Device_Output::find_id(const std::function<bool(const MidiPortCaps&)>& match)
 {
-    if (FState == mosOpen)
-        throw EMSC_Device_Out_Error(QStringLiteral("Change to ProductName while device was open"));
     for (int id = MidiMapperId; id < FNumdevs; ++id) {
         MidiPortCaps caps;
         if (MidiResult r = MidiOutCaps(id, caps); r != MidiNoError)
             fail(r);
-        if (QString::fromStdString(caps.productName) == name) {
-            FProductName = name;
-            SetDeviceID(id);
-            return;
-        }
+        if (match(caps))
+            return id;
     }
-    throw EMSC_Device_Out_Error(QStringLiteral("MIDI output Device ") + name + QStringLiteral(" not installed"));
+    return -2;
+}
+
+void TMIDI_Device_Output::SetProductName(const QString& name)
+{
+    if (FState == mosOpen)
+        throw EMSC_Device_Out_Error(QStringLiteral("Change to ProductName while device was open"));
+    const int id = find_id([&](const MidiPortCaps& c) { return QString::fromStdString(c.productName) == name; });
+    if (id == -2)
+        throw EMSC_Device_Out_Error(QStringLiteral("MIDI output Device ") + name + QStringLiteral(" not installed"));
+    FProductName = name;
+    SetDeviceID(id);
 }
 
 void TMIDI_Device_Output::SetTechnology(OutPortTech t)
 {
     if (FState == mosOpen)
         throw EMSC_Device_Out_Error(QStringLiteral("Change to Product Technology while device was open"));
-    for (int id = MidiMapperId; id < FNumdevs; ++id) {
-        MidiPortCaps caps;
-        if (MidiResult r = MidiOutCaps(id, caps); r != MidiNoError)
-            fail(r);
-        if ((caps.technology & 0xFF) == t) {
-            FTechnology = t;
-            SetDeviceID(id);
-            return;
-        }
-    }
-    throw EMSC_Device_Out_Error(QStringLiteral("MIDI output technology ") + OutPortTechName(t)
-                                + QStringLiteral(" not installed"));
+    const int id = find_id([&](const MidiPortCaps& c) { return (c.technology & 0xFF) == t; });
+    if (id == -2)
+        throw EMSC_Device_Out_Error(QStringLiteral("MIDI output technology ") + OutPortTechName(t)
+                                    + QStringLiteral(" not installed"));
+    FTechnology = t;
+    SetDeviceID(id);
 }
 
 bool TMIDI_Device_Output::Open()

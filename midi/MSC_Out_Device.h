@@ -2,6 +2,7 @@
 // One MIDI output port.
 #include "midi/MSC_Device.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -59,6 +60,8 @@ public:
 
 private:
     [[noreturn]] void fail(MidiResult code);
+    // The first id from the mapper on whose capabilities match; -2 when none.
+    int find_id(const std::function<bool(const MidiPortCaps&)>& match);
     std::map<MidiLongBuffer*, std::unique_ptr<TMyMidiHdr>> pending_;
 };
 

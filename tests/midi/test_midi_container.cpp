@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "MidiTestUtil.h"
+
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
 
@@ -23,18 +26,6 @@ std::unique_ptr<TMIDI_Event> meta(int type, std::initializer_list<int> data)
     for (int x : data)
         b.append(char(x));
     return std::make_unique<TMeta_Event>(type, b);
-}
-
-// Each stored event as "time:status:data1".
-std::vector<std::string> listing(const TMIDI_Container& c)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < c.Count(); ++i) {
-        const TMIDI_Event* e = c.Event(i);
-        out.push_back(std::to_string(e->Time()) + ":" + std::to_string(e->MIDI_Message()) + ":"
-                      + std::to_string(e->Data_Byte_1()));
-    }
-    return out;
 }
 
 struct Commands : ISubscribe {
@@ -101,7 +92,7 @@ TEST(MidiContainer, StoreOrders)
         TMIDI_Container c;
         for (auto [t, type, d1, d2] : r.events)
             c.store_event(ev(t, type, d1, d2));
-        EXPECT_EQ(listing(c), r.order) << r.what;
+        EXPECT_EQ(Listing(c), r.order) << r.what;
     }
 }
 
@@ -250,7 +241,7 @@ TEST(MidiContainer, StoreAfterRemoveShortenedTheList)
     EXPECT_EQ(c.store_event(ev(9, 0x90, 9, 1)), 2);
     EXPECT_EQ(c.Count(), 3);
     EXPECT_EQ(c.Track_Count(1), 5);
-    EXPECT_EQ(listing(c), (std::vector<std::string>{"1:144:1", "2:144:2", "9:144:9"}));
+    EXPECT_EQ(Listing(c), (std::vector<std::string>{"1:144:1", "2:144:2", "9:144:9"}));
 
     // Out of order after add_event: the walk from the last insertion decides.
     c.add_event(ev(0, 0x90, 50, 1));
@@ -273,7 +264,7 @@ TEST(MidiContainer, StoreAfterRemoveShortenedTheList)
     list.push_back(ev(7, 0x90, 1, 1));
     list.push_back(ev(3, 0x90, 2, 1));
     c.assign_events(std::move(list));
-    EXPECT_EQ(listing(c), (std::vector<std::string>{"3:144:2", "7:144:1"}));
+    EXPECT_EQ(Listing(c), (std::vector<std::string>{"3:144:2", "7:144:1"}));
 }
 
 TEST(MidiContainer, BlockedListAgreesWithAPlainOne)

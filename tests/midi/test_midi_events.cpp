@@ -5,17 +5,12 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include "MidiTestUtil.h"
+
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int x : list)
-        b.append(char(x));
-    return b;
-}
 
 QByteArray written(const TMIDI_Event& e)
 {
@@ -106,10 +101,10 @@ TEST(MidiEvent, MetaTextForms)
 {
     struct Row { int type; QByteArray text; const char* shown; };
     const Row rows[] = {
-        {0x51, bytes({0x07, 0xA1, 0x20}), "Set tempo: 500000"},
-        {0x51, bytes({0x07}), "Set tempo: 458752"},
+        {0x51, ByteString({0x07, 0xA1, 0x20}), "Set tempo: 500000"},
+        {0x51, ByteString({0x07}), "Set tempo: 458752"},
         {0x00, "A", "Sequence number: A"},
-        {0x00, bytes({0x01, 0x02}), "Sequence number: 258"},
+        {0x00, ByteString({0x01, 0x02}), "Sequence number: 258"},
         {0x01, "hello", "Text: hello"},
         {0x02, "(c)", "Copyright: (c)"},
         {0x03, ToCp1251(QStringLiteral("Песня")), "Track name: Песня"},
@@ -119,10 +114,10 @@ TEST(MidiEvent, MetaTextForms)
         {0x07, "cue", "Cue point: cue"},
         {0x20, "x", "Channel prefix: x"},
         {0x2F, "", "EOT"},
-        {0x54, bytes({0x01, 0x0A, 0xFF}), "SMPTE offset: 01 0A FF 00 00"},
-        {0x58, bytes({6, 3, 24, 8}), "Time signature: 06 03 24 08"},
-        {0x58, bytes({}), "Time signature: 00 00 00 00"},
-        {0x59, bytes({0xFD, 0x01}), "Key signature: FD 01"},
+        {0x54, ByteString({0x01, 0x0A, 0xFF}), "SMPTE offset: 01 0A FF 00 00"},
+        {0x58, ByteString({6, 3, 24, 8}), "Time signature: 06 03 24 08"},
+        {0x58, ByteString({}), "Time signature: 00 00 00 00"},
+        {0x59, ByteString({0xFD, 0x01}), "Key signature: FD 01"},
         {0x7F, "v", "Sysex 7F: v"},
         {0x0A, "z", "Meta (10) z"},
     };
@@ -152,7 +147,7 @@ TEST(MidiEvent, BinaryRoundTrips)
         EXPECT_TRUE(in.atEnd());
     }
     QBuffer shortFile;
-    shortFile.setData(bytes({0x90, 60}));
+    shortFile.setData(ByteString({0x90, 60}));
     shortFile.open(QIODevice::ReadOnly);
     TMIDI_Event cut;
     EXPECT_THROW(cut.read_event(shortFile), EInOutError);
@@ -161,13 +156,13 @@ TEST(MidiEvent, BinaryRoundTrips)
 TEST(MidiEvent, MetaLengthIsAVariableLengthQuantity)
 {
     struct Row { int length; QByteArray lengthBytes; };
-    const Row rows[] = {{0, bytes({0x00})}, {5, bytes({0x05})}, {127, bytes({0x7F})},
-                        {128, bytes({0x81, 0x00})}, {200, bytes({0x81, 0x48})}, {300, bytes({0x82, 0x2C})}};
+    const Row rows[] = {{0, ByteString({0x00})}, {5, ByteString({0x05})}, {127, ByteString({0x7F})},
+                        {128, ByteString({0x81, 0x00})}, {200, ByteString({0x81, 0x48})}, {300, ByteString({0x82, 0x2C})}};
     for (const Row& r : rows) {
         const QByteArray text(r.length, 'a');
         TMeta_Event m(0x01, text);
         const QByteArray b = written(m);
-        EXPECT_EQ(b, bytes({0xFF, 0x01}) + r.lengthBytes + text) << r.length;
+        EXPECT_EQ(b, ByteString({0xFF, 0x01}) + r.lengthBytes + text) << r.length;
         EXPECT_EQ(m.Size(), std::uint32_t(b.size())) << r.length;
         EXPECT_EQ(m.Data_Byte_2(), r.length % 256);
     }
@@ -221,7 +216,7 @@ TEST(MidiEvent, CopyKeepsTimeAndPortButNoSysex)
 {
     TMIDI_Event e(77, 3, 0xB0, 7, 90);
     e.SetPort(4);
-    e.Sysex = bytes({0xF0, 1, 0xF7});
+    e.Sysex = ByteString({0xF0, 1, 0xF7});
     auto c = e.copy_event();
     EXPECT_EQ(c->MIDI_Message(), 0xB2);
     EXPECT_EQ(c->Time(), 77u);
@@ -245,8 +240,8 @@ TEST(MidiEvent, ByteHelpers)
     EXPECT_EQ(bytes_to_int(0x12, 0x34, 0x56, 0x78), 0x12345678);
     EXPECT_EQ(bytes_to_word(1, 2), 258);
     struct Row { std::uint32_t v; QByteArray b; };
-    const Row rows[] = {{0, bytes({0})}, {127, bytes({0x7F})}, {128, bytes({0x81, 0x00})},
-                        {16383, bytes({0xFF, 0x7F})}, {0x0FFFFFFF, bytes({0xFF, 0xFF, 0xFF, 0x7F})}};
+    const Row rows[] = {{0, ByteString({0})}, {127, ByteString({0x7F})}, {128, ByteString({0x81, 0x00})},
+                        {16383, ByteString({0xFF, 0x7F})}, {0x0FFFFFFF, ByteString({0xFF, 0xFF, 0xFF, 0x7F})}};
     for (const Row& r : rows)
         EXPECT_EQ(var_len_bytes(r.v), r.b) << r.v;
 

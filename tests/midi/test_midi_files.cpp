@@ -9,19 +9,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "MidiTestUtil.h"
+
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
 
 const QString Fixtures = QStringLiteral(PULVEX_SOURCE_DIR "/tests/midi/fixtures/");
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int x : list)
-        b.append(char(x));
-    return b;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -81,7 +76,7 @@ QString loadBytes(const QByteArray& data, TMIDI_Container& c, QStringList* dump 
     return {};
 }
 
-const QByteArray EmptyFile = bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 1, 0, 8,
+const QByteArray EmptyFile = ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 1, 0, 8,
                                     0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 19,
                                     0, 0xFF, 0x58, 4, 4, 2, 32, 8,
                                     0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
@@ -121,16 +116,16 @@ TEST(MidiFileWriter, SongOnChannelsOneAndTen)
     const QString path = dir.filePath(QStringLiteral("song.mid"));
     c.SaveToFile(path);
     const QByteArray name = ToCp1251(QStringLiteral("Песня"));
-    QByteArray expected = bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 4, 0, 8,
+    QByteArray expected = ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 4, 0, 8,
                                  0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 19,
                                  0, 0xFF, 0x58, 4, 6, 3, 32, 8,
                                  0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
                                  0, 0xFF, 0x2F, 0});
-    expected += bytes({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 28, 0, 0xFF, 3, 5}) + name
-                + bytes({0, 0xC0, 5, 0, 0x90, 60, 100, 8, 0x80, 60, 0, 0, 0x99, 38, 90, 0, 0xFF, 0x2F, 0});
-    expected += bytes({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 13, 0, 0xFF, 3, 1, '3',
+    expected += ByteString({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 28, 0, 0xFF, 3, 5}) + name
+                + ByteString({0, 0xC0, 5, 0, 0x90, 60, 100, 8, 0x80, 60, 0, 0, 0x99, 38, 90, 0, 0xFF, 0x2F, 0});
+    expected += ByteString({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 13, 0, 0xFF, 3, 1, '3',
                        9, 0x92, 40, 90, 0, 0xFF, 0x2F, 0});
-    expected += bytes({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 19, 0, 0xFF, 3, 2, '1', '0',
+    expected += ByteString({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, 19, 0, 0xFF, 3, 2, '1', '0',
                        4, 0x99, 36, 127, 0x81, 0x08, 0x89, 36, 0, 0, 0xFF, 0x2F, 0});
     EXPECT_EQ(readAll(path).toHex(' '), expected.toHex(' '));
     if (haveMidicsv()) {
@@ -174,13 +169,9 @@ TEST(MidiFileReader, CsvmidiFixture)
     TMIDI_Container c;
     c.LoadFromFile(Fixtures + QStringLiteral("reader_div96.mid"));
     EXPECT_EQ(c.Division(), 96);
-    std::vector<std::string> got;
-    for (int i = 0; i < c.Count(); ++i) {
-        const TMIDI_Event* e = c.Event(i);
-        got.push_back(std::to_string(e->Time()) + ":" + std::to_string(e->MIDI_Message()) + ":"
-                      + std::to_string(e->Data_Byte_1()) + ":" + std::to_string(e->Data_Byte_2()));
-        EXPECT_EQ(e->Port(), 0);
-    }
+    const std::vector<std::string> got = Listing(c, true);
+    for (int i = 0; i < c.Count(); ++i)
+        EXPECT_EQ(c.Event(i)->Port(), 0);
     // Division 96: a unit is 12 ticks. The second track is not read (the header says one).
     const std::vector<std::string> expected = {
         "0:255:3:4",    "0:255:81:3",  "0:255:88:4",  "0:255:89:2", "0:192:5:0",
@@ -195,7 +186,7 @@ TEST(MidiFileReader, CsvmidiFixture)
     EXPECT_EQ(c.Ticks_Per_Quarter(), 24);
     EXPECT_EQ(c.Key(), 3);
     EXPECT_FALSE(c.Major());
-    EXPECT_EQ(c.Event(9)->Text(), bytes({0x43, 0x10, 0xF7}));
+    EXPECT_EQ(c.Event(9)->Text(), ByteString({0x43, 0x10, 0xF7}));
     EXPECT_EQ(c.Event(11)->Text().size(), 200);
     EXPECT_EQ(c.Event(11)->Text().left(3), "abc");
     EXPECT_EQ(c.Voice_Count(1), 2);
@@ -221,23 +212,23 @@ TEST(MidiFileReader, RawCopyLineForLine)
 
 TEST(MidiFileReader, HandMadeBytesAndErrors)
 {
-    const QByteArray header = bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 8});
+    const QByteArray header = ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 8});
     auto track = [](const QByteArray& body) {
-        return bytes({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, int(body.size())}) + body;
+        return ByteString({0x4D, 0x54, 0x72, 0x6B, 0, 0, 0, int(body.size())}) + body;
     };
     struct Row { const char* what; QByteArray file; const char* error; int events; };
     const Row rows[] = {
-        {"data byte after a meta event", header + track(bytes({0, 0xFF, 1, 1, 'x', 0, 0x40})), "", 1},
-        {"track starting with a data byte", header + track(bytes({0, 0x40, 0x40})), "Unexpected running status", 0},
-        {"no MThd", bytes({'R', 'I', 'F', 'F', 0, 0, 0, 6}), "This is not a legal MIDI file. MThd header lacks", 0},
-        {"header length 7", bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 7}), "This is not a legal MIDI file. MThd header lacks", 0},
-        {"no MTrk", header + bytes({'M', 'T', 'r', 'x', 0, 0, 0, 0}), "This is not a legal MIDI file. Track header lacks", 0},
-        {"cut inside an event", (header + track(bytes({0, 0x90, 60, 100}))).left(24), "Unexpected EOF in MIDI file.", 0},
-        {"division 4", bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 4}), "Division 4 is not supported", 0},
-        {"division 0", bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}), "Division 0 is not supported", 0},
-        {"SMPTE division taken as ticks", bytes({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28})
-                                              + track(bytes({0x83, 0x9C, 0x50, 0x90, 60, 100})), "", 1},
-        {"meta length beyond the file", header + track(bytes({0, 0xFF, 1, 0x8F, 0xFF, 0xFF, 0x7F, 'a'})),
+        {"data byte after a meta event", header + track(ByteString({0, 0xFF, 1, 1, 'x', 0, 0x40})), "", 1},
+        {"track starting with a data byte", header + track(ByteString({0, 0x40, 0x40})), "Unexpected running status", 0},
+        {"no MThd", ByteString({'R', 'I', 'F', 'F', 0, 0, 0, 6}), "This is not a legal MIDI file. MThd header lacks", 0},
+        {"header length 7", ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 7}), "This is not a legal MIDI file. MThd header lacks", 0},
+        {"no MTrk", header + ByteString({'M', 'T', 'r', 'x', 0, 0, 0, 0}), "This is not a legal MIDI file. Track header lacks", 0},
+        {"cut inside an event", (header + track(ByteString({0, 0x90, 60, 100}))).left(24), "Unexpected EOF in MIDI file.", 0},
+        {"division 4", ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 4}), "Division 4 is not supported", 0},
+        {"division 0", ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}), "Division 0 is not supported", 0},
+        {"SMPTE division taken as ticks", ByteString({0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28})
+                                              + track(ByteString({0x83, 0x9C, 0x50, 0x90, 60, 100})), "", 1},
+        {"meta length beyond the file", header + track(ByteString({0, 0xFF, 1, 0x8F, 0xFF, 0xFF, 0x7F, 'a'})),
          "Unexpected EOF in MIDI file.", 0},
     };
     for (const Row& r : rows) {
