@@ -57,7 +57,7 @@ void MemoryMidiBackend::clearPorts()
     ins_.clear();
 }
 
-void MemoryMidiBackend::setOutput(const std::string& name, const MemoryMidiPort& port)
+void MemoryMidiBackend::setPort(const std::string& name, const MemoryMidiPort& port)
 {
     std::lock_guard lock(mutex_);
     for (auto& p : outs_)

@@ -24,7 +24,8 @@ public:
     void addOutput(const MemoryMidiPort& port);
     void addInput(const MemoryMidiPort& port);
     void clearPorts();
-    void setOutput(const std::string& name, const MemoryMidiPort& port);
+    // Replaces the configuration of the output or input of that name.
+    void setPort(const std::string& name, const MemoryMidiPort& port);
 
     // Every message sent to an output, short ones as their bytes, in order.
     std::vector<std::vector<std::uint8_t>> sent(const std::string& port) const;

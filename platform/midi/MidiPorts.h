@@ -59,7 +59,7 @@ struct MidiLongBuffer {
 enum : std::uint32_t { MidiBufDone = 1, MidiBufPrepared = 2, MidiBufInQueue = 4 };
 
 // What a callback is told. InLongData and OutDone carry the buffer in param1.
-enum class MidiNotice { InOpen, InClose, InData, InLongData, InError, InLongError, OutOpen, OutClose, OutDone };
+enum class MidiNotice { InData, InLongData, InLongError, OutDone };
 
 // Called on the backend's thread (OutDone on the sending thread); param2 is the
 // time stamp of input in milliseconds since the input started.

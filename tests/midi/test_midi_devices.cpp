@@ -100,6 +100,21 @@ TEST_F(MidiDevices, InputSettersAndTheirErrors)
     EXPECT_EQ(MidiOpenHandleCount(), 0);
 }
 
+TEST_F(MidiDevices, CapabilitiesThatCannotBeRead)
+{
+    MemoryMidiPort mute = MemPort("Synth B", MidiTechSynth);
+    mute.capsResult = MidiErrNoDriver;
+    ports->setPort("Synth B", mute);
+    Refresh();
+    TMIDI_Device_Output out;
+    EXPECT_EQ(Raised([&] { out.SetDeviceID(1); }), "No MIDI driver is installed.");
+    EXPECT_EQ(out.Error(), MidiErrNoDriver);
+    EXPECT_EQ(Raised([&] { out.SetProductName("Broken C"); }), "No MIDI driver is installed.")
+        << "the search stops at the port it cannot read";
+    out.SetDeviceID(0);
+    EXPECT_EQ(out.ProductName(), "Port A");
+}
+
 TEST_F(MidiDevices, LastOutputHandleFollowsEveryOpening)
 {
     TMIDI_Device_Output good, broken;
@@ -378,13 +393,13 @@ TEST_F(MidiDevices, FailingInputOpenClosesTheDeviceBeforeFreeing)
     EXPECT_EQ(MidiOpenHandleCount(), 0);
 
     MemoryMidiPort fixed = MemPort("In B");
-    ports->setOutput("In B", fixed);
+    ports->setPort("In B", fixed);
     EXPECT_TRUE(in.Open());
     EXPECT_TRUE(in.Close());
 
     MemoryMidiPort taken = MemPort("In B");
     taken.openResult = MidiErrAllocated;
-    ports->setOutput("In B", taken);
+    ports->setPort("In B", taken);
     EXPECT_FALSE(in.Open());
     EXPECT_EQ(in.Error(), MidiErrAllocated);
 }
