@@ -259,16 +259,38 @@ bool TSignalsViewModel::SaveChanges(bool showMessage)
     FSetModified(false);
     if (!loaded)
         return true;
-    if (SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord))
+    const TRRFilesSaved saved =
+        SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord, RenameFile);
+    if (saved == TRRFilesSaved::Both)
         return true;
-    // The old files are intact; the corrections stay pending for another try.
+    // The corrections stay pending for another try, which writes the pair anew.
     FSetModified(true);
-    ShowMessage(MsgKind::Error, QString(),
-                GetLangText(QStringLiteral("svf.msg.save_error"),
-                            QStringLiteral("Не удалось сохранить изменения RR-интервалов. "
-                                           "Файлы сеанса остались прежними.")),
-                mbOK, this);
+    const QString text =
+        saved == TRRFilesSaved::Neither
+            ? GetLangText(QStringLiteral("svf.msg.save_error"),
+                          QStringLiteral("Не удалось сохранить изменения RR-интервалов. "
+                                         "Файлы сеанса остались прежними."))
+            : GetLangText(QStringLiteral("svf.msg.save_error_partial"),
+                          QStringLiteral("Изменения RR-интервалов сохранены не полностью: "
+                                         "RR-интервалы записаны, а список исключённых "
+                                         "интервалов остался прежним и может указывать на "
+                                         "другие интервалы. Сохраните изменения ещё раз."));
+    ShowMessage(MsgKind::Error, QString(), text, mbOK, this);
     return false;
+}
+
+bool TSignalsViewModel::ToggleInverseSignal()
+{
+    if (!ToggleInverseECG(Database, PrevSessionID)) {
+        ShowMessage(MsgKind::Error, QString(),
+                    GetLangText(QStringLiteral("svf.msg.invert_error"),
+                                QStringLiteral("Не удалось сохранить инверсию ЭКГ в записи "
+                                               "сеанса. ЭКГ показана как прежде.")),
+                    mbOK, this);
+        return false;
+    }
+    InverseSignal = ReadInverseECG(Database, PrevSessionID);
+    return true;
 }
 
 void TSignalsViewModel::Corrected()

@@ -1,8 +1,9 @@
 #include "platform/core/RtlText.h"
 
+#include "platform/core/CNumberText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -200,17 +201,21 @@ int64_t Trunc(double x)
 
 std::string SignificantDigits(double x, int digits, int& exp10)
 {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%.*Le", std::max(digits - 1, 0), static_cast<long double>(std::fabs(x)));
-    // buf: d.ddd...e[+-]XX
+    const std::string text = CNumberText(static_cast<long double>(std::fabs(x)),
+                                         std::chars_format::scientific, std::max(digits - 1, 0));
+    // text: d.ddd...e[+-]XX
+    const size_t e = text.find('e');
     std::string mant;
-    mant += buf[0];
-    const char* p = buf + 1;
-    if (*p == '.')
-        ++p;
-    while (*p && *p != 'e')
-        mant += *p++;
-    exp10 = *p ? std::atoi(p + 1) : 0;
+    for (size_t i = 0; i < std::min(e, text.size()); ++i)
+        if (text[i] != '.')
+            mant += text[i];
+    exp10 = 0;
+    if (e != std::string::npos) {
+        size_t at = e + 1;
+        if (at < text.size() && text[at] == '+')
+            ++at;
+        std::from_chars(text.data() + at, text.data() + text.size(), exp10);
+    }
     return mant;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/BFDFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -55,7 +56,7 @@ struct CountingDisplay : TResultsDisplay {
 TEST_F(ReviewTest, RewrittenRRFileHoldsSecondsAndMilliseconds)
 {
     RRList l = BeatsAt({1000, 1800, 2500});
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_EQ(Records(seanceID + "RR.bfd"),
               (std::vector<Record>{{1.0f, 800}, {1.8f, 700}, {2.5f, 0}}));
     EXPECT_TRUE(Bytes(seanceID + "RR.bfd")
@@ -68,7 +69,7 @@ TEST_F(ReviewTest, ExcludedBeatsGoToBadRRAndBack)
 {
     RRList l = BeatsAt({0, 800, 1600, 2400, 3200, 4000});
     l[1].IsBad = l[4].IsBad = true; // beats 2 and 5 counted from 1
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_EQ(Bytes(seanceID + "badrr.dat"), QByteArray("2\r\n5\r\n"));
     RRList back;
     LoadRRFile(seanceID, "RR.bfd", back);
@@ -78,37 +79,94 @@ TEST_F(ReviewTest, ExcludedBeatsGoToBadRRAndBack)
         EXPECT_EQ(back[i].IsBad, l[i].IsBad);
     }
     l[1].IsBad = l[4].IsBad = false;
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_FALSE(QFile::exists(seanceID + "badrr.dat"));
-    ASSERT_TRUE(SaveRRFiles(seanceID, {}, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, {}, &db), TRRFilesSaved::Both);
     EXPECT_FALSE(QFile::exists(seanceID + "RR.bfd"));
 }
 
-TEST_F(ReviewTest, InterruptedSaveKeepsTheOldFiles)
-{
-    RRList l = BeatsAt({0, 800, 1600, 2400});
-    l[2].IsBad = true;
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
-    const QByteArray oldRR = Bytes(seanceID + "RR.bfd"), oldBad = Bytes(seanceID + "badrr.dat");
+// Saves of a beat list over a pair already on disk.
+class RRPairTest : public ReviewTest {
+protected:
+    struct OldPair {
+        QByteArray rr, bad;
+    };
+    // A pair on disk (beat 3 excluded) and the bytes it was saved as.
+    OldPair SaveOldPair()
+    {
+        RRList l = BeatsAt({0, 800, 1600, 2400});
+        l[2].IsBad = true;
+        EXPECT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
+        return {Bytes(seanceID + "RR.bfd"), Bytes(seanceID + "badrr.dat")};
+    }
+    // Other beats, beat 1 excluded, to save over it.
+    static RRList ChangedBeats()
+    {
+        RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
+        changed[0].IsBad = true;
+        return changed;
+    }
+};
 
-    RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
-    changed[0].IsBad = true;
+TEST_F(RRPairTest, InterruptedSaveKeepsTheOldFiles)
+{
+    const OldPair old = SaveOldPair();
+    const RRList changed = ChangedBeats();
     int written = 0;
     auto failing = [&](TBFDHandle h, float v, float t) {
         return ++written < 3 && WriteBFDRecord(h, v, t);
     };
-    EXPECT_FALSE(SaveRRFiles(seanceID, changed, &db, failing));
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, failing), TRRFilesSaved::Neither);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
     EXPECT_EQ(QDir(seanceID).entryList({"*saving*"}, QDir::Files), QStringList());
 
     // Someone holds the RR file mapped: nothing is replaced.
     TBFDMapping* held = OpenBFDMapping(seanceID + "RR.bfd");
     ASSERT_TRUE(held);
-    EXPECT_FALSE(SaveRRFiles(seanceID, changed, &db));
+    EXPECT_EQ(SaveRRFiles(seanceID, changed, &db), TRRFilesSaved::Neither);
     CloseBFDMapping(held);
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
+}
+
+// Renames through the file system, failing the ones whose number (from 1) is listed.
+TRenameFile FailingRenames(std::vector<int> failing, int& count)
+{
+    return [failing, &count](const QString& from, const QString& to) {
+        ++count;
+        return std::find(failing.begin(), failing.end(), count) == failing.end() &&
+               RenameFileOver(from, to);
+    };
+}
+
+TEST_F(RRPairTest, PairSaveIsAllOrNothing)
+{
+    // The RR file is replaced first; when the exclusion list cannot follow, the old RR file
+    // goes back, or the result says that only the RR file is new.
+    struct Row {
+        std::vector<int> failing; // 1: RR file, 2: exclusion list, 3: putting the old RR back
+        TRRFilesSaved expected;
+    } rows[] = {{{2}, TRRFilesSaved::Neither}, {{2, 3}, TRRFilesSaved::RRFileOnly}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.expected));
+        const OldPair old = SaveOldPair();
+        const RRList changed = ChangedBeats();
+        int renames = 0;
+        EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, WriteBFDRecord, FailingRenames(r.failing, renames)),
+                  r.expected);
+        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
+        if (r.expected == TRRFilesSaved::Neither) {
+            EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+            EXPECT_EQ(QDir(seanceID).entryList({"*saving*", "*.kept"}, QDir::Files), QStringList());
+        } else {
+            EXPECT_EQ(Records(seanceID + "RR.bfd").size(), changed.size());
+        }
+        // The next save writes the pair whole.
+        ASSERT_EQ(SaveRRFiles(seanceID, changed, &db), TRRFilesSaved::Both);
+        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), QByteArray("1\r\n"));
+        EXPECT_EQ(QDir(seanceID).entryList({"*saving*", "*.kept"}, QDir::Files), QStringList());
+    }
 }
 
 TEST_F(ReviewTest, LoadsTheSessionAndEmptiesForAnEmptyIdentifier)
@@ -255,21 +313,40 @@ TEST_F(ReviewTest, SavedCorrectionsReloadToTheSameBeats)
     }
 }
 
-TEST_F(ReviewTest, FailedSaveKeepsTheCorrectionsPending)
+TEST_F(ReviewTest, FailedSaveKeepsTheCorrectionsPendingAndSaysWhatIsOnDisk)
 {
-    RecordingMessageBoxes boxes;
-    ScopedMessageBoxes scope(&boxes);
-    TSignalsViewModel v;
-    float lo, hi;
-    v.SetSessionView(seanceID, lo, hi);
-    v.SetSessionID(seanceID);
-    v.DeleteBeat(3);
-    v.WriteRecord = [](TBFDHandle, float, float) { return false; };
-    EXPECT_FALSE(v.SaveChanges(false));
-    EXPECT_TRUE(v.FIsModified());
-    ASSERT_EQ(boxes.requests.size(), 1);
-    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
-    EXPECT_EQ(Records(seanceID + "RR.bfd").size(), beats.size());
+    struct Row {
+        bool recordsFail;
+        std::vector<int> failingRenames;
+        const char* text;
+        size_t beatsOnDisk;
+    } rows[] = {
+        {true, {}, "Файлы сеанса остались прежними", beats.size()},
+        {false, {2}, "Файлы сеанса остались прежними", beats.size()},
+        {false, {2, 3}, "список исключённых интервалов остался прежним", beats.size() - 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_TRUE(reviewtest::WriteRR(seanceID + "RR.bfd", beats));
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        TSignalsViewModel v;
+        float lo, hi;
+        v.SetSessionView(seanceID, lo, hi);
+        v.SetSessionID(seanceID);
+        v.DeleteBeat(3);
+        v.SetIntervalBad(1, true);
+        if (r.recordsFail)
+            v.WriteRecord = [](TBFDHandle, float, float) { return false; };
+        int renames = 0;
+        v.RenameFile = FailingRenames(r.failingRenames, renames);
+        EXPECT_FALSE(v.SaveChanges(false));
+        EXPECT_TRUE(v.FIsModified());
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_TRUE(boxes.requests[0].text.contains(QString::fromUtf8(r.text))) << boxes.requests[0].text.toStdString();
+        EXPECT_EQ(Records(seanceID + "RR.bfd").size(), r.beatsOnDisk);
+    }
 }
 
 TEST_F(ReviewTest, AcceptanceFlagPerSession)
@@ -333,6 +410,38 @@ TEST_F(ReviewTest, InverseECGTogglesAndLoads)
     EXPECT_TRUE(v.InverseSignal);
     EXPECT_TRUE(ToggleInverseECG(&db, seanceID));
     EXPECT_FALSE(ReadInverseECG(&db, seanceID));
+}
+
+TEST_F(ReviewTest, InversionFlipsOnlyWhatTheRecordStored)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    TSignalsViewModel v;
+    float lo, hi;
+    v.SetSessionView(seanceID, lo, hi);
+    v.SetSessionID(seanceID);
+    ASSERT_TRUE(v.ToggleInverseSignal());
+    EXPECT_TRUE(v.InverseSignal);
+    EXPECT_TRUE(boxes.requests.isEmpty());
+
+    // The record's file cannot be replaced (a folder took its name): nothing flips, and the
+    // next load agrees with what is shown.
+    const QString info = seanceID + "Info.txt";
+    const QByteArray stored = Bytes(info);
+    ASSERT_TRUE(QFile::remove(info));
+    ASSERT_TRUE(QDir().mkdir(info));
+    EXPECT_FALSE(v.ToggleInverseSignal());
+    EXPECT_TRUE(v.InverseSignal);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    ASSERT_TRUE(QDir().rmdir(info));
+    QFile f(info);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stored);
+    f.close();
+    v.SetSessionID(QString());
+    v.SetSessionID(seanceID);
+    EXPECT_TRUE(v.InverseSignal);
 }
 
 TEST_F(ReviewTest, RenamedParticipantDoesNotLoseCorrections)
@@ -425,4 +534,19 @@ TEST_F(ReviewTest, DamagedTimesLeaveTheirFileOutAndSaySo)
         EXPECT_LE(v.RealSessionDuration, 10);
         EXPECT_LE(v.ScrollLength, 10000);
     }
+}
+
+// A FIFO in the place of "badrr.dat" is refused instead of waited on.
+TEST_F(RRPairTest, AFifoNamedBadRRIsNotWaitedOn)
+{
+    const QString bad = seanceID + "badrr.dat";
+    QFile::remove(bad);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    ::alarm(20); // a hang becomes a failure of this program instead of a stuck run
+    RRList list;
+    LoadRRFile(seanceID, "RR.bfd", list);
+    ::alarm(0);
+    EXPECT_FALSE(list.empty());
+    for (const TRRData& r : list)
+        EXPECT_FALSE(r.IsBad);
 }

@@ -1,5 +1,7 @@
 #include "platform/core/RtlText.h"
 
+#include "common/Requirements.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,15 +81,28 @@ TEST(RtlText, RoundingADamagedValueIsDefined)
     }
 }
 
-TEST(RtlText, FormatFixedRoundsDecimalTiesAwayFromZero)
+namespace {
+
+class LocaleFreeNumbers : public test::UnderEachNumberLocale {};
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleFreeNumbers, testing::ValuesIn(test::NumberLocales));
+
+} // namespace
+
+TEST_P(LocaleFreeNumbers, FormatFixedRoundsDecimalTiesAwayFromZero)
 {
     struct Row { double x; int dec; const char* expected; } rows[] = {
         {801.25, 1, "801.3"}, {-801.25, 1, "-801.3"}, {0.5, 0, "1"}, {2.5, 0, "3"},
         {1.0, 3, "1.000"}, {12.34, 1, "12.3"}, {0.0005, 3, "0.001"}, {9.96, 1, "10.0"},
         {0.0, 2, "0.00"}, {-0.001, 1, "0.0"}, {123456.0, 0, "123456"}, {1e-9, 3, "0.000"},
-        {double(0.15f), 1, "0.2"}};
+        {double(0.15f), 1, "0.2"}, {1234567.891, 2, "1234567.89"}};
     for (const auto& r : rows)
         EXPECT_EQ(FormatFixed(r.x, r.dec), r.expected) << r.x;
+    int exp10 = 0;
+    EXPECT_EQ(SignificantDigits(-1234.5, 3, exp10), "123");
+    EXPECT_EQ(exp10, 3);
+    EXPECT_EQ(SignificantDigits(0.00066, 2, exp10), "66");
+    EXPECT_EQ(exp10, -4);
 }
 
 TEST(RtlText, DatePatterns)
