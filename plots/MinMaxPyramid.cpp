@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pulvex {
 
 void MinMaxPyramid::clear()
@@ -11,36 +15,57 @@ void MinMaxPyramid::clear()
     m_levels.clear();
 }
 
-void MinMaxPyramid::build(const float* pairs, size_t count)
+namespace {
+
+// Min and max of the values of kBaseBlock whole records. NaN values lose every
+// comparison and so never replace a bound (MINPS/MAXPS keep the second operand then).
+MinMax BlockRange(const unsigned char* p)
+{
+    constexpr size_t n = MinMaxPyramid::kBaseBlock;
+#if defined(__SSE2__)
+    // Four floats a load: two records, (time, value, time, value); times come along
+    // and are dropped at the end.
+    __m128 mn = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 mx = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (size_t k = 0; k < n * 8; k += 16) {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(p + k));
+        mn = _mm_min_ps(v, mn);
+        mx = _mm_max_ps(v, mx);
+    }
+    alignas(16) float lo[4], hi[4];
+    _mm_store_ps(lo, mn);
+    _mm_store_ps(hi, mx);
+    MinMax m;
+    m.add(MinMax{lo[1], hi[1]});
+    m.add(MinMax{lo[3], hi[3]});
+    return m;
+#else
+    MinMax m;
+    for (size_t k = 0; k < n; ++k) {
+        float v;
+        std::memcpy(&v, p + 8 * k + 4, sizeof v);
+        m.add(v);
+    }
+    return m;
+#endif
+}
+
+} // namespace
+
+void MinMaxPyramid::build(const void* pairs, size_t count)
 {
     clear();
     if (!pairs || count == 0)
         return;
-    m_pairs = pairs;
+    m_pairs = static_cast<const unsigned char*>(pairs);
     m_count = count;
 
-    // First level straight from the records: the only pass over the whole array.
+    // The first level straight from the records: the only pass over the whole array.
     const size_t n1 = (count + kBaseBlock - 1) / kBaseBlock;
     std::vector<MinMax> level(n1);
     const size_t full = count / kBaseBlock;
-    for (size_t b = 0; b < full; ++b) {
-        const float* p = pairs + 2 * b * kBaseBlock + 1;
-        float mn = p[0], mx = p[0];
-        for (size_t k = 1; k < kBaseBlock; ++k) {
-            const float v = p[2 * k];
-            mn = v < mn ? v : mn;
-            mx = v > mx ? v : mx;
-        }
-        // A NaN in the first slot survives the loop above; start over the slow way.
-        if (!(mn <= mx)) {
-            MinMax m;
-            for (size_t k = 0; k < kBaseBlock; ++k)
-                m.add(p[2 * k]);
-            level[b] = m;
-        } else {
-            level[b] = {mn, mx};
-        }
-    }
+    for (size_t b = 0; b < full; ++b)
+        level[b] = BlockRange(m_pairs + 8 * b * kBaseBlock);
     if (full < n1) {
         MinMax m;
         for (size_t i = full * kBaseBlock; i < count; ++i)

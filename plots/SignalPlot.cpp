@@ -45,7 +45,7 @@ void SignalPlot::seriesChanged()
     emit dataChanged();
 }
 
-void SignalPlot::setSeries(const float* pairs, size_t count)
+void SignalPlot::setSeries(const void* pairs, size_t count)
 {
     m_owned.clear();
     m_owned.shrink_to_fit();
@@ -275,6 +275,28 @@ void SignalPlot::setMarkerLabel(int index, const QString& label, const QColor& b
     m_markers[size_t(index)].label = label;
     m_markers[size_t(index)].labelBackground = background;
     update();
+}
+
+void SignalPlot::setMarkerLabeler(MarkerLabeler labeler)
+{
+    m_labeler = std::move(labeler);
+    update();
+}
+
+QString SignalPlot::markerLabel(int index, QColor* background) const
+{
+    QString label;
+    QColor color;
+    if (index >= 0 && index < int(m_markers.size())) {
+        const PlotMarker& m = m_markers[size_t(index)];
+        label = m.label;
+        color = m.labelBackground;
+        if (label.isEmpty() && m_labeler)
+            m_labeler(size_t(index), label, color);
+    }
+    if (background)
+        *background = color;
+    return label;
 }
 
 void SignalPlot::clearMarkers()
@@ -546,21 +568,32 @@ void SignalPlot::paintMarkers(QPainter& p, const QRectF& plot)
     p.setFont(m_markerFont);
     const QFontMetricsF fm(m_markerFont);
     double lastRight = -1e9;
+    QString made;
+    QColor madeBackground;
     for (size_t i = lo; i < hi; ++i) {
         const PlotMarker& m = m_markers[i];
-        if (m.label.isEmpty())
-            continue;
         const double x = std::floor(xm.toPixel(m.time)) + 7;
         if (x < lastRight + 3 || x > plot.right())
             continue;
-        const double w = fm.horizontalAdvance(m.label);
+        const QString* label = &m.label;
+        const QColor* background = &m.labelBackground;
+        if (label->isEmpty() && m_labeler) {
+            made.clear();
+            madeBackground = QColor();
+            m_labeler(i, made, madeBackground);
+            label = &made;
+            background = &madeBackground;
+        }
+        if (label->isEmpty())
+            continue;
+        const double w = fm.horizontalAdvance(*label);
         if (x + w < plot.left())
             continue;
         const QRectF box(x - 1, top + 2, w + 2, fm.height());
-        if (m.labelBackground.isValid())
-            p.fillRect(box, m.labelBackground);
+        if (background->isValid())
+            p.fillRect(box, *background);
         p.setPen(Qt::black);
-        p.drawText(QPointF(x, top + 2 + fm.ascent()), m.label);
+        p.drawText(QPointF(x, top + 2 + fm.ascent()), *label);
         lastRight = x + w;
     }
 }

@@ -8,6 +8,7 @@
 #include "plots/PlotCanvas.h"
 #include "plots/SeriesReduction.h"
 
+#include <functional>
 #include <vector>
 
 namespace pulvex {
@@ -25,10 +26,11 @@ public:
     explicit SignalPlot(QWidget* parent = nullptr);
 
     // ---- data ----
-    // Records of two floats (time in seconds, non-decreasing; value), shown in place:
-    // never copied, so the array must outlive the plot's use of it (until the next
-    // setSeries or clearSeries). Builds the min/max summary: O(count).
-    void setSeries(const float* pairs, size_t count);
+    // Records of two floats (time in seconds, non-decreasing; value) at any byte
+    // offset, shown in place: never copied, so the array must outlive the plot's use
+    // of it (until the next setSeries or clearSeries). Builds the min/max summary in
+    // one pass: O(count).
+    void setSeries(const void* pairs, size_t count);
     // The same for an array the plot keeps (small series such as an intervalogram).
     void setSeries(std::vector<float> pairs);
     void clearSeries();
@@ -81,6 +83,12 @@ public:
     void setMarker(int index, const PlotMarker& m);
     void setMarkerTime(int index, double time);
     void setMarkerLabel(int index, const QString& label, const QColor& background);
+    // Labels made when painted, for markers without a label of their own: a day of
+    // beats gets labels only where it is shown. Called with the marker's index.
+    using MarkerLabeler = std::function<void(size_t index, QString& label, QColor& background)>;
+    void setMarkerLabeler(MarkerLabeler labeler);
+    // The label marker index shows: its own, else the labeler's.
+    QString markerLabel(int index, QColor* background = nullptr) const;
     void clearMarkers();
     // Marker nearest to pixel column xPx within tolerancePx, -1 when none.
     int markerNear(double xPx, double tolerancePx = 3) const;
@@ -119,7 +127,7 @@ private:
     float shown(float v) const { return m_negated ? -v : v; }
 
     Source m_source = Source::None;
-    const float* m_borrowed = nullptr;
+    const void* m_borrowed = nullptr;
     size_t m_borrowedCount = 0;
     std::vector<float> m_owned;
     LiveSeriesBuffer m_live;
@@ -139,6 +147,7 @@ private:
 
     std::vector<PlotMarker> m_markers;
     bool m_markersSorted = true;
+    MarkerLabeler m_labeler;
     bool m_intervalArrows = false;
     bool m_markersDraggable = false;
     double m_markerTolerance = 3;

@@ -28,10 +28,10 @@ void TSignalsViewModel::FSetModified(bool v)
         emit modifiedChanged(v);
 }
 
-const float* TSignalsViewModel::SignalPairs() const
+const void* TSignalsViewModel::SignalPairs() const
 {
     if (m_mapping)
-        return m_mapping->Samples();
+        return m_mapping->Records;
     return m_flatLine.empty() ? nullptr : m_flatLine.data();
 }
 

@@ -49,8 +49,9 @@ public:
     bool FIsModified() const { return m_modified; }
     void FSetModified(bool v);
 
-    // ---- the signal on show: (time s, value) pairs, read in place ----
-    const float* SignalPairs() const;
+    // ---- the signal on show: (time s, value) float pairs at any byte offset,
+    // read in place from the mapped file ----
+    const void* SignalPairs() const;
     size_t SignalCount() const;
     // The mapped signal file while a session shows one (null otherwise); the
     // re-detection reads it from here, since the view holds the file's lock.

@@ -167,6 +167,17 @@ void TSessionController::CloseSessionFiles()
     m_dhRR = -1;
 }
 
+bool TSessionController::FlushSessionFiles()
+{
+    if (!m_env.Files)
+        return true;
+    bool ok = true;
+    for (int handle : {m_dhECG, m_dhRR})
+        if (handle >= 0)
+            ok = m_env.Files->Flush(handle) && ok;
+    return ok;
+}
+
 // ---- samples ----
 
 void TSessionController::TakeBeat(float bt, float pulseValue, float pulseECGValue, bool store)

@@ -73,6 +73,8 @@ protected:
     // behind `prefix`; the seance's start time is taken with them.
     void OpenSessionFiles(const QString& prefix);
     void CloseSessionFiles();
+    // The read tick's records go to the files; false when a write failed.
+    bool FlushSessionFiles();
     // Frees the device after closing what is still open.
     void FinishDevice();
 

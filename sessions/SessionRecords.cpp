@@ -15,6 +15,11 @@ bool TBFDSessionFiles::Write(int handle, float value, float time)
     return WriteBFDRecord(handle, value, time);
 }
 
+bool TBFDSessionFiles::Flush(int handle)
+{
+    return FlushBFDFile(handle);
+}
+
 void TBFDSessionFiles::Close(int handle)
 {
     CloseBFDFile(handle);

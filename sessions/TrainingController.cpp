@@ -300,6 +300,9 @@ void TTrainingController::ReadTick()
         }
     }
 
+    // One write per tick: a crash loses at most this tick's samples.
+    FlushSessionFiles();
+
     if (m_isRecorded && readAny) {
         const int g = int(RoundHalfEven(t));
         if (g != m_progress)

@@ -21,11 +21,14 @@ struct TTrainingDeviceAccess {
 };
 
 // The session's signal and RR files. A handle below 0 is none; writes to it fail.
+// Writes may wait in memory until Flush, which the controller calls once per read
+// tick; a failed write shows at the latest in that Flush.
 class ISessionFiles {
 public:
     virtual ~ISessionFiles() = default;
     virtual int Create(const QString& seanceID, const QString& fileName) = 0;
     virtual bool Write(int handle, float value, float time) = 0;
+    virtual bool Flush(int /*handle*/) { return true; }
     virtual void Close(int handle) = 0;
 };
 

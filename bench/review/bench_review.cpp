@@ -1,15 +1,21 @@
-// Opening 1000 Hz seances in the results view (load, analysis and first
-// paint), then scroll steps of the signal chart at several window widths.
-// Full run: 1 hour and 24 hours; --quick: 10 minutes.
+// The results view as the program runs it, shown offscreen: opening a seance (load,
+// analysis and first paint), each kind of correction with its repaint, scroll steps
+// of the signal chart, and the peak memory, at 10 min, 1 h, 6 h and 24 h of a 1000 Hz
+// pulse signal and 24 h of a 1024 Hz ECG. The seances are written for this run into
+// a temporary folder, one at a time; each is measured in a process of its own, so its
+// peak memory is its own. The full run exits 1 when a goal is missed; --quick (CTest)
+// measures 10 min and 1 h and only reports.
 #include "review/SyntheticSeance.h"
 
 #include "plots/SignalPlot.h"
 #include "review/SignalsView.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -23,47 +29,68 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The goals of a day-long seance.
+constexpr double kOpenLimitMs = 1000;
+constexpr double kCorrectionLimitMs = 100;
+constexpr double kScrollLimitMs = 30;
+constexpr double kMemoryLimitOfFile = 1.2;
+constexpr double kGrowthLimit = 0.25; // 6 h against 24 h
+
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void Paint(QWidget* w, QImage& image)
+long PeakKilobytes()
 {
-    QPainter p(&image);
-    w->render(&p);
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
-bool Run(const QString& folder, double seconds, double& worstStep)
+struct Figures {
+    double openFirst = 0, openWarm = 0;
+    double bad = 0, del = 0, insert = 0, drag = 0;
+    double scrollWorst = 0;
+    double peakMB = 0, fileMB = 0;
+    long beats = 0;
+    double correctionWorst() const { return std::max({bad, del, insert, drag}); }
+};
+
+// ---- the measuring process ----
+
+double Open(TfmSignalsview& view, const QString& id)
 {
-    const QString id = folder + QStringLiteral("/S%1/").arg(int(seconds));
-    QDir().mkpath(id);
-    const auto beats = reviewtest::MakeBeats(seconds);
-    // "Ivanova" puts the records at an odd offset: the slower, copying case.
-    const auto w0 = Clock::now();
-    if (!reviewtest::WriteECG(id + "ECG.bfd", seconds, 1000, beats, "Ivanova") ||
-        !reviewtest::WriteRR(id + "RR.bfd", beats, "Ivanova"))
-        return false;
-    const double writeMs = Ms(Clock::now() - w0);
-
-    TfmSignalsview view;
-    view.resize(1400, 860);
-    view.show();
-    QApplication::processEvents();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-
     const auto t0 = Clock::now();
     view.SetSessionView(id);
     view.SetSessionID(id);
-    const auto t1 = Clock::now();
-    Paint(&view, image);
-    const auto t2 = Clock::now();
-    std::printf("%6.0f s seance (%zu records, %zu beats; written in %.0f ms): load %.0f ms, "
-                "first paint %.0f ms, open total %.0f ms\n",
-                seconds, view.Model.SignalCount(), view.Model.RRList.size(), writeMs, Ms(t1 - t0),
-                Ms(t2 - t1), Ms(t2 - t0));
+    QApplication::processEvents(); // the layout of what changed
+    view.repaint();
+    return Ms(Clock::now() - t0);
+}
 
-    QImage chartImage(view.Chart1->size(), QImage::Format_ARGB32_Premultiplied);
+// A correction through the view's own handler, then the repaint it causes.
+template <typename F> double Correction(TfmSignalsview& view, F&& correct)
+{
+    const auto t0 = Clock::now();
+    correct();
+    QApplication::processEvents();
+    view.repaint();
+    return Ms(Clock::now() - t0);
+}
+
+int Column(TfmSignalsview& view, double rtimeMs)
+{
+    return int(view.Chart1->xToPixel(rtimeMs / 1000));
+}
+
+double Scrolls(TfmSignalsview& view)
+{
+    double worstStep = 0;
     // Window widths: the default 10 s, then zoomed out to about 20 minutes.
     for (int zoom = 0; zoom <= 7; zoom += 7) {
         for (int i = 0; i < zoom; ++i)
@@ -74,7 +101,7 @@ bool Run(const QString& folder, double seconds, double& worstStep)
             const auto s0 = Clock::now();
             view.ScrollBar1->triggerAction(i % 4 == 3 ? QAbstractSlider::SliderSingleStepAdd
                                                       : QAbstractSlider::SliderPageStepAdd);
-            Paint(view.Chart1, chartImage);
+            view.Chart1->repaint();
             const double ms = Ms(Clock::now() - s0);
             worst = std::max(worst, ms);
             total += ms;
@@ -82,16 +109,131 @@ bool Run(const QString& folder, double seconds, double& worstStep)
         // A jump to the middle, as a click on the intervalogram does.
         const auto j0 = Clock::now();
         view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
-        Paint(view.Chart1, chartImage);
+        view.Chart1->repaint();
         const double jump = Ms(Clock::now() - j0);
         worst = std::max(worst, jump);
-        std::printf(
-            "        window %5.0f s: scroll step mean %.2f ms, worst %.2f ms, jump %.2f ms\n",
-            view.Chart1->visibleWidth(), total / steps, worst, jump);
+        std::printf("    window %5.0f s: scroll step mean %.2f ms, worst %.2f ms, jump %.2f ms\n",
+                    view.Chart1->visibleWidth(), total / steps, worst, jump);
         worstStep = std::max(worstStep, worst);
     }
+    return worstStep;
+}
+
+int MeasureCase(const QString& id, const QString& signalFile, const QString& grabs)
+{
+    Figures f;
+    TfmSignalsview view;
+    view.resize(1400, 860);
+    view.show();
+    QApplication::processEvents();
+
+    f.openFirst = Open(view, id);
     view.SetSessionID(QString());
-    QFile::remove(id + "ECG.bfd");
+    f.openWarm = Open(view, id);
+    const RRList& l = view.Model.RRList;
+    f.beats = long(l.size());
+    if (l.size() < 100)
+        return 2;
+
+    // Corrections in the middle of the recording, where the list is longest to move.
+    view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
+    QApplication::processEvents();
+    auto firstShown = [&] {
+        const double t = view.Chart1->visibleStart() * 1000;
+        return size_t(std::lower_bound(l.begin(), l.end(), t,
+                                       [](const TRRData& d, double v) { return d.Rtime < v; }) -
+                      l.begin()) +
+               1;
+    };
+    size_t k = firstShown();
+    f.bad = Correction(view, [&] {
+        view.XM = (Column(view, l[k].Rtime) + Column(view, l[k + 1].Rtime)) / 2;
+        view.PopupMenu1Popup();
+        view.N1Click();
+    });
+    f.del = Correction(view, [&] {
+        view.XM = Column(view, l[k + 2].Rtime);
+        view.PopupMenu1Popup();
+        view.N4Click();
+    });
+    f.insert = Correction(view, [&] {
+        view.XM = (Column(view, l[k + 1].Rtime) + Column(view, l[k + 2].Rtime)) / 2;
+        view.PopupMenu1Popup();
+        view.N3Click();
+    });
+    f.drag = Correction(view, [&] {
+        const double t = (double(l[k + 3].Rtime) + 20) / 1000;
+        emit view.Chart1->markerDragged(int(k + 3), t);
+        emit view.Chart1->markerDragFinished(int(k + 3), t);
+    });
+    f.scrollWorst = Scrolls(view);
+
+    if (!grabs.isEmpty()) {
+        QDir().mkpath(grabs);
+        for (int i = 0; i < view.sPageControl1->count(); ++i) {
+            if (!view.sPageControl1->isTabVisible(i))
+                continue;
+            view.sPageControl1->setCurrentIndex(i);
+            QApplication::processEvents();
+            view.grab().save(grabs + QStringLiteral("/tab%1.png").arg(i));
+        }
+    }
+    f.fileMB = double(QFileInfo(signalFile).size()) / 1e6;
+    f.peakMB = double(PeakKilobytes()) * 1024 / 1e6;
+    std::printf("RESULT %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.1f %.1f %ld\n", f.openFirst,
+                f.openWarm, f.bad, f.del, f.insert, f.drag, f.scrollWorst, f.peakMB, f.fileMB,
+                f.beats);
+    return 0;
+}
+
+// ---- the run ----
+
+struct Case {
+    const char* name;
+    const char* kind; // "PPG" or "ECG"
+    double seconds;
+    double rate;
+};
+
+bool RunCase(const QString& self, const QString& folder, const Case& c, const QString& grabs,
+             Figures& f)
+{
+    const QString id = folder + QStringLiteral("/%1%2/").arg(c.kind).arg(int(c.seconds));
+    QDir().mkpath(id);
+    const auto beats = reviewtest::MakeBeats(c.seconds);
+    const QString signal = id + QLatin1String(c.kind) + QStringLiteral(".bfd");
+    // "Ivanova" puts the records at an odd offset: they are read unaligned.
+    const auto w0 = Clock::now();
+    if (!reviewtest::WriteECG(signal, c.seconds, c.rate, beats, "Ivanova") ||
+        !reviewtest::WriteRR(id + "RR.bfd", beats, "Ivanova")) {
+        std::fprintf(stderr, "cannot write the seance files\n");
+        return false;
+    }
+    std::printf("%s %s seance (%.0f Hz) written in %.1f s\n", c.name, c.kind, c.rate,
+                Ms(Clock::now() - w0) / 1000);
+    std::fflush(stdout);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--case"), id, signal, grabs});
+    const bool done = child.waitForFinished(-1);
+    const QByteArray out = child.readAllStandardOutput();
+    QDir(id).removeRecursively();
+    QByteArray result;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("RESULT "))
+            result = line.mid(7);
+        else if (!line.isEmpty())
+            std::printf("%s\n", line.constData());
+    }
+    const QList<QByteArray> v = result.split(' ');
+    if (!done || child.exitCode() != 0 || v.size() != 10) {
+        std::fprintf(stderr, "the measuring process failed\n");
+        return false;
+    }
+    f = {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble(),
+         v[4].toDouble(), v[5].toDouble(), v[6].toDouble(), v[7].toDouble(),
+         v[8].toDouble(), v[9].toLong()};
     return true;
 }
 
@@ -100,20 +242,76 @@ bool Run(const QString& folder, double seconds, double& worstStep)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--case") == 0) {
+        QApplication app(argc, argv);
+        return MeasureCase(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
+    }
+    QCoreApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // --grabs <folder>: pictures of every tab of the day-long pulse seance.
+    const QString grabs = argc > 2 && std::strcmp(argv[1], "--grabs") == 0
+                              ? QString::fromLocal8Bit(argv[2])
+                              : QString();
     QTemporaryDir tmp;
     if (!tmp.isValid())
         return 1;
-    double worst = 0;
-    const std::vector<double> lengths =
-        quick ? std::vector<double>{600} : std::vector<double>{3600, 86400};
-    for (double seconds : lengths)
-        if (!Run(tmp.path(), seconds, worst)) {
-            std::fprintf(stderr, "cannot write the seance files\n");
+    std::vector<Case> cases = {{"10 min", "PPG", 600, 1000}, {"1 h", "PPG", 3600, 1000}};
+    if (!quick) {
+        cases.push_back({"6 h", "PPG", 6 * 3600, 1000});
+        cases.push_back({"24 h", "PPG", 24 * 3600, 1000});
+        cases.push_back({"24 h", "ECG", 24 * 3600, 1024});
+    }
+    std::vector<Figures> figures;
+    for (const Case& c : cases) {
+        Figures f;
+        const bool day = c.seconds == 86400 && std::strcmp(c.kind, "PPG") == 0;
+        if (!RunCase(app.applicationFilePath(), tmp.path(), c, day ? grabs : QString(), f))
             return 1;
-        }
-    std::printf("worst scroll step %.2f ms (limit 30 ms)\n", worst);
-    // The quick run shares CI's cores with the tests: it reports, the full run judges.
-    return worst < 30 || quick ? 0 : 1;
+        figures.push_back(f);
+    }
+
+    std::printf("\n| length | beats | open (load + first paint) warm | first | correction + "
+                "repaint (bad / delete / insert / drag) | scroll step worst | peak memory | "
+                "signal file |\n|---|---|---|---|---|---|---|---|\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Figures& f = figures[i];
+        std::printf("| %s %s %.0f Hz | %ld | %.0f ms | %.0f ms | %.1f / %.1f / %.1f / %.1f ms | "
+                    "%.1f ms | %.0f MB | %.0f MB |\n",
+                    cases[i].name, cases[i].kind, cases[i].rate, f.beats, f.openWarm, f.openFirst,
+                    f.bad, f.del, f.insert, f.drag, f.scrollWorst, f.peakMB, f.fileMB);
+    }
+    for (size_t i = 1; i < cases.size(); ++i)
+        if (std::strcmp(cases[i].kind, cases[i - 1].kind) == 0)
+            std::printf("growth %s -> %s (x%.0f in length): open x%.2f, correction x%.2f, "
+                        "peak memory x%.2f\n",
+                        cases[i - 1].name, cases[i].name, cases[i].seconds / cases[i - 1].seconds,
+                        figures[i].openWarm / figures[i - 1].openWarm,
+                        figures[i].correctionWorst() / figures[i - 1].correctionWorst(),
+                        figures[i].peakMB / figures[i - 1].peakMB);
+    if (quick)
+        return 0; // the quick run shares CI's cores with the tests: it reports only
+
+    bool ok = true;
+    auto goal = [&](bool met, const char* what, double value, double limit) {
+        std::printf("%-44s %9.1f (limit %.1f) %s\n", what, value, limit, met ? "ok" : "MISSED");
+        ok &= met;
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Figures& f = figures[i];
+        if (cases[i].seconds != 86400)
+            continue;
+        std::printf("goals, 24 h %s:\n", cases[i].kind);
+        goal(f.openWarm < kOpenLimitMs, "  open, warm (ms)", f.openWarm, kOpenLimitMs);
+        goal(f.correctionWorst() < kCorrectionLimitMs, "  correction + repaint, worst (ms)",
+             f.correctionWorst(), kCorrectionLimitMs);
+        goal(f.scrollWorst < kScrollLimitMs, "  scroll step, worst (ms)", f.scrollWorst,
+             kScrollLimitMs);
+        goal(f.peakMB < kMemoryLimitOfFile * f.fileMB, "  peak memory / signal file",
+             f.peakMB / f.fileMB, kMemoryLimitOfFile);
+    }
+    // Cases 2 and 3 are the 6 h and the 24 h pulse seances.
+    goal(figures[2].openWarm <= kGrowthLimit * figures[3].openWarm, "open 6 h / open 24 h",
+         figures[2].openWarm / figures[3].openWarm, kGrowthLimit);
+    return ok ? 0 : 1;
 }

@@ -140,6 +140,9 @@ void TTrainingMonController::ReadTick()
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
 
+    // One write per tick: a crash loses at most this tick's samples.
+    FlushSessionFiles();
+
     if (m_isRecorded && readAny) {
         const int g = int(RoundHalfEven(t));
         if (g != m_progress)
