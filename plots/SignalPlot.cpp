@@ -455,21 +455,38 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
     if (m_style == SeriesStyle::Area) {
         // Antialiased neighbours would leave a light seam at every shared edge.
         p.setRenderHint(QPainter::Antialiasing, false);
+        // Segments of one colour in a row are filled as one polygon: the same
+        // pixels, a fraction of the rasteriser's work for a thousand beats.
         const double base = plot.bottom();
+        p.setPen(Qt::NoPen);
+        QPolygonF run;
+        QColor runColor;
+        auto fillRun = [&] {
+            if (run.size() > 1) {
+                run << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
+                QColor fill = runColor;
+                fill.setAlpha(150);
+                p.setBrush(fill);
+                p.drawPolygon(run);
+            }
+            run.clear();
+        };
         for (size_t i = first; i + 1 < last; ++i) {
             const float v1 = s.value(i), v2 = s.value(i + 1);
-            if (!std::isfinite(v1) || !std::isfinite(v2))
+            if (!std::isfinite(v1) || !std::isfinite(v2)) {
+                fillRun();
                 continue;
-            const double x1 = xm.toPixel(s.time(i)), x2 = xm.toPixel(s.time(i + 1));
-            QPolygonF poly;
-            poly << QPointF(x1, base) << QPointF(x1, ym.toPixel(shown(v1)))
-                 << QPointF(x2, ym.toPixel(shown(v2))) << QPointF(x2, base);
-            QColor fill = colorOf(i + 1);
-            fill.setAlpha(150);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawPolygon(poly);
+            }
+            const QColor c = colorOf(i + 1);
+            if (!run.isEmpty() && c != runColor)
+                fillRun();
+            if (run.isEmpty()) {
+                runColor = c;
+                run << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v1)));
+            }
+            run << QPointF(xm.toPixel(s.time(i + 1)), ym.toPixel(shown(v2)));
         }
+        fillRun();
         p.setBrush(Qt::NoBrush);
         p.setRenderHint(QPainter::Antialiasing, true);
     }

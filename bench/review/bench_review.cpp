@@ -3,7 +3,8 @@
 // of the signal chart, and the peak memory, at 10 min, 1 h, 6 h and 24 h of a 1000 Hz
 // pulse signal and 24 h of a 1024 Hz ECG. The seances are written for this run into
 // a temporary folder, one at a time; each is measured in a process of its own, so its
-// peak memory is its own. The full run exits 1 when a goal is missed; --quick (CTest)
+// peak memory is its own. Times are medians of five repeats (the scroll steps: the
+// worst step's median). The full run exits 1 when a goal is missed; --quick (CTest)
 // measures 10 min and 1 h and only reports.
 #include "review/SyntheticSeance.h"
 
@@ -88,6 +89,16 @@ int Column(TfmSignalsview& view, double rtimeMs)
     return int(view.Chart1->xToPixel(rtimeMs / 1000));
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The machine is shared: every figure is the median of a few repeats, so that a
+// moment without the processor does not pass for the program's cost.
+constexpr int kRepeats = 5;
+
 double Scrolls(TfmSignalsview& view)
 {
     double worstStep = 0;
@@ -96,21 +107,30 @@ double Scrolls(TfmSignalsview& view)
         for (int i = 0; i < zoom; ++i)
             view.SBXZoomOutClick();
         const int steps = 40;
+        const int start = view.ScrollBar1->value();
+        std::vector<std::vector<double>> times(steps + 1);
+        for (int r = 0; r < kRepeats; ++r) {
+            view.ScrollBar1->setValue(start);
+            for (int i = 0; i < steps; ++i) {
+                const auto s0 = Clock::now();
+                view.ScrollBar1->triggerAction(i % 4 == 3 ? QAbstractSlider::SliderSingleStepAdd
+                                                          : QAbstractSlider::SliderPageStepAdd);
+                view.Chart1->repaint();
+                times[size_t(i)].push_back(Ms(Clock::now() - s0));
+            }
+            // A jump to the middle, as a click on the intervalogram does.
+            view.ScrollBar1->setValue(start);
+            const auto j0 = Clock::now();
+            view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
+            view.Chart1->repaint();
+            times[steps].push_back(Ms(Clock::now() - j0));
+        }
         double worst = 0, total = 0;
         for (int i = 0; i < steps; ++i) {
-            const auto s0 = Clock::now();
-            view.ScrollBar1->triggerAction(i % 4 == 3 ? QAbstractSlider::SliderSingleStepAdd
-                                                      : QAbstractSlider::SliderPageStepAdd);
-            view.Chart1->repaint();
-            const double ms = Ms(Clock::now() - s0);
-            worst = std::max(worst, ms);
-            total += ms;
+            worst = std::max(worst, Median(times[size_t(i)]));
+            total += Median(times[size_t(i)]);
         }
-        // A jump to the middle, as a click on the intervalogram does.
-        const auto j0 = Clock::now();
-        view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
-        view.Chart1->repaint();
-        const double jump = Ms(Clock::now() - j0);
+        const double jump = Median(times[steps]);
         worst = std::max(worst, jump);
         std::printf("    window %5.0f s: scroll step mean %.2f ms, worst %.2f ms, jump %.2f ms\n",
                     view.Chart1->visibleWidth(), total / steps, worst, jump);
@@ -128,8 +148,12 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
     QApplication::processEvents();
 
     f.openFirst = Open(view, id);
-    view.SetSessionID(QString());
-    f.openWarm = Open(view, id);
+    std::vector<double> opens;
+    for (int r = 0; r < kRepeats; ++r) {
+        view.SetSessionID(QString());
+        opens.push_back(Open(view, id));
+    }
+    f.openWarm = Median(opens);
     const RRList& l = view.Model.RRList;
     f.beats = long(l.size());
     if (l.size() < 100)
@@ -145,27 +169,34 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
                       l.begin()) +
                1;
     };
-    size_t k = firstShown();
-    f.bad = Correction(view, [&] {
-        view.XM = (Column(view, l[k].Rtime) + Column(view, l[k + 1].Rtime)) / 2;
-        view.PopupMenu1Popup();
-        view.N1Click();
-    });
-    f.del = Correction(view, [&] {
-        view.XM = Column(view, l[k + 2].Rtime);
-        view.PopupMenu1Popup();
-        view.N4Click();
-    });
-    f.insert = Correction(view, [&] {
-        view.XM = (Column(view, l[k + 1].Rtime) + Column(view, l[k + 2].Rtime)) / 2;
-        view.PopupMenu1Popup();
-        view.N3Click();
-    });
-    f.drag = Correction(view, [&] {
-        const double t = (double(l[k + 3].Rtime) + 20) / 1000;
-        emit view.Chart1->markerDragged(int(k + 3), t);
-        emit view.Chart1->markerDragFinished(int(k + 3), t);
-    });
+    std::vector<double> bad, del, insert, drag;
+    for (int r = 0; r < kRepeats; ++r) {
+        const size_t k = firstShown();
+        bad.push_back(Correction(view, [&] {
+            view.XM = (Column(view, l[k].Rtime) + Column(view, l[k + 1].Rtime)) / 2;
+            view.PopupMenu1Popup();
+            view.N1Click();
+        }));
+        del.push_back(Correction(view, [&] {
+            view.XM = Column(view, l[k + 2].Rtime);
+            view.PopupMenu1Popup();
+            view.N4Click();
+        }));
+        insert.push_back(Correction(view, [&] {
+            view.XM = (Column(view, l[k + 1].Rtime) + Column(view, l[k + 2].Rtime)) / 2;
+            view.PopupMenu1Popup();
+            view.N3Click();
+        }));
+        drag.push_back(Correction(view, [&] {
+            const double t = (double(l[k + 3].Rtime) + 20) / 1000;
+            emit view.Chart1->markerDragged(int(k + 3), t);
+            emit view.Chart1->markerDragFinished(int(k + 3), t);
+        }));
+    }
+    f.bad = Median(bad);
+    f.del = Median(del);
+    f.insert = Median(insert);
+    f.drag = Median(drag);
     f.scrollWorst = Scrolls(view);
 
     if (!grabs.isEmpty()) {
