@@ -1,17 +1,28 @@
-// Samples per second through the devices' per-sample paths on one core:
-//   ECG device: F3, F4, F1, F2, then the adaptive and the threshold detector, at 1024 Hz;
-//   pulse oximeter: F3, F1, F4, then the pulse-wave detector, at 1000 Hz.
-// Also counts heap allocations inside the timed loops, which must be none.
-// --quick: a few seconds of signal, for CI.
-#include "tests/acquisition/dsp/DeviceChain.h"
+// The per-sample path as a session runs it: TDevice::Read (filters, both detectors,
+// 1024 Hz) and TDevice_PPG::Read (filters, pulse-wave detector, 1000 Hz), each
+// drained once per 100 ms read tick from a driver in memory, plain and recording
+// to "device.emu", over 10 min, 1 h, 6 h and 24 h of signal. Prints samples per
+// second as a multiple of real time and the growth ratio, and counts heap
+// allocations inside the timed loops, which must be none. The full run also exits 1
+// when the ECG device's path, plain or recording "device.emu", falls below 5000 x real
+// time; --quick (CTest): 10 min, speeds reported only.
+#include "acquisition/devices/Device.h"
+#include "acquisition/devices/DevicePPG.h"
+#include "acquisition/devices/EmuFile.h"
+#include "shell/Paths.h"
 #include "tests/acquisition/dsp/SyntheticSignals.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -38,23 +49,94 @@ using namespace pulvex::test;
 
 namespace {
 
+constexpr double kSpeedGoal = 5000; // x real time
+
+// A driver in memory: a minute of frames handed out over and over, one read tick
+// (a tenth of a second) at a time, as the device's queue holds them.
+struct TFakeDriver {
+    std::vector<TDataFrame> Frames;
+    size_t Next = 0;
+    long Left = 0;     // frames still to deliver in this run
+    int TickLeft = 0;  // frames left in the current tick
+    int PerTick = 100;
+};
+TFakeDriver Driver;
+
+void* FakeOpen(const char*)
+{
+    return &Driver;
+}
+std::int32_t FakeTrue(void*)
+{
+    return 1;
+}
+std::int32_t FakeStart(void*, std::uint32_t)
+{
+    Driver.Next = 0;
+    return 1;
+}
+TDataFrame* FakeRead(void*)
+{
+    if (Driver.Left <= 0)
+        return nullptr;
+    if (Driver.TickLeft == 0) {
+        Driver.TickLeft = Driver.PerTick; // the next tick's frames; this one is over
+        return nullptr;
+    }
+    --Driver.TickLeft;
+    --Driver.Left;
+    TDataFrame* f = &Driver.Frames[Driver.Next];
+    Driver.Next = (Driver.Next + 1) % Driver.Frames.size();
+    return f;
+}
+
+void Attach(TDeviceBase& d)
+{
+    d._Open = FakeOpen;
+    d._Close = FakeTrue;
+    d._Start = FakeStart;
+    d._Stop = FakeTrue;
+    d._Read = FakeRead;
+    d.IsDLLLoaded = true;
+}
+
+void MakeFrames(const std::vector<float>& signal, int channel, double rate)
+{
+    Driver.Frames.assign(signal.size(), TDataFrame{});
+    // The oximeter delivers raw counts: whole numbers.
+    for (size_t i = 0; i < signal.size(); ++i)
+        Driver.Frames[i].Values[channel] = channel == 1 ? std::round(signal[i]) : signal[i];
+    Driver.PerTick = int(rate / 10);
+}
+
 struct Result {
-    double samplesPerSecond;
-    long allocations;
-    long beats;
+    double speed = 0; // x real time
+    long allocations = 0, beats = 0;
 };
 
-template <class Step> Result Time(const std::vector<float>& x, double rate, int passes, Step step)
+Result Run(TDeviceBase& d, double seconds, double rate)
 {
-    long beats = 0;
+    Result r;
+    Driver.Left = long(seconds * rate);
+    Driver.TickLeft = Driver.PerTick;
+    if (!d.Open())
+        return r;
+    float t, v, pv, pt, pe;
+    long samples = 0;
     const long before = g_allocations.load();
     const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes; ++p)
-        for (size_t i = 0; i < x.size(); ++i)
-            beats += step(x[i], static_cast<float>((p * x.size() + i) * 1000.0 / rate));
-    const double s =
+    // One pass of the loop is one read tick of the session window.
+    while (Driver.Left > 0)
+        while (d.Read(t, v, pv, pt, pe)) {
+            ++samples;
+            r.beats += pv > 0;
+        }
+    const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {static_cast<double>(x.size()) * passes / s, g_allocations.load() - before, beats};
+    r.allocations = g_allocations.load() - before;
+    d.Close();
+    r.speed = double(samples) / rate / took;
+    return r;
 }
 
 } // namespace
@@ -62,36 +144,75 @@ template <class Step> Result Time(const std::vector<float>& x, double rate, int 
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const double seconds = quick ? 10 : 120;
-    const int passes = quick ? 1 : 5;
+    std::vector<std::pair<const char*, double>> lengths = {{"10 min", 600}};
+    if (!quick) {
+        lengths.push_back({"1 h", 3600});
+        lengths.push_back({"6 h", 6 * 3600});
+        lengths.push_back({"24 h", 24 * 3600});
+    }
+    QTemporaryDir dir;
+    SetAppDir(dir.path() + u'/');
 
-    const double ecgRate = 1024;
+    const double ecgRate = 1024, ppgRate = 1000;
     EcgOptions eo;
     eo.baselineWanderUv = 300;
     eo.mainsUv = 200;
     eo.noiseUv = 30;
     const std::vector<float> ecg =
-        SyntheticEcg(ecgRate, seconds, BeatTimes(0.7, seconds, {0.8, 0.75, 0.9}), eo);
-    EcgDeviceChain ecgChain(static_cast<float>(ecgRate));
-    ecgChain.PFM.ECGThreshold = 400;
-    const Result e = Time(ecg, ecgRate, passes,
-                          [&](float v, float t) { return ecgChain.Put(v, t).found ? 1 : 0; });
-
-    const double ppgRate = 1000;
+        SyntheticEcg(ecgRate, 60, BeatTimes(0.7, 60, {0.8, 0.75, 0.9}), eo);
     PpgOptions po;
     po.noise = 3;
     const std::vector<float> ppg =
-        SyntheticPpg(ppgRate, seconds, BeatTimes(0.4, seconds, {0.8, 0.75, 0.9}), po);
-    PpgDeviceChain ppgChain(static_cast<float>(ppgRate));
-    const Result p =
-        Time(ppg, ppgRate, passes, [&](float v, float t) { return ppgChain.Put(v, t) ? 1 : 0; });
+        SyntheticPpg(ppgRate, 60, BeatTimes(0.4, 60, {0.8, 0.75, 0.9}), po);
 
-    std::printf("ECG device path (4 filters + 2 detectors): %.2f M samples/s = %.0f x 1024 Hz, "
-                "%ld beats, %ld allocations\n",
-                e.samplesPerSecond / 1e6, e.samplesPerSecond / ecgRate, e.beats, e.allocations);
-    std::printf(
-        "oximeter path (3 filters + pulse-wave detector): %.2f M samples/s = %.0f x 1000 Hz, "
-        "%ld pulses, %ld allocations\n",
-        p.samplesPerSecond / 1e6, p.samplesPerSecond / ppgRate, p.beats, p.allocations);
-    return e.allocations == 0 && p.allocations == 0 && e.beats > 0 && p.beats > 0 ? 0 : 1;
+    struct Path {
+        const char* name;
+        bool recording;
+        bool ecg;
+        std::vector<Result> results;
+    };
+    std::vector<Path> paths = {{"TDevice::Read 1024 Hz", false, true, {}},
+                               {"TDevice::Read recording device.emu", true, true, {}},
+                               {"TDevice_PPG::Read 1000 Hz", false, false, {}},
+                               {"TDevice_PPG::Read recording", true, false, {}}};
+    bool ok = true;
+    IsECGDeviceL = true;
+    for (Path& p : paths) {
+        IsDeviceWriteEmuData = p.recording;
+        const double rate = p.ecg ? ecgRate : ppgRate;
+        MakeFrames(p.ecg ? ecg : ppg, p.ecg ? 0 : 1, rate);
+        for (auto [name, seconds] : lengths) {
+            Result r;
+            if (p.ecg) {
+                TDevice d;
+                Attach(d);
+                r = Run(d, seconds, rate);
+            } else {
+                TDevice_PPG d;
+                Attach(d);
+                r = Run(d, seconds, rate);
+            }
+            std::printf("%-36s %-6s %8.0f x real time, %7ld beats, %ld allocations\n", p.name,
+                        name, r.speed, r.beats, r.allocations);
+            ok &= r.allocations == 0 && r.beats > 0;
+            if (p.ecg && p.recording &&
+                QFileInfo(EmuFileName()).size() != qint64(seconds * rate) * 8) {
+                std::printf("device.emu does not hold one record per sample\n");
+                ok = false;
+            }
+            // The goal is the ECG device's, whose recording is "device.emu"; the oximeter's
+            // figures are reported beside it.
+            if (!quick && p.ecg && r.speed < kSpeedGoal) {
+                std::printf("MISSED: below %.0f x real time\n", kSpeedGoal);
+                ok = false;
+            }
+            p.results.push_back(r);
+        }
+        IsDeviceWriteEmuData = false;
+    }
+    for (const Path& p : paths)
+        for (size_t i = 1; i < lengths.size(); ++i)
+            std::printf("growth %s %s -> %s: time per sample x%.2f\n", p.name, lengths[i - 1].first,
+                        lengths[i].first, p.results[i - 1].speed / p.results[i].speed);
+    return ok ? 0 : 1;
 }

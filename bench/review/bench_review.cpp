@@ -35,7 +35,7 @@ constexpr double kOpenLimitMs = 1000;
 constexpr double kCorrectionLimitMs = 100;
 constexpr double kScrollLimitMs = 30;
 constexpr double kMemoryLimitOfFile = 1.2;
-constexpr double kGrowthLimit = 0.25; // 6 h against 24 h
+constexpr double kGrowthLimit = 4; // 24 h against 6 h: linear at most
 
 double Ms(Clock::duration d)
 {
@@ -341,8 +341,11 @@ int main(int argc, char** argv)
         goal(f.peakMB < kMemoryLimitOfFile * f.fileMB, "  peak memory / signal file",
              f.peakMB / f.fileMB, kMemoryLimitOfFile);
     }
-    // Cases 2 and 3 are the 6 h and the 24 h pulse seances.
-    goal(figures[2].openWarm <= kGrowthLimit * figures[3].openWarm, "open 6 h / open 24 h",
-         figures[2].openWarm / figures[3].openWarm, kGrowthLimit);
+    // Cases 2 and 3 are the 6 h and the 24 h pulse seances. Opening must grow no
+    // faster than the length: a day at most four times 6 hours, so 6 hours take at
+    // least a quarter of a day (fixed costs make it more; a cost growing with the
+    // square of the beats, as before, would make it a sixteenth).
+    goal(figures[3].openWarm <= kGrowthLimit * figures[2].openWarm, "open 24 h / open 6 h",
+         figures[3].openWarm / figures[2].openWarm, kGrowthLimit);
     return ok ? 0 : 1;
 }
