@@ -33,7 +33,7 @@ struct MinMax {
 
 class MinMaxPyramid {
 public:
-    static constexpr size_t kBaseBlock = 32; // samples per entry of the first level
+    static constexpr size_t kBaseBlock = 64; // samples per entry of the first level
     static constexpr size_t kFanOut = 4;     // entries of one level per entry of the next
 
     // pairs: count records of two floats (time, value) at any byte offset (a mapped

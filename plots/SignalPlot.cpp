@@ -441,6 +441,25 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
             m_lines.emplace_back(prevX, prevY, xm.toPixel(s.time(after)), y);
     }
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (m_style == SeriesStyle::Area) {
+        // The area under each column, as the sparse drawing fills it.
+        std::vector<QLineF> fill;
+        fill.reserve(m_columns.size());
+        for (int c = 0; c < columns; ++c) {
+            const ColumnSpan& col = m_columns[size_t(c)];
+            if (col.range.empty())
+                continue;
+            const double x = plot.left() + c + 0.5;
+            const double top = std::min(ym.toPixel(shown(col.range.min)),
+                                        ym.toPixel(shown(col.range.max)));
+            if (top < plot.bottom())
+                fill.emplace_back(x, std::max(top, plot.top()), x, plot.bottom());
+        }
+        QColor area = m_color;
+        area.setAlpha(150);
+        p.setPen(QPen(area, 1));
+        p.drawLines(fill.data(), int(fill.size()));
+    }
     p.setPen(QPen(m_color, 1));
     p.drawLines(m_lines.data(), int(m_lines.size()));
 }

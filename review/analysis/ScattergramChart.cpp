@@ -64,27 +64,33 @@ void TScattergramChart::drawForeground(QPainter* painter, const QRectF& rect)
         return;
     const qreal ratio = devicePixelRatioF();
     const double range[4] = {AxisX->min(), AxisX->max(), AxisY->min(), AxisY->max()};
+    // The picture lies on whole pixels around the plot area.
+    const QPointF origin(std::floor(area.left()), std::floor(area.top()));
     if (!m_pictureValid || area != m_pictureArea || ratio != m_pictureRatio ||
         !std::equal(range, range + 4, m_pictureRange)) {
         m_pictureArea = area;
         m_pictureRatio = ratio;
         std::copy(range, range + 4, m_pictureRange);
-        const int w = int(std::ceil(area.width() * ratio)), h = int(std::ceil(area.height() * ratio));
+        const int w = int(std::ceil((std::ceil(area.right()) - origin.x()) * ratio));
+        const int h = int(std::ceil((std::ceil(area.bottom()) - origin.y()) * ratio));
         m_picture = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         const double sx = area.width() * ratio / (range[1] - range[0]);
         const double sy = area.height() * ratio / (range[3] - range[2]);
-        // A square of 2 × 2 device-independent pixels centred on the point; points
-        // outside the axes are cut off at the plot's edge as the axes' own series were.
+        const double left = (area.left() - origin.x()) * ratio;
+        const double bottom = (area.bottom() - origin.y()) * ratio;
+        // A square of 2 x 2 device-independent pixels centred on the point; points
+        // outside the axes are left out, as the axes' own series left them.
         const int side = std::max(1, int(std::lround(2 * ratio)));
         const QRgb color = PointColor().rgba();
         if (std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0) {
             for (const QPointF& pt : m_points) {
-                const double fx = (pt.x() - range[0]) * sx, fy = h - (pt.y() - range[2]) * sy;
-                if (!(fx > -side && fx < w + side && fy > -side && fy < h + side))
+                if (!(pt.x() >= range[0] && pt.x() <= range[1] && pt.y() >= range[2] &&
+                      pt.y() <= range[3]))
                     continue;
-                const int x0 = int(std::lround(fx - side / 2.0)), y0 = int(std::lround(fy - side / 2.0));
+                const int x0 = int(std::floor(left + (pt.x() - range[0]) * sx - side / 2.0 + 0.5));
+                const int y0 = int(std::floor(bottom - (pt.y() - range[2]) * sy - side / 2.0 + 0.5));
                 for (int y = std::max(0, y0); y < std::min(h, y0 + side); ++y) {
                     auto* line = reinterpret_cast<QRgb*>(m_picture.scanLine(y));
                     for (int x = std::max(0, x0); x < std::min(w, x0 + side); ++x)
@@ -94,7 +100,7 @@ void TScattergramChart::drawForeground(QPainter* painter, const QRectF& rect)
         }
         m_pictureValid = true;
     }
-    painter->drawImage(area.topLeft(), m_picture);
+    painter->drawImage(origin, m_picture);
 }
 
 } // namespace pulvex

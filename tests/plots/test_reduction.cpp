@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -58,6 +59,37 @@ TEST(MinMaxPyramid, QueryEqualsBruteForceOnRandomRanges)
         if (!want.empty()) {
             ASSERT_EQ(got.min, want.min) << a << ".." << b;
             ASSERT_EQ(got.max, want.max) << a << ".." << b;
+        }
+    }
+}
+
+// A signal file's records sit at any byte offset after its header: the summary and
+// the column reduction read them there, in place.
+TEST(MinMaxPyramid, ReadsRecordsAtAnyByteOffset)
+{
+    const size_t n = 5003;
+    const std::vector<float> pairs = RandomSeries(n, 5);
+    for (size_t offset : {1, 2, 3, 5}) {
+        std::vector<unsigned char> bytes(offset + pairs.size() * sizeof(float));
+        std::memcpy(bytes.data() + offset, pairs.data(), pairs.size() * sizeof(float));
+        const void* records = bytes.data() + offset;
+        MinMaxPyramid pyr;
+        pyr.build(records, n);
+        for (auto [a, b] : {std::pair<size_t, size_t>{0, n}, {7, 4000}, {64, 128}, {n - 3, n}}) {
+            const MinMax got = pyr.query(a, b), want = BruteRange(pairs, a, b);
+            EXPECT_EQ(got.min, want.min) << offset << ": " << a << ".." << b;
+            EXPECT_EQ(got.max, want.max) << offset << ": " << a << ".." << b;
+        }
+        const SeriesView s{records, n};
+        EXPECT_EQ(s.time(n - 1), double(pairs[2 * n - 2]));
+        std::vector<ColumnSpan> out, raw;
+        ReduceToColumns(s, &pyr, 0, s.time(n - 1), 50, out);
+        ReduceToColumns(SeriesView{pairs.data(), n}, nullptr, 0, s.time(n - 1), 50, raw);
+        ASSERT_EQ(out.size(), raw.size());
+        for (size_t c = 0; c < out.size(); ++c) {
+            EXPECT_EQ(out[c].first, raw[c].first);
+            EXPECT_EQ(out[c].range.min, raw[c].range.min);
+            EXPECT_EQ(out[c].range.max, raw[c].range.max);
         }
     }
 }
