@@ -9,12 +9,14 @@
 #include "acquisition/devices/Device.h"
 #include "acquisition/devices/DevicePPG.h"
 #include "acquisition/devices/EmuFile.h"
+#include "bench/devices/MemoryDriver.h"
 #include "shell/Paths.h"
 #include "tests/acquisition/dsp/SyntheticSignals.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -45,61 +47,14 @@ void operator delete(void* p, std::size_t) noexcept
 }
 
 using namespace pulvex;
+using namespace pulvex::bench;
 using namespace pulvex::test;
 
 namespace {
 
 constexpr double kSpeedGoal = 5000; // x real time
 
-// A driver in memory: a minute of frames handed out over and over, one read tick
-// (a tenth of a second) at a time, as the device's queue holds them.
-struct TFakeDriver {
-    std::vector<TDataFrame> Frames;
-    size_t Next = 0;
-    long Left = 0;     // frames still to deliver in this run
-    int TickLeft = 0;  // frames left in the current tick
-    int PerTick = 100;
-};
-TFakeDriver Driver;
-
-void* FakeOpen(const char*)
-{
-    return &Driver;
-}
-std::int32_t FakeTrue(void*)
-{
-    return 1;
-}
-std::int32_t FakeStart(void*, std::uint32_t)
-{
-    Driver.Next = 0;
-    return 1;
-}
-TDataFrame* FakeRead(void*)
-{
-    if (Driver.Left <= 0)
-        return nullptr;
-    if (Driver.TickLeft == 0) {
-        Driver.TickLeft = Driver.PerTick; // the next tick's frames; this one is over
-        return nullptr;
-    }
-    --Driver.TickLeft;
-    --Driver.Left;
-    TDataFrame* f = &Driver.Frames[Driver.Next];
-    Driver.Next = (Driver.Next + 1) % Driver.Frames.size();
-    return f;
-}
-
-void Attach(TDeviceBase& d)
-{
-    d._Open = FakeOpen;
-    d._Close = FakeTrue;
-    d._Start = FakeStart;
-    d._Stop = FakeTrue;
-    d._Read = FakeRead;
-    d.IsDLLLoaded = true;
-}
-
+// A minute of frames from the signal, handed out over and over.
 void MakeFrames(const std::vector<float>& signal, int channel, double rate)
 {
     Driver.Frames.assign(signal.size(), TDataFrame{});
@@ -117,20 +72,12 @@ struct Result {
 Result Run(TDeviceBase& d, double seconds, double rate)
 {
     Result r;
-    Driver.Left = long(seconds * rate);
-    Driver.TickLeft = Driver.PerTick;
+    Driver.Deliver(long(seconds * rate));
     if (!d.Open())
         return r;
-    float t, v, pv, pt, pe;
-    long samples = 0;
     const long before = g_allocations.load();
     const auto start = std::chrono::steady_clock::now();
-    // One pass of the loop is one read tick of the session window.
-    while (Driver.Left > 0)
-        while (d.Read(t, v, pv, pt, pe)) {
-            ++samples;
-            r.beats += pv > 0;
-        }
+    const long samples = ReadTicks(d, r.beats);
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.allocations = g_allocations.load() - before;
@@ -181,17 +128,25 @@ int main(int argc, char** argv)
         IsDeviceWriteEmuData = p.recording;
         const double rate = p.ecg ? ecgRate : ppgRate;
         MakeFrames(p.ecg ? ecg : ppg, p.ecg ? 0 : 1, rate);
-        for (auto [name, seconds] : lengths) {
-            Result r;
+        auto runDevice = [&](double seconds) {
             if (p.ecg) {
                 TDevice d;
-                Attach(d);
-                r = Run(d, seconds, rate);
-            } else {
-                TDevice_PPG d;
-                Attach(d);
-                r = Run(d, seconds, rate);
+                AttachMemoryDriver(d);
+                return Run(d, seconds, rate);
             }
+            TDevice_PPG d;
+            AttachMemoryDriver(d);
+            return Run(d, seconds, rate);
+        };
+        runDevice(10); // caches and clock speed settle
+        for (auto [name, seconds] : lengths) {
+            // Short runs are over in a moment of a shared machine: the median of three.
+            std::vector<Result> runs;
+            for (int k = seconds < 3600 ? 3 : 1; k > 0; --k)
+                runs.push_back(runDevice(seconds));
+            std::sort(runs.begin(), runs.end(),
+                      [](const Result& a, const Result& b) { return a.speed < b.speed; });
+            const Result r = runs[runs.size() / 2];
             std::printf("%-36s %-6s %8.0f x real time, %7ld beats, %ld allocations\n", p.name,
                         name, r.speed, r.beats, r.allocations);
             ok &= r.allocations == 0 && r.beats > 0;
