@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTabWidget>
 
+#include <memory>
+
 using namespace pulvex;
 
 namespace {
@@ -29,24 +31,33 @@ protected:
         DecimalSeparator = u'.';
         ReviewTest::TearDown();
     }
+
+    // A new seance with `beats` and a signal of rateHz, shown in a results view.
+    std::unique_ptr<TfmSignalsview> ShowSeance(const std::vector<double>& beats, double seconds,
+                                               double rateHz, const QString& signal)
+    {
+        TSeanceData s;
+        EXPECT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+        // "Ivanova" puts the records at an odd offset.
+        EXPECT_TRUE(reviewtest::WriteECG(s.ID + signal, seconds, rateHz, beats, "Ivanova"));
+        EXPECT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", beats, "Ivanova"));
+        auto v = std::make_unique<TfmSignalsview>();
+        v->resize(1400, 860);
+        v->show();
+        v->SetSessionView(s.ID);
+        v->SetSessionID(s.ID);
+        QApplication::processEvents();
+        return v;
+    }
 };
 
 } // namespace
 
 TEST_F(DisplaysInView, FiveMinuteSeanceOnEveryTab)
 {
-    TSeanceData s;
-    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
     const auto fiveMinutes = reviewtest::MakeBeats(300, 800, 45);
-    ASSERT_TRUE(reviewtest::WriteECG(s.ID + "ECG.bfd", 300, 500, fiveMinutes));
-    ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", fiveMinutes));
-
-    TfmSignalsview v;
-    v.resize(1400, 860);
-    v.show();
-    v.SetSessionView(s.ID);
-    v.SetSessionID(s.ID);
-    QApplication::processEvents();
+    const auto view = ShowSeance(fiveMinutes, 300, 500, "ECG.bfd");
+    TfmSignalsview& v = *view;
 
     TAnalysisResultsDisplay* d = v.AnalysisDisplays;
     ASSERT_NE(d, nullptr);
@@ -85,21 +96,12 @@ TEST_F(DisplaysInView, FiveMinuteSeanceOnEveryTab)
 // pair, the analysis matches the beats, and each tab is grabbed to be looked at.
 TEST_F(DisplaysInView, DayLongSeanceOnEveryTab)
 {
-    TSeanceData s;
-    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
     const double day = 24 * 3600;
     const auto beats = reviewtest::MakeBeats(day, 800, 45);
     ASSERT_GT(beats.size(), 100000u);
     // A 20 Hz signal keeps the fixture small; the displays never read it.
-    ASSERT_TRUE(reviewtest::WriteECG(s.ID + "PPG.bfd", day, 20, beats, "Ivanova"));
-    ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", beats, "Ivanova"));
-
-    TfmSignalsview v;
-    v.resize(1400, 860);
-    v.show();
-    v.SetSessionView(s.ID);
-    v.SetSessionID(s.ID);
-    QApplication::processEvents();
+    const auto view = ShowSeance(beats, day, 20, "PPG.bfd");
+    TfmSignalsview& v = *view;
 
     TAnalysisResultsDisplay* d = v.AnalysisDisplays;
     ASSERT_EQ(v.Model.RRList.size(), beats.size());
