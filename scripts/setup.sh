@@ -13,7 +13,7 @@ PACKAGES=(
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
-  unrtf midicsv
+  unrtf midicsv poppler-utils
 )
 
 missing=()

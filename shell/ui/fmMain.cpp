@@ -11,6 +11,8 @@
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmFind.h"
 #include "shell/ui/fmTextInput.h"
+#include "shell/ui/fmRVFEditor.h"
+#include "shell/ui/fmAlgorithmSetup.h"
 
 #include "platform/core/MessageBoxes.h"
 
@@ -556,6 +558,7 @@ void TfmMain::FormCreate()
     PageControl1->setCurrentIndex(0);
 
     fmFind = new TfmFind(this);
+    fmRVFEditor = new TfmRVFEditor(this);
     fmTextInput = new TfmTextInput(this);
     fmAboutPatient = new TfmAboutPatient(this);
     // The action list's update event runs while the program is idle.
@@ -615,6 +618,8 @@ void TfmMain::FormDestroy()
     if (fmFind)
         fmFind = nullptr;
     fmTextInput = nullptr;
+    fmRVFEditor = nullptr;
+    fmAlgorithmSetup = nullptr;
     fmAboutPatient = nullptr;
     fmPatientTV = nullptr;
     fmCourseTV = nullptr;
