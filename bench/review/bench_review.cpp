@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -275,10 +276,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 4 && std::strcmp(argv[1], "--case") == 0) {
         QApplication app(argc, argv);
+        // Qt took the user's locale; the figures go to the parent with a dot.
+        std::setlocale(LC_NUMERIC, "C");
         return MeasureCase(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     }
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // --grabs <folder>: pictures of every tab of the day-long pulse seance.
     const QString grabs = argc > 2 && std::strcmp(argv[1], "--grabs") == 0

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // the figures print with a dot whatever the user's locale
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::vector<std::pair<const char*, double>> lengths = {{"10 min", 600}, {"1 h", 3600}};
     if (!quick) {
