@@ -1,6 +1,7 @@
 #include "plots/MinMaxPyramid.h"
 
 #include <algorithm>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +17,9 @@ void MinMaxPyramid::clear()
 }
 
 namespace {
+
+constexpr size_t kParallelRecords = 4'000'000;
+constexpr size_t kMaxThreads = 4;
 
 // Min and max of the values of kBaseBlock whole records. NaN values lose every
 // comparison and so never replace a bound (MINPS/MAXPS keep the second operand then).
@@ -64,8 +68,23 @@ void MinMaxPyramid::build(const void* pairs, size_t count)
     const size_t n1 = (count + kBaseBlock - 1) / kBaseBlock;
     std::vector<MinMax> level(n1);
     const size_t full = count / kBaseBlock;
-    for (size_t b = 0; b < full; ++b)
-        level[b] = BlockRange(m_pairs + 8 * b * kBaseBlock);
+    auto blocks = [&](size_t from, size_t to) {
+        for (size_t b = from; b < to; ++b)
+            level[b] = BlockRange(m_pairs + 8 * b * kBaseBlock);
+    };
+    // A day of samples is most of a gigabyte to read: a few cores read it sooner.
+    // Each thread fills its own run of blocks.
+    const size_t threads =
+        full * kBaseBlock < kParallelRecords
+            ? 1
+            : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    {
+        std::vector<std::jthread> helpers;
+        const size_t share = (full + threads - 1) / threads;
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(blocks, std::min(full, t * share), std::min(full, (t + 1) * share));
+        blocks(0, std::min(full, share));
+    }
     if (full < n1) {
         MinMax m;
         for (size_t i = full * kBaseBlock; i < count; ++i)

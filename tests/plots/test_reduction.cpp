@@ -94,6 +94,29 @@ TEST(MinMaxPyramid, ReadsRecordsAtAnyByteOffset)
     }
 }
 
+// Past about an hour of samples the first level is filled by several threads; the
+// seams between their runs of blocks must not show.
+TEST(MinMaxPyramid, ALongSeriesSummarisedInPartsEqualsBruteForce)
+{
+    const size_t n = 5'000'017;
+    const std::vector<float> pairs = RandomSeries(n, 13);
+    MinMaxPyramid pyr;
+    pyr.build(pairs.data(), n);
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<size_t> pos(0, n);
+    std::vector<std::pair<size_t, size_t>> ranges = {{0, n}, {n / 4 - 100, n / 4 + 100},
+                                                     {n / 2 - 1, n / 2 + 1}, {n - 70, n}};
+    for (int k = 0; k < 40; ++k) {
+        const size_t a = pos(rng), b = pos(rng);
+        ranges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    for (auto [a, b] : ranges) {
+        const MinMax got = pyr.query(a, b), want = BruteRange(pairs, a, b);
+        ASSERT_EQ(got.min, want.min) << a << ".." << b;
+        ASSERT_EQ(got.max, want.max) << a << ".." << b;
+    }
+}
+
 TEST(MinMaxPyramid, SkipsNaNValues)
 {
     std::vector<float> pairs;
