@@ -329,7 +329,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     auto goal = [&](bool met, const char* what, double value, double limit) {
-        std::printf("%-44s %9.1f (limit %.1f) %s\n", what, value, limit, met ? "ok" : "MISSED");
+        std::printf("%-44s %9.2f (limit %.2f) %s\n", what, value, limit, met ? "ok" : "MISSED");
         ok &= met;
     };
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -150,6 +152,23 @@ TEST_F(TrainingTest, SixSessionsWriteTwelveFilesAndCloseThemselves)
     EXPECT_EQ(nowCalls, 6);
     EXPECT_EQ(SeanceStartTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0)).addSecs(6));
     EXPECT_GT(beeps, 6 * 200);
+}
+
+// Every read tick's records are in the session's signal file when the tick ends.
+TEST_F(TrainingTest, EachReadTickReachesTheSignalFileWhole)
+{
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
+    StartAndCountDown();
+    ReadTick(); // the first sample opens the files
+    const QString ecg = File("ECG.bfd");
+    for (int tick = 0; tick < 5; ++tick) {
+        const qint64 before = QFileInfo(ecg).size();
+        const int64_t next = dev->next;
+        ReadTick();
+        ASSERT_GT(dev->next, next);
+        EXPECT_EQ(QFileInfo(ecg).size() - before, 8 * (dev->next - next)) << "tick " << tick;
+    }
+    ctl->Close();
 }
 
 TEST_F(TrainingTest, TicksWhileTheBoxIsUpReadNothing)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,25 @@ TEST_F(MonitorTest, FiveMinutesStoreEverySampleUpToThreeHundredSeconds)
     ASSERT_EQ(Records(rr), beats);
     EXPECT_EQ(Record(rr, 0).second, 0.75f);
     EXPECT_EQ(nowCalls, 1);
+}
+
+// The samples are buffered, but every read tick's records are in the file when the
+// tick ends: a crash loses at most one tick.
+TEST_F(MonitorTest, EachReadTickReachesTheSignalFileWhole)
+{
+    ASSERT_TRUE(ctl->Begin(sid, "05:00"));
+    ctl->StartClick();
+    ReadTick();
+    ASSERT_TRUE(ctl->IsRecording());
+    const QString ecg = sid + "ECG.bfd";
+    for (int tick = 0; tick < 5; ++tick) {
+        const qint64 before = QFileInfo(ecg).size();
+        const int64_t next = dev->next;
+        ReadTick();
+        ASSERT_GT(dev->next, next);
+        EXPECT_EQ(QFileInfo(ecg).size() - before, 8 * (dev->next - next)) << "tick " << tick;
+    }
+    ctl->Close();
 }
 
 TEST_F(MonitorTest, ZeroLengthStoresTheFirstSampleOnly)
