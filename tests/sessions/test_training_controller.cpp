@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -160,14 +159,7 @@ TEST_F(TrainingTest, EachReadTickReachesTheSignalFileWhole)
     ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
     StartAndCountDown();
     ReadTick(); // the first sample opens the files
-    const QString ecg = File("ECG.bfd");
-    for (int tick = 0; tick < 5; ++tick) {
-        const qint64 before = QFileInfo(ecg).size();
-        const int64_t next = dev->next;
-        ReadTick();
-        ASSERT_GT(dev->next, next);
-        EXPECT_EQ(QFileInfo(ecg).size() - before, 8 * (dev->next - next)) << "tick " << tick;
-    }
+    ExpectEachTickInFile(File("ECG.bfd"), [this] { ReadTick(); });
     ctl->Close();
 }
 

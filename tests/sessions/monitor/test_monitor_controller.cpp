@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,14 +131,7 @@ TEST_F(MonitorTest, EachReadTickReachesTheSignalFileWhole)
     ctl->StartClick();
     ReadTick();
     ASSERT_TRUE(ctl->IsRecording());
-    const QString ecg = sid + "ECG.bfd";
-    for (int tick = 0; tick < 5; ++tick) {
-        const qint64 before = QFileInfo(ecg).size();
-        const int64_t next = dev->next;
-        ReadTick();
-        ASSERT_GT(dev->next, next);
-        EXPECT_EQ(QFileInfo(ecg).size() - before, 8 * (dev->next - next)) << "tick " << tick;
-    }
+    ExpectEachTickInFile(sid + "ECG.bfd", [this] { ReadTick(); });
     ctl->Close();
 }
 
