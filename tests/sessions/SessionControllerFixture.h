@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
