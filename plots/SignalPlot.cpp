@@ -442,9 +442,13 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
     }
     p.setRenderHint(QPainter::Antialiasing, false);
     if (m_style == SeriesStyle::Area) {
-        // The area under each column, as the sparse drawing fills it.
-        std::vector<QLineF> fill;
-        fill.reserve(m_columns.size());
+        // The area under each column, as the sparse drawing fills it: in the colour of
+        // its points, and where they differ in the one that stands out (a suspicious or
+        // excluded interval stays visible at any zoom).
+        auto colorOf = [&](size_t i) {
+            return i < m_pointColors.size() && m_pointColors[i].isValid() ? m_pointColors[i]
+                                                                          : m_color;
+        };
         for (int c = 0; c < columns; ++c) {
             const ColumnSpan& col = m_columns[size_t(c)];
             if (col.range.empty())
@@ -452,13 +456,18 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
             const double x = plot.left() + c + 0.5;
             const double top = std::min(ym.toPixel(shown(col.range.min)),
                                         ym.toPixel(shown(col.range.max)));
-            if (top < plot.bottom())
-                fill.emplace_back(x, std::max(top, plot.top()), x, plot.bottom());
+            if (!(top < plot.bottom()))
+                continue;
+            QColor fill = colorOf(col.first);
+            for (size_t i = col.first + 1; i < col.last && i < m_pointColors.size(); ++i)
+                if (colorOf(i) != fill) {
+                    fill = colorOf(i);
+                    break;
+                }
+            fill.setAlpha(150);
+            p.setPen(QPen(fill, 1));
+            p.drawLine(QPointF(x, std::max(top, plot.top())), QPointF(x, plot.bottom()));
         }
-        QColor area = m_color;
-        area.setAlpha(150);
-        p.setPen(QPen(area, 1));
-        p.drawLines(fill.data(), int(fill.size()));
     }
     p.setPen(QPen(m_color, 1));
     p.drawLines(m_lines.data(), int(m_lines.size()));
