@@ -20,9 +20,9 @@ bool TBFDSessionFiles::Flush(int handle)
     return FlushBFDFile(handle);
 }
 
-void TBFDSessionFiles::Close(int handle)
+bool TBFDSessionFiles::Close(int handle)
 {
-    CloseBFDFile(handle);
+    return CloseBFDFile(handle);
 }
 
 TPatientSettings::TPatientSettings(TDB** db) : m_db(db) {}

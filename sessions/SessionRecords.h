@@ -12,7 +12,7 @@ public:
     int Create(const QString& seanceID, const QString& fileName) override;
     bool Write(int handle, float value, float time) override;
     bool Flush(int handle) override;
-    void Close(int handle) override;
+    bool Close(int handle) override;
 };
 
 // Database->Patient's current record; nothing when there is no database.

@@ -22,14 +22,15 @@ struct TTrainingDeviceAccess {
 
 // The session's signal and RR files. A handle below 0 is none; writes to it fail.
 // Writes may wait in memory until Flush, which the controller calls once per read
-// tick; a failed write shows at the latest in that Flush.
+// tick; a failed write shows at the latest in that Flush. Close is false when what
+// was written could not all reach the disk.
 class ISessionFiles {
 public:
     virtual ~ISessionFiles() = default;
     virtual int Create(const QString& seanceID, const QString& fileName) = 0;
     virtual bool Write(int handle, float value, float time) = 0;
     virtual bool Flush(int /*handle*/) { return true; }
-    virtual void Close(int handle) = 0;
+    virtual bool Close(int handle) = 0;
 };
 
 // The settings kept in the current participant's record.
@@ -86,6 +87,8 @@ struct TSessionEnvironment {
     IParticipantSettings* Settings = nullptr; // none: defaults, nothing saved
     std::function<QDateTime()> Now;           // SeanceStartTime when a recording starts
     std::function<void()> Beep;
+    // A steady clock in milliseconds that tells a silent device; none: the system's.
+    std::function<qint64()> ClockMs;
 };
 
 struct TTrainingEnvironment : TSessionEnvironment {

@@ -6,10 +6,13 @@
 // allocations inside the timed loops, which must be none. The full run also exits 1
 // when the ECG device's path, plain or recording "device.emu", falls below 5000 x real
 // time; --quick (CTest): 10 min, speeds reported only.
+// Beside them, the adaptive detector alone on the filtered ECG with frequent wide
+// ventricular beats (its own share of the ECG path).
 #include "acquisition/devices/Device.h"
 #include "acquisition/devices/DevicePPG.h"
 #include "acquisition/devices/EmuFile.h"
 #include "bench/devices/MemoryDriver.h"
+#include "tests/acquisition/dsp/DeviceChain.h"
 #include "shell/Paths.h"
 #include "tests/acquisition/dsp/SyntheticSignals.h"
 
@@ -112,6 +115,39 @@ int main(int argc, char** argv)
     const std::vector<float> ppg =
         SyntheticPpg(ppgRate, 60, BeatTimes(0.4, 60, {0.8, 0.75, 0.9}), po);
 
+    bool ok = true;
+    // The adaptive detector's own share: its Put on the ECG as the filters hand it over, with
+    // every fourth beat a wide ventricular one (the slow flanks make the most decisions).
+    {
+        const double seconds = quick ? 10 : 120;
+        std::vector<double> mixedBeats = BeatTimes(0.7, seconds, {0.8, 0.5, 1.1, 0.8});
+        EcgOptions mo = eo;
+        for (size_t k = 0; k < mixedBeats.size(); ++k)
+            mo.ventricularWidth.push_back(k % 4 == 2 ? 0.14 : 0);
+        std::vector<float> filtered = SyntheticEcg(ecgRate, seconds, mixedBeats, mo);
+        DeviceFilters mixedFilters(static_cast<float>(ecgRate));
+        for (float& v : filtered) {
+            long double x = mixedFilters.F3.Filter(v);
+            x = mixedFilters.F4.Filter(x);
+            x = mixedFilters.F1.Filter(x);
+            v = static_cast<float>(mixedFilters.F2.Filter(x));
+        }
+        TPulseFinder2 detector(static_cast<float>(ecgRate));
+        long beats = 0;
+        const long before = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < filtered.size(); ++i)
+            beats += detector.Put(filtered[i], static_cast<float>(i * 1000.0 / ecgRate), nullptr);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long allocations = g_allocations.load() - before;
+        std::printf("adaptive detector alone, wide beats among them: %.0f x real time, %ld beats "
+                    "of %zu, %ld allocations\n",
+                    double(filtered.size()) / ecgRate / took, beats, mixedBeats.size(),
+                    allocations);
+        ok &= allocations == 0 && beats > 0;
+    }
+
     struct Path {
         const char* name;
         bool recording;
@@ -122,7 +158,6 @@ int main(int argc, char** argv)
                                {"TDevice::Read recording device.emu", true, true, {}},
                                {"TDevice_PPG::Read 1000 Hz", false, false, {}},
                                {"TDevice_PPG::Read recording", true, false, {}}};
-    bool ok = true;
     IsECGDeviceL = true;
     for (Path& p : paths) {
         IsDeviceWriteEmuData = p.recording;

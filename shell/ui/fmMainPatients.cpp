@@ -17,6 +17,7 @@
 #include "shell/ui/fmTextInput.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 namespace pulvex {
@@ -185,8 +185,15 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         // "PatientEMail" and "DoctorEMail" are written by the exchange tab's fields,
         // which come with the exchange; writing nothing here keeps the stored ones.
         p.Update();
-    } catch (const std::exception&) {
-        // A card that cannot be written keeps its values in memory until the next Update.
+    } catch (const std::exception& e) {
+        // The fields keep what was typed and the card stays edited, so the
+        // next save tries again; the old record on disk is whole.
+        data->Modify = true;
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("mf.err.savecard"),
+                                    QStringLiteral("Не удалось сохранить карточку участника:\r\n%s")),
+                        QString::fromUtf8(e.what())),
+                    mbOK, this);
     }
 }
 
@@ -434,11 +441,15 @@ void TfmMain::tbPatientAddFromTextClick()
         return;
     const QString seanceID = CourseTV->GetSeanceData(seance)->ID;
     // The legacy plain-text record, read back in the system's code page.
-    QSaveFile f(seanceID + QStringLiteral("Info.txt"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        f.commit();
-    }
+    QString error;
+    if (!WriteWholeFile(seanceID + QStringLiteral("Info.txt"),
+                        ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                        &error))
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("mf.err.savefile"),
+                                    QStringLiteral("Не удалось записать файл:\r\n%s")),
+                        error),
+                    mbOK, this);
 
     FillCourse();
     SetPatientObservationView(false, true);
