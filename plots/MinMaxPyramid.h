@@ -45,11 +45,22 @@ public:
     // Min and max of the values of records [first, last); empty for an empty range.
     MinMax query(size_t first, size_t last) const;
 
+    // The times of all records, seen in the same pass: their range (NaN skipped), and
+    // whether any was NaN. A reader can judge a file's times without a pass of its own.
+    MinMax timeRange() const { return m_times; }
+    bool timeNaN() const { return m_timeNaN; }
+
     size_t count() const { return m_count; }
     size_t levelCount() const { return m_levels.size(); }
     size_t memoryBytes() const;
 
 private:
+    float time(size_t i) const
+    {
+        float f;
+        std::memcpy(&f, m_pairs + 8 * i, sizeof f);
+        return f;
+    }
     float value(size_t i) const
     {
         float f;
@@ -60,6 +71,8 @@ private:
     const unsigned char* m_pairs = nullptr;
     size_t m_count = 0;
     std::vector<std::vector<MinMax>> m_levels; // m_levels[0] has blocks of kBaseBlock
+    MinMax m_times;
+    bool m_timeNaN = false;
 };
 
 } // namespace pulvex

@@ -36,28 +36,35 @@ SeriesView SignalPlot::view() const
 void SignalPlot::seriesChanged()
 {
     const SeriesView v = view();
-    if (m_source == Source::Live || v.empty())
-        m_pyramid.clear();
-    else
-        m_pyramid.build(v.pairs, v.count);
+    // A summary handed over with borrowed records stands; otherwise the plot makes its own.
+    const bool handed = m_source == Source::Borrowed && m_pyramid != &m_ownPyramid &&
+                        m_pyramid->count() == v.count;
+    m_ownPyramid.clear();
+    if (!handed) {
+        m_pyramid = &m_ownPyramid;
+        if (m_source != Source::Live && !v.empty())
+            m_ownPyramid.build(v.pairs, v.count);
+    }
     invalidateLayout();
     update();
     emit dataChanged();
 }
 
-void SignalPlot::setSeries(const void* pairs, size_t count)
+void SignalPlot::setSeries(const void* pairs, size_t count, const MinMaxPyramid* summary)
 {
     m_owned.clear();
     m_owned.shrink_to_fit();
     m_live.clear();
     m_borrowed = pairs;
     m_borrowedCount = pairs ? count : 0;
+    m_pyramid = summary ? summary : &m_ownPyramid;
     m_source = m_borrowedCount ? Source::Borrowed : Source::None;
     seriesChanged();
 }
 
 void SignalPlot::setSeries(std::vector<float> pairs)
 {
+    m_pyramid = &m_ownPyramid;
     m_borrowed = nullptr;
     m_borrowedCount = 0;
     m_live.clear();
@@ -87,7 +94,8 @@ void SignalPlot::appendPoint(double time, float value)
         m_borrowed = nullptr;
         m_borrowedCount = 0;
         m_owned.clear();
-        m_pyramid.clear();
+        m_ownPyramid.clear();
+        m_pyramid = &m_ownPyramid;
         m_source = Source::Live;
     }
     m_live.append(time, value);
@@ -192,8 +200,8 @@ bool SignalPlot::automaticValueRange(double& bottom, double& top) const
     const size_t a = LowerBoundTime(s, visibleStart());
     const size_t b = LowerBoundTime(s, visibleEnd());
     MinMax mm;
-    if (m_source != Source::Live && m_pyramid.count() == s.count) {
-        mm = m_pyramid.query(a, b);
+    if (m_source != Source::Live && m_pyramid->count() == s.count) {
+        mm = m_pyramid->query(a, b);
     } else {
         for (size_t i = a; i < b; ++i)
             mm.add(s.value(i));
@@ -398,7 +406,7 @@ void SignalPlot::paintContent(QPainter& p, const QRectF& plot)
 void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s)
 {
     const int columns = std::max(1, int(plot.width()));
-    const MinMaxPyramid* pyr = m_source == Source::Live ? nullptr : &m_pyramid;
+    const MinMaxPyramid* pyr = m_source == Source::Live ? nullptr : m_pyramid;
     ReduceToColumns(s, pyr, visibleStart(), visibleWidth(), columns, m_columns);
     const AxisMap xm = xMap(), ym = valueMap();
     m_lines.clear();

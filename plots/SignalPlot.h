@@ -29,8 +29,9 @@ public:
     // Records of two floats (time in seconds, non-decreasing; value) at any byte
     // offset, shown in place: never copied, so the array must outlive the plot's use
     // of it (until the next setSeries or clearSeries). Builds the min/max summary in
-    // one pass: O(count).
-    void setSeries(const void* pairs, size_t count);
+    // one pass, O(count), unless the owner of the records hands its own summary of
+    // them, which must then outlive the plot's use as well.
+    void setSeries(const void* pairs, size_t count, const MinMaxPyramid* summary = nullptr);
     // The same for an array the plot keeps (small series such as an intervalogram).
     void setSeries(std::vector<float> pairs);
     void clearSeries();
@@ -131,7 +132,8 @@ private:
     size_t m_borrowedCount = 0;
     std::vector<float> m_owned;
     LiveSeriesBuffer m_live;
-    MinMaxPyramid m_pyramid;
+    MinMaxPyramid m_ownPyramid;
+    const MinMaxPyramid* m_pyramid = &m_ownPyramid; // the summary in use
     std::vector<ColumnSpan> m_columns; // reused by every paint
     std::vector<QLineF> m_lines;
 

@@ -375,7 +375,7 @@ void TfmSignalsview::SetSessionID(const QString& sessionID)
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
-    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount());
+    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
 }

@@ -130,6 +130,34 @@ TEST(MinMaxPyramid, SkipsNaNValues)
     EXPECT_EQ(all.min, 1.0f);
     EXPECT_EQ(all.max, 39.0f);
     EXPECT_TRUE(pyr.query(16, 17).empty());
+    // The times seen in the same pass: their range, and no NaN among them.
+    EXPECT_EQ(pyr.timeRange().min, 0.0f);
+    EXPECT_EQ(pyr.timeRange().max, 39.0f);
+    EXPECT_FALSE(pyr.timeNaN());
+}
+
+// A damaged time anywhere, in a whole block or in the tail, in a short or a long
+// series (read by several threads), shows in the summary's times.
+TEST(MinMaxPyramid, NotesTheTimesRangeAndANaNTime)
+{
+    for (size_t n : {size_t(100), size_t(4'200'007)}) {
+        std::vector<float> pairs = RandomSeries(n, 23);
+        MinMaxPyramid pyr;
+        pyr.build(pairs.data(), n);
+        EXPECT_FALSE(pyr.timeNaN());
+        EXPECT_EQ(pyr.timeRange().min, pairs[0]);
+        EXPECT_EQ(pyr.timeRange().max, pairs[2 * n - 2]);
+        for (size_t at : {size_t(1), n / 2 + 3, n - 1}) {
+            std::vector<float> damaged = pairs;
+            damaged[2 * at] = NAN;
+            pyr.build(damaged.data(), n);
+            EXPECT_TRUE(pyr.timeNaN()) << n << " at " << at;
+            damaged[2 * at] = 1e9f;
+            pyr.build(damaged.data(), n);
+            EXPECT_FALSE(pyr.timeNaN());
+            EXPECT_EQ(pyr.timeRange().max, 1e9f) << n << " at " << at;
+        }
+    }
 }
 
 // Column spans and ranges from the pyramid equal a brute-force assignment of every
