@@ -4,7 +4,8 @@
 // pulse signal and 24 h of a 1024 Hz ECG. The seances are written for this run into
 // a temporary folder, one at a time; each is measured in a process of its own, so its
 // peak memory is its own. Times are medians of five repeats (the scroll steps: the
-// worst step's median). The full run exits 1 when a goal is missed; --quick (CTest)
+// worst step's median); the growth from 6 h to 24 h is measured by opening the two by
+// turns in one more process. The full run exits 1 when a goal is missed; --quick (CTest)
 // measures 10 min and 1 h and only reports.
 #include "review/SyntheticSeance.h"
 
@@ -218,6 +219,25 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
     return 0;
 }
 
+// Opening the 6 h and the 24 h seance by turns in one process: the load of a shared
+// machine then falls on both alike. Prints the medians and their ratio.
+int MeasureGrowth(const QString& id6, const QString& id24)
+{
+    TfmSignalsview view;
+    view.resize(1400, 860);
+    view.show();
+    QApplication::processEvents();
+    std::vector<double> six, day;
+    for (int r = 0; r < 2 * kRepeats + 1; ++r) {
+        view.SetSessionID(QString());
+        six.push_back(Open(view, id6));
+        view.SetSessionID(QString());
+        day.push_back(Open(view, id24));
+    }
+    std::printf("GROWTH %.3f %.3f\n", Median(six), Median(day));
+    return 0;
+}
+
 // ---- the run ----
 
 struct Case {
@@ -227,8 +247,9 @@ struct Case {
     double rate;
 };
 
+// keep: the seance stays for the growth measure; otherwise it goes once measured.
 bool RunCase(const QString& self, const QString& folder, const Case& c, const QString& grabs,
-             Figures& f)
+             bool keep, Figures& f)
 {
     const QString id = folder + QStringLiteral("/%1%2/").arg(c.kind).arg(int(c.seconds));
     QDir().mkpath(id);
@@ -250,7 +271,8 @@ bool RunCase(const QString& self, const QString& folder, const Case& c, const QS
     child.start(self, {QStringLiteral("--case"), id, signal, grabs});
     const bool done = child.waitForFinished(-1);
     const QByteArray out = child.readAllStandardOutput();
-    QDir(id).removeRecursively();
+    if (!keep)
+        QDir(id).removeRecursively();
     QByteArray result;
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("RESULT "))
@@ -274,6 +296,11 @@ bool RunCase(const QString& self, const QString& folder, const Case& c, const QS
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], "--growth") == 0) {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return MeasureGrowth(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--case") == 0) {
         QApplication app(argc, argv);
         // Qt took the user's locale; the figures go to the parent with a dot.
@@ -301,7 +328,9 @@ int main(int argc, char** argv)
     for (const Case& c : cases) {
         Figures f;
         const bool day = c.seconds == 86400 && std::strcmp(c.kind, "PPG") == 0;
-        if (!RunCase(app.applicationFilePath(), tmp.path(), c, day ? grabs : QString(), f))
+        // The 6 h and 24 h pulse seances stay for the growth measure.
+        const bool keep = !quick && std::strcmp(c.kind, "PPG") == 0 && c.seconds >= 6 * 3600;
+        if (!RunCase(app.applicationFilePath(), tmp.path(), c, day ? grabs : QString(), keep, f))
             return 1;
         figures.push_back(f);
     }
@@ -349,7 +378,22 @@ int main(int argc, char** argv)
     // faster than the length: a day at most four times 6 hours, so 6 hours take at
     // least a quarter of a day (fixed costs make it more; a cost growing with the
     // square of the beats, as before, would make it a sixteenth).
-    goal(figures[3].openWarm <= kGrowthLimit * figures[2].openWarm, "open 24 h / open 6 h",
-         figures[3].openWarm / figures[2].openWarm, kGrowthLimit);
+    QProcess growth;
+    growth.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    growth.start(app.applicationFilePath(),
+                 {QStringLiteral("--growth"), tmp.path() + QStringLiteral("/PPG21600/"),
+                  tmp.path() + QStringLiteral("/PPG86400/")});
+    growth.waitForFinished(-1);
+    QList<QByteArray> g;
+    for (const QByteArray& line : growth.readAllStandardOutput().split('\n'))
+        if (line.startsWith("GROWTH "))
+            g = line.mid(7).split(' ');
+    if (g.size() != 2) {
+        std::fprintf(stderr, "the growth measure failed\n");
+        return 1;
+    }
+    const double six = g[0].toDouble(), day = g[1].toDouble();
+    std::printf("opened by turns in one process: 6 h %.1f ms, 24 h %.1f ms\n", six, day);
+    goal(day <= kGrowthLimit * six, "open 24 h / open 6 h", day / six, kGrowthLimit);
     return ok ? 0 : 1;
 }
