@@ -1,5 +1,6 @@
 // The participant list and the card of the main window.
 #include "shell/ui/fmMain.h"
+#include "sync/SyncPanel.h"
 
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
@@ -99,6 +100,8 @@ void TfmMain::FillPatientInfo(const QString& id)
     EAntro3_M->setText(value("Antro3_M"));
     EAntro4->setText(value("Antro4"));
     EAntro5->setText(value("Antro5"));
+    SyncPanel->EPatientEMail->setText(value("PatientEMail"));
+    SyncPanel->EDoctorEMail->setText(value("DoctorEMail"));
     EAntro3_W->setCurrentIndex(EAntro3_W->findText(value("Antro3_W"), Qt::MatchExactly));
     if (found) {
         // Only exactly "M" or "W"; the buttons are not exclusive while both are clear.
@@ -182,8 +185,8 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         p.SetValue(QStringLiteral("Antro3_W"), EAntro3_W->currentText());
         p.SetValue(QStringLiteral("Antro4"), EAntro4->text());
         p.SetValue(QStringLiteral("Antro5"), EAntro5->text());
-        // "PatientEMail" and "DoctorEMail" are written by the exchange tab's fields,
-        // which come with the exchange; writing nothing here keeps the stored ones.
+        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->EPatientEMail->text());
+        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->EDoctorEMail->text());
         p.Update();
     } catch (const std::exception& e) {
         // The fields keep what was typed and the card stays edited, so the
