@@ -190,6 +190,13 @@ void TfmSignalsview::BuildSignalTab()
     Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
     Chart1->setTitle(QStringLiteral("ЭКГ"));
     Chart1->addHorizontalLine({0, QColor(128, 128, 128), 1, false, true});
+    Chart1->setMarkerLabeler([this](size_t i, QString& label, QColor& background) {
+        const RRList& l = Model.RRList;
+        if (i + 1 >= l.size())
+            return;
+        label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime, MillisecondsUnit());
+        background = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
+    });
     Chart1->setMinimumHeight(220);
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, sTabSheet1);
@@ -274,14 +281,9 @@ void TfmSignalsview::BuildSignalTab()
         IsDown = true;
         Model.MovedRR = index;
         Model.MoveBeat(index, float(time * 1000));
-        const RRList& l = Model.RRList;
-        // Labels of both intervals at the moving beat follow it.
-        for (int i : {index - 1, index})
-            if (i >= 0 && i + 1 < int(l.size()))
-                Chart1->setMarkerLabel(
-                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime,
-                                  MillisecondsUnit()),
-                    l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
+        // The labels of both intervals at the moving beat are made from the beats
+        // when painted, so they follow it.
+        Chart1->update();
     });
     connect(Chart1, &SignalPlot::markerDragFinished, this, [this](int, double) {
         IsDown = false;
@@ -388,7 +390,7 @@ void TfmSignalsview::SetSessionID(const QString& sessionID)
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
-    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount());
+    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
 }
@@ -460,19 +462,15 @@ void TfmSignalsview::ApplyIVGLimits(const TIVGLimits& limits)
 void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
 {
     const RRList& l = view.RRList;
-    const QString ms = MillisecondsUnit();
+    // Only the marker times for a whole day of beats; the labels are made for the
+    // few markers a paint shows.
     std::vector<PlotMarker> markers(l.size());
     std::vector<PlotBand> bands;
     for (size_t i = 0; i < l.size(); ++i) {
         PlotMarker& m = markers[i];
         m.time = double(l[i].Rtime) / 1000;
-        if (i + 1 < l.size()) {
-            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime, ms);
-            m.labelBackground = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
-            if (l[i].IsYellow)
-                bands.push_back(
-                    {Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
-        }
+        if (i + 1 < l.size() && l[i].IsYellow)
+            bands.push_back({Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
     }
     Chart1->setMarkers(std::move(markers));
     Chart1->setBands(std::move(bands));

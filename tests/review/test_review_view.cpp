@@ -142,7 +142,9 @@ TEST_F(ReviewViewTest, PopupMenuCorrections)
     v->PopupMenu1Popup();
     EXPECT_FALSE(v->N1->isEnabled());
     EXPECT_TRUE(v->N2->isEnabled());
-    EXPECT_EQ(v->Chart1->markers()[4].labelBackground, QColor(0xFF, 0xBF, 0xBF));
+    QColor background;
+    EXPECT_FALSE(v->Chart1->markerLabel(4, &background).isEmpty());
+    EXPECT_EQ(background, QColor(0xFF, 0xBF, 0xBF));
 
     // Insert over the value axis, left of the plot: at the window's start.
     v->XM = 2;
@@ -230,7 +232,8 @@ TEST_F(ReviewViewTest, BeatLabelsFollowTheLanguage)
     auto v = Show(seanceID);
     const RRList& l = v->Model.RRList;
     ASSERT_GT(l.size(), 2u);
-    EXPECT_EQ(v->Chart1->markers()[0].label,
+    // Labels are made when a marker is painted.
+    EXPECT_EQ(v->Chart1->markerLabel(0),
               QStringLiteral("1 (%1 ms)").arg(RoundHalfEven(double(l[1].Rtime) - l[0].Rtime)));
     FinalizeLanguage();
 }

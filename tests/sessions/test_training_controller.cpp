@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -150,6 +151,16 @@ TEST_F(TrainingTest, SixSessionsWriteTwelveFilesAndCloseThemselves)
     EXPECT_EQ(nowCalls, 6);
     EXPECT_EQ(SeanceStartTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0)).addSecs(6));
     EXPECT_GT(beeps, 6 * 200);
+}
+
+// Every read tick's records are in the session's signal file when the tick ends.
+TEST_F(TrainingTest, EachReadTickReachesTheSignalFileWhole)
+{
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
+    StartAndCountDown();
+    ReadTick(); // the first sample opens the files
+    ExpectEachTickInFile(File("ECG.bfd"), [this] { ReadTick(); });
+    ctl->Close();
 }
 
 TEST_F(TrainingTest, TicksWhileTheBoxIsUpReadNothing)

@@ -10,6 +10,7 @@
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -148,4 +149,60 @@ TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
     EXPECT_EQ(displays.Chart6()->SliceCount(), 0);
     EXPECT_EQ(displays.Chart7()->BarCount(), 0);
     EXPECT_TRUE(displays.rvStat2()->TableHtml().isEmpty());
+}
+
+// The scattergram paints its own points: squares of 2 x 2 pixels in the point colour,
+// where the axes put them, and nothing for a point outside the limits.
+TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
+{
+    struct Case {
+        QPointF point; // s
+        double lowMs, highMs;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{0.8, 0.9}, 300, 1700, true},   {{1.0, 1.0}, 300, 1700, true},
+        {{1.69, 0.31}, 300, 1700, true}, {{2.0, 1.0}, 300, 1700, false},
+        {{0.5, 0.5}, 600, 1200, false},  {{0.7, 1.1}, 600, 1200, true},
+    };
+    TScattergramChart chart;
+    const QRgb blue = TScattergramChart::PointColor().rgb();
+    EXPECT_EQ(TScattergramChart::PointColor(), QColor(0, 0, 160));
+    for (const Case& c : cases) {
+        chart.ApplyLimits(c.lowMs, c.highMs);
+        chart.SetPoints({c.point});
+        EXPECT_EQ(chart.PointCount(), 1);
+        const QImage image = Grab(&chart, QSize(320, 320), "scattergram_point")
+                                 .convertToFormat(QImage::Format_RGB32);
+        // The plot area in the grab's pixels: the view's frame lies around the scene.
+        const QRectF area =
+            chart.chart()->plotArea().translated(QPointF(chart.viewport()->pos()));
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == blue) {
+                    ++count;
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                }
+        const QString what = QStringLiteral("(%1, %2) in %3..%4 ms")
+                                 .arg(c.point.x())
+                                 .arg(c.point.y())
+                                 .arg(c.lowMs)
+                                 .arg(c.highMs);
+        if (!c.shown) {
+            EXPECT_EQ(count, 0) << what.toStdString();
+            continue;
+        }
+        ASSERT_EQ(count, 4) << what.toStdString();
+        const double lo = c.lowMs / 1000, hi = c.highMs / 1000;
+        EXPECT_NEAR(sx / count, area.left() + (c.point.x() - lo) / (hi - lo) * area.width(), 1.5)
+            << what.toStdString();
+        EXPECT_NEAR(sy / count, area.bottom() - (c.point.y() - lo) / (hi - lo) * area.height(),
+                    1.5)
+            << what.toStdString();
+    }
+    chart.Clear();
+    EXPECT_EQ(chart.PointCount(), 0);
 }
