@@ -1,8 +1,8 @@
 #include "review/conclusion/ConclusionDisplay.h"
 
 #include "review/SignalsViewModel.h"
+#include "review/analysis/ChartLook.h"
 
-#include <QPainter>
 #include <QTimer>
 #include <QTextCursor>
 
@@ -10,25 +10,7 @@ namespace pulvex {
 
 QImage RenderChartPicture(QWidget* chart, const QSize& shown)
 {
-    if (!chart)
-        return QImage();
-    // Layout and resize events of a hidden widget wait for it to be shown: show it
-    // off screen for the moment of the picture.
-    const bool wasHidden = !chart->isVisible();
-    chart->setAttribute(Qt::WA_DontShowOnScreen, true);
-    chart->resize(shown);
-    if (wasHidden)
-        chart->show();
-    QImage image(shown * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        chart->render(&p);
-    }
-    if (wasHidden)
-        chart->hide();
-    return image;
+    return chart ? RenderWidgetPicture(chart, shown, 2) : QImage();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "../analysis/BeatFixtures.h"
 #include "acquisition/analysis/RRIndices.h"
 #include "platform/richtext/RichTextFile.h"
+#include "DocumentImages.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "shell/ui/Options.h"
 
@@ -28,16 +29,6 @@ TRRIndices Indices(const RRList& beats)
     std::string text;
     CalcRRIndices(beats, ind, text);
     return ind;
-}
-
-int ImageCount(const QTextDocument& doc)
-{
-    int n = 0;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                ++n;
-    return n;
 }
 
 QImage Picture()

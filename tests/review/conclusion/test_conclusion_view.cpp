@@ -1,6 +1,7 @@
 // The conclusion on the results view's Statistics tab: filled after every
 // analysis from the shipped template, emptied with the view.
 #include "review/SignalsView.h"
+#include "DocumentImages.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "shell/ui/Options.h"
 #include "tests/review/ReviewFixture.h"
@@ -19,16 +20,6 @@ using namespace pulvex;
 namespace {
 
 const QString kTemplate = QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
-
-int ImageCount(const QTextDocument& doc)
-{
-    int n = 0;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                ++n;
-    return n;
-}
 
 class ConclusionInView : public ReviewTest {
 protected:
