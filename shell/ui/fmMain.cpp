@@ -476,6 +476,8 @@ void TfmMain::TranslateCaptions()
     tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
     tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
     tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
+    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
+        b->setText(b->toolTip());
 }
 
 void TfmMain::ApplyVariantLook()

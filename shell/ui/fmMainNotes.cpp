@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QPrintDialog>
@@ -198,16 +197,17 @@ void TfmMain::BuildNotesEditor(QVBoxLayout* page)
     connect(miPast, &QAction::triggered, rveRR, &QTextEdit::paste);
     connect(rveRR, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmEdits->popup(rveRR->viewport()->mapToGlobal(at)); });
-    const auto wire = [this](QToolButton* b, QStyle::StandardPixmap icon, void (TfmMain::*run)()) {
+    // Labelled buttons: the desktop's icon themes carry no copy, paste or print
+    // pictures everywhere. The labels are the translated hints.
+    const auto wire = [this](QToolButton* b, void (TfmMain::*run)()) {
         b->setEnabled(true);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         connect(b, &QToolButton::clicked, this, [this, run] { (this->*run)(); });
     };
-    wire(tbSaveRVE_RR, QStyle::SP_DialogSaveButton, &TfmMain::tbSaveRVE_RRClick);
-    wire(tbConclusionCopyRR, QStyle::SP_FileDialogDetailedView, &TfmMain::tbConclusionCopyRRClick);
-    wire(tbConclusionPaste, QStyle::SP_FileDialogContentsView, &TfmMain::tbConclusionPasteClick);
-    wire(tbPrintRR, QStyle::SP_FileIcon, &TfmMain::tbPrintRRClick);
+    wire(tbSaveRVE_RR, &TfmMain::tbSaveRVE_RRClick);
+    wire(tbConclusionCopyRR, &TfmMain::tbConclusionCopyRRClick);
+    wire(tbConclusionPaste, &TfmMain::tbConclusionPasteClick);
+    wire(tbPrintRR, &TfmMain::tbPrintRRClick);
     AskPrinter = [](QPrinter& printer, QWidget* owner) {
         QPrintDialog dialog(&printer, owner);
         return dialog.exec() == QDialog::Accepted;

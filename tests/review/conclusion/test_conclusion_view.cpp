@@ -117,3 +117,14 @@ TEST_F(ConclusionInView, FiveMinuteSeanceRendered)
     QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
     EXPECT_TRUE(v.grab().save(PULVEX_BINARY_DIR "/grabs/conclusion_five_minutes.png"));
 }
+
+TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
+{
+    TSeanceData s;
+    s.Date = QStringLiteral("12-03-2024 10:15:00");
+    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+    EXPECT_EQ(SeanceDateText(&db, s.ID), s.Date);
+    EXPECT_EQ(SeanceDateText(&db, s.ID + "2_"), s.Date); // a sub-session: its seance's
+    EXPECT_EQ(SeanceDateText(&db, patientID + "missing/"), "");
+    EXPECT_EQ(SeanceDateText(nullptr, s.ID), "");
+}
