@@ -7,8 +7,11 @@
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/ui/fmAlgorithmSetup.h"
+#include "shell/ui/Options.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -42,11 +45,20 @@ void CreateApplicationWindows()
     fmTrainingMon = new TfmTrainingMon();
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
-    HideUnreachableSeanceKinds();
+    // The game is told the program's variant; both game windows open their mailboxes
+    // now and keep them for the program's whole run.
+    TfmTrainingGame::SetDeviceName(OnlineVariant ? QStringLiteral("Netvex")
+                                                 : QStringLiteral("Pulvex"));
+    fmTrainingGame = new TfmTrainingGame();
+    fmTrainingGameMini = new TfmTrainingGameMini();
 }
 
 void FinalizeModules()
 {
+    delete fmTrainingGameMini;
+    fmTrainingGameMini = nullptr;
+    delete fmTrainingGame;
+    fmTrainingGame = nullptr;
     delete fmTrainingMon;
     fmTrainingMon = nullptr;
     DestroySessionWindows();

@@ -64,7 +64,6 @@ protected:
         DefaultMonitoringDuration = window->Options.DefaultMonitoringDuration;
         CreateSessionWindows();
         fmTrainingMon = new TfmTrainingMon();
-        HideUnreachableSeanceKinds();
         fmTraining->SetCountdownInterval(50);
         window->setWindowState(Qt::WindowNoState);
         window->resize(1180, 740);

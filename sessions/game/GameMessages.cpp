@@ -1,0 +1,81 @@
+#include "sessions/game/GameMessages.h"
+
+#include "platform/core/Cp1251.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace pulvex {
+
+QList<QByteArray> SplitMailboxRecords(const QByteArray& bytes)
+{
+    QList<QByteArray> records;
+    const char* p = bytes.constData();
+    const std::uint64_t total = std::uint64_t(bytes.size());
+    std::uint64_t at = 0;
+    while (total - at >= 4) {
+        const auto* w = reinterpret_cast<const std::uint8_t*>(p + at);
+        const std::uint64_t n = std::uint64_t(w[0]) | std::uint64_t(w[1]) << 8 |
+                                std::uint64_t(w[2]) << 16 | std::uint64_t(w[3]) << 24;
+        if (n == 0 || n > total - at - 4)
+            break;
+        const char* text = p + at + 4;
+        const void* nul = std::memchr(text, 0, std::size_t(n));
+        const qsizetype len = nul ? qsizetype(static_cast<const char*>(nul) - text) : qsizetype(n);
+        records.append(QByteArray(text, len));
+        at += 4 + n;
+    }
+    return records;
+}
+
+QList<TGameLine> ParseGameMessage(const QByteArray& text)
+{
+    QString s = FromCp1251(text);
+    s.replace(QStringLiteral(" = "), QStringLiteral("="));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    QList<TGameLine> lines;
+    for (const QString& line : s.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            lines.append({line, QString()});
+        else
+            lines.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return lines;
+}
+
+QByteArray GameMessage(const QList<TGameLine>& lines)
+{
+    QString s;
+    for (const TGameLine& l : lines)
+        s += l.Name + QStringLiteral(" = ") + l.Value + u'\n';
+    return ToCp1251(s);
+}
+
+QString GamePlayerName(const QString& nickName)
+{
+    QString s = nickName;
+    for (QChar& c : s)
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            c = u' ';
+    return s;
+}
+
+QByteArray GameSetupMessage(const QString& nickName)
+{
+    return GameMessage({{QStringLiteral("BFB.TYPE"), QStringLiteral("RR1")},
+                        {QStringLiteral("CONTROL.PLAYER"), GamePlayerName(nickName)}});
+}
+
+QByteArray GameRRMessage(long long ms)
+{
+    return "BFB.RR1 = " + QByteArray::number(ms) + '\n';
+}
+
+QByteArray GameExitMessage()
+{
+    return QByteArrayLiteral("SYS.EXIT = 1\n");
+}
+
+} // namespace pulvex
