@@ -83,6 +83,12 @@ void TfmTrainingGame::SetEnvironment(TTrainingGameEnvironment env)
 
 // ---- layout ----
 
+void TfmTrainingGame::AddHeaderLeading(QWidget* /*header*/, QHBoxLayout* row)
+{
+    // No time and no gauge in a game seance: the buttons keep their size at the right.
+    row->addStretch(1);
+}
+
 void TfmTrainingGame::BuildBody(QHBoxLayout* body)
 {
     Chart1 = MakeSignalChart(this);

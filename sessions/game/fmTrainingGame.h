@@ -45,6 +45,7 @@ protected:
     void FormClose() override;
     void Refresh() override;
     void BuildBody(QHBoxLayout* body) override;
+    void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;
 
 private:

@@ -37,6 +37,12 @@ void TfmTrainingGameMini::SetEnvironment(TTrainingGameEnvironment env)
     AttachController();
 }
 
+void TfmTrainingGameMini::AddHeaderLeading(QWidget* /*header*/, QHBoxLayout* row)
+{
+    // No time and no gauge in a game seance: the buttons keep their size at the right.
+    row->addStretch(1);
+}
+
 void TfmTrainingGameMini::BuildBody(QHBoxLayout* body)
 {
     SeriesRR = new BarPlot(this);
@@ -73,7 +79,7 @@ void TfmTrainingGameMini::FormCreate()
 {
     const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf_game_mini.caption", "Игровой сеанс биоуправления"));
-    m_chartTitle = QStringLiteral("RR");
+    m_chartTitle = QStringLiteral("RR-интервалы");
     SeriesRR->setTitle(GetLangText("tf_game_mini.chart_rr.tt", m_chartTitle));
     SeriesRR->setLeftTitle(GetLangText("tf_game_mini.chart_rr.lt", "мс"));
     SeriesRR->setBottomTitle(GetLangText("tf_game_mini.chart_rr.bt", "Номер"));
