@@ -56,7 +56,7 @@ bool TRundaleLink::Poll()
 {
     QByteArray bytes;
     if (FromWindow.Recv(bytes)) {
-        for (const QByteArray& record : SplitMailboxRecords(bytes)) {
+        for (QByteArrayView record : SplitMailboxRecords(bytes)) {
             if (OnRecord)
                 OnRecord(record);
             for (const TGameLine& line : ParseGameMessage(record)) {

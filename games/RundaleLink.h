@@ -34,7 +34,7 @@ public:
     QStringList Lines; // every line received
     bool ExitAsked = false;
     // Called for each record received, before its lines are taken.
-    std::function<void(const QByteArray& record)> OnRecord;
+    std::function<void(QByteArrayView record)> OnRecord;
 
     pulvex::TDataExchange ToWindow;   // "BFB.DataFromGame"
     pulvex::TDataExchange FromWindow; // "BFB.DataToGame"

@@ -25,9 +25,9 @@ TRundaleScript::TRundaleScript(TRundaleLink& link, QStringList commands)
 {
     FTimer.setInterval(5);
     connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
-    FLink.OnRecord = [this](const QByteArray& record) {
+    FLink.OnRecord = [this](QByteArrayView record) {
         if (FEcho)
-            FLink.ToWindow.Send(record);
+            FLink.ToWindow.Send(record.toByteArray());
     };
 }
 

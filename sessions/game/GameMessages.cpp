@@ -7,9 +7,9 @@
 
 namespace pulvex {
 
-QList<QByteArray> SplitMailboxRecords(const QByteArray& bytes)
+QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes)
 {
-    QList<QByteArray> records;
+    QList<QByteArrayView> records;
     const char* p = bytes.constData();
     const std::uint64_t total = std::uint64_t(bytes.size());
     std::uint64_t at = 0;
@@ -22,25 +22,35 @@ QList<QByteArray> SplitMailboxRecords(const QByteArray& bytes)
         const char* text = p + at + 4;
         const void* nul = std::memchr(text, 0, std::size_t(n));
         const qsizetype len = nul ? qsizetype(static_cast<const char*>(nul) - text) : qsizetype(n);
-        records.append(QByteArray(text, len));
+        records.append(QByteArrayView(text, len));
         at += 4 + n;
     }
     return records;
 }
 
-QList<TGameLine> ParseGameMessage(const QByteArray& text)
+QList<TGameLine> ParseGameMessage(QByteArrayView text)
 {
-    QString s = FromCp1251(text);
-    s.replace(QStringLiteral(" = "), QStringLiteral("="));
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(u'\r', u'\n');
+    // Blanks, '=', CR and LF are single ASCII bytes in Windows-1251: the lines are cut
+    // in bytes and only names and values are decoded.
+    QByteArray s = text.toByteArray();
+    s.replace(" = ", "=");
     QList<TGameLine> lines;
-    for (const QString& line : s.split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            lines.append({line, QString()});
-        else
-            lines.append({line.left(eq), line.mid(eq + 1)});
+    qsizetype at = 0;
+    const qsizetype size = s.size();
+    while (at < size) {
+        qsizetype end = at;
+        while (end < size && s[end] != '\r' && s[end] != '\n')
+            ++end;
+        if (end > at) {
+            const QByteArrayView line(s.constData() + at, end - at);
+            const qsizetype eq = line.indexOf('=');
+            if (eq < 0)
+                lines.append({FromCp1251(line.data(), line.size()), QString()});
+            else
+                lines.append({FromCp1251(line.data(), eq),
+                              FromCp1251(line.data() + eq + 1, line.size() - eq - 1)});
+        }
+        at = end + 1;
     }
     return lines;
 }

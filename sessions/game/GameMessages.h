@@ -3,6 +3,7 @@
 // "Name = Value" ended by LF, in Windows-1251. Shared by the game seance and the
 // stand-in game so both read and write the link one way.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -18,11 +19,11 @@ struct TGameLine {
 
 // The texts of the records in what a Recv handed over, in order. The walk follows the
 // length words and ends at a length of 0 or one beyond the bytes received; a text ends
-// at its NUL or at the end of its record.
-QList<QByteArray> SplitMailboxRecords(const QByteArray& bytes);
+// at its NUL or at the end of its record. The views point into `bytes`.
+QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes);
 // The lines of one record: " = " taken as "=", lines split at CR, LF or CR LF, the name
 // before a line's first "=", the value after it (empty lines dropped).
-QList<TGameLine> ParseGameMessage(const QByteArray& text);
+QList<TGameLine> ParseGameMessage(QByteArrayView text);
 // One record's text: each line "Name = Value" LF, in Windows-1251.
 QByteArray GameMessage(const QList<TGameLine>& lines);
 

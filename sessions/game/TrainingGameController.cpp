@@ -190,7 +190,7 @@ bool TTrainingGameController::TakeGameMessages()
     if (!m_gameEnv.Reader || !m_gameEnv.Reader->Recv(ms))
         return false;
     // Every record in order: a trial end and the next start may well share one poll.
-    for (const QByteArray& record : SplitMailboxRecords(ms)) {
+    for (QByteArrayView record : SplitMailboxRecords(ms)) {
         for (const TGameLine& line : ParseGameMessage(record)) {
             if (line.Name == kTrialName) {
                 if (line.Value == kTrialEnd) {

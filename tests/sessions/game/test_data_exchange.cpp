@@ -284,7 +284,10 @@ TEST(GameMessages, TheWalkStopsAtAZeroOrOverlongLength)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(SplitMailboxRecords(c.bytes), c.texts);
+        QList<QByteArray> texts;
+        for (QByteArrayView v : SplitMailboxRecords(c.bytes))
+            texts.append(v.toByteArray());
+        EXPECT_EQ(texts, c.texts);
     }
 }
 
