@@ -90,6 +90,7 @@ bool TSharedMemory::OpenOrCreate(std::string_view name, std::size_t createSize)
         return false;
     }
     FFd = fd;
+    FName = full;
     FData = static_cast<std::uint8_t*>(p);
     FMapped = std::size_t(st.st_size);
     FCreated = created;
@@ -105,7 +106,14 @@ void TSharedMemory::Close()
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
+    FName.clear();
     FCreated = false;
+}
+
+void TSharedMemory::Unlink()
+{
+    if (!FName.empty())
+        ::shm_unlink(FName.c_str());
 }
 
 std::size_t TSharedMemory::ObjectSize() const
@@ -131,6 +139,8 @@ bool TSharedLock::OpenOrCreate(std::string_view name)
         return false;
     bool created = false;
     FFd = OpenObject(full, created);
+    if (FFd >= 0)
+        FName = full;
     return FFd >= 0;
 }
 
@@ -165,6 +175,12 @@ bool TSharedLock::Release()
     return ::flock(FFd, LOCK_UN) == 0;
 }
 
+void TSharedLock::Unlink()
+{
+    if (!FName.empty())
+        ::shm_unlink(FName.c_str());
+}
+
 void TSharedLock::Close()
 {
     if (FHeld)
@@ -172,6 +188,7 @@ void TSharedLock::Close()
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
+    FName.clear();
 }
 
 } // namespace ipc

@@ -26,6 +26,9 @@ public:
     // none; the whole object is mapped read/write. False on any failure (nothing kept).
     bool OpenOrCreate(std::string_view name, std::size_t createSize);
     void Close();
+    // Removes the name (the mapping stays usable by whoever has it open). Names outlive
+    // their processes here, so the creator takes them away when it is done.
+    void Unlink();
 
     bool IsOpen() const { return FData != nullptr; }
     bool Created() const { return FCreated; }
@@ -37,6 +40,7 @@ public:
 
 private:
     int FFd = -1;
+    std::string FName;
     std::uint8_t* FData = nullptr;
     std::size_t FMapped = 0;
     bool FCreated = false;
@@ -60,9 +64,11 @@ public:
     // False when the lock could not be given back.
     bool Release();
     void Close();
+    void Unlink();
 
 private:
     int FFd = -1;
+    std::string FName;
     bool FHeld = false;
 };
 

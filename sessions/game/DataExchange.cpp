@@ -66,6 +66,12 @@ bool TDataExchange::Open(const char* objectName)
 
 void TDataExchange::Close()
 {
+    // The creator's objects go with it, as named objects go with their last handle
+    // elsewhere; a peer that still has them mapped keeps working on its own.
+    if (pMem && FMap.Created()) {
+        FMap.Unlink();
+        FMutex.Unlink();
+    }
     FMap.Close();
     FMutex.Close();
     pMem = nullptr;

@@ -87,6 +87,11 @@ TEST_F(DataExchangeTest, CreatorWritesTheHeaderAndSendLaysOutOneRecord)
                                       '=',  ' ', '8', '5', '7', '\n', 0};
     EXPECT_EQ(raw.Word(4), 19u);
     EXPECT_EQ(std::memcmp(raw.p + 8, expected, sizeof expected), 0);
+
+    // Names outlive processes here: the creator removes them when it closes.
+    box.Close();
+    EXPECT_EQ(RawObject("memBFB.Test").fd, -1);
+    EXPECT_EQ(RawObject("mutBFB.Test").fd, -1);
 }
 
 TEST_F(DataExchangeTest, EmptyClosedAndUnopenedCases)
