@@ -5,7 +5,10 @@
 #include "platform/core/MessageBoxes.h"
 #include "plots/SignalPlot.h"
 #include "sessions/SessionRecords.h"
+#include "plots/BarPlot.h"
+#include "sessions/FakeTrainingDevice.h"
 #include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
 #include "platform/core/SafeFormat.h"
@@ -217,5 +220,51 @@ TEST_F(GameWindowTest, AMissingGameShowsTheErrorAndTheWindowStays)
     EXPECT_EQ(boxes.requests[0].text,
               Fmt(GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s"),
                   appDir + "GAMES/Velorun/Rundale"));
+    EXPECT_TRUE(QDir(sid).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+class StubGame : public IGameProcess {
+public:
+    bool Start(const QString&) override { return true; }
+    bool IsAlive() override { return true; }
+};
+} // namespace
+
+TEST_F(GameWindowTest, TheMiniFormDrawsItsBarsAndTellsTheGameTheRROnlyDevice)
+{
+    DeviceKind = dtMini;
+    TfmTrainingGameMini w;
+    TTrainingGameEnvironment env;
+    env.Devices.Create = [](TDeviceKind) { return std::make_unique<FakeTrainingDevice>(); };
+    StubGame game;
+    env.Game = &game;
+    QString device;
+    env.WriteDeviceSetting = [&](const QString& d) { device = d; };
+    int beat = 0;
+    env.ReadMini = [&](TDeviceBase&, float& value, float& time) {
+        // Beats read before the start are drawn and then cleared with the bars.
+        if (beat >= 120 || !w.Controller().IsGameRunning())
+            return false;
+        value = float(800 + 150 * std::sin(beat * 0.4));
+        time = float(beat++ * 800);
+        return true;
+    };
+    w.SetEnvironment(std::move(env));
+    QTimer::singleShot(300, &w, [&] {
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1280, 720);
+        w.sbStart->click();
+    });
+    QTimer::singleShot(900, &w, [&] {
+        w.bSetup->click();
+        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
+        EXPECT_TRUE(w.grab().save(PULVEX_BINARY_DIR "/grabs/game_mini.png"));
+        w.close();
+    });
+    EXPECT_FALSE(w.Execute(sid, QStringLiteral("Ann"))); // no trial was played
+    EXPECT_EQ(device, "Ravelin");
+    EXPECT_GT(w.SeriesRR->barValue(119), 600);
+    EXPECT_EQ(w.SeriesRR->barValue(120), 0);
     EXPECT_TRUE(QDir(sid).entryList(QDir::Files).isEmpty());
 }
