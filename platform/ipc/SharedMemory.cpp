@@ -1,13 +1,11 @@
 #include "platform/ipc/SharedMemory.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace ipc {
@@ -146,25 +144,10 @@ bool TSharedLock::OpenOrCreate(std::string_view name)
 
 TSharedLock::TWaitResult TSharedLock::Wait(int timeoutMs)
 {
-    if (FFd < 0)
-        return TWaitResult::Failed;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    // The holder is another process that keeps the lock for microseconds: a few quick
-    // tries, then short sleeps up to the bound.
-    for (int attempt = 0;; ++attempt) {
-        if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
-            FHeld = true;
-            return TWaitResult::Acquired;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return TWaitResult::Failed;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return TWaitResult::Timeout;
-        if (attempt < 20)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    const TWaitResult r = WaitForFlock(FFd, timeoutMs);
+    if (r == TWaitResult::Acquired)
+        FHeld = true;
+    return r;
 }
 
 bool TSharedLock::Release()

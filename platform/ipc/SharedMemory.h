@@ -4,6 +4,8 @@
 // user's id, or the text of BFB_NAMESPACE in its place: a test and the program it starts
 // then meet in objects of their own. Objects are private to the user (0600) and one
 // owned by someone else is refused. Descriptors never reach a started program.
+#include "platform/ipc/FlockWait.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,7 +53,7 @@ private:
 // other as two processes do.
 class TSharedLock {
 public:
-    enum class TWaitResult { Acquired, Timeout, Failed };
+    using TWaitResult = TLockWait;
 
     TSharedLock() = default;
     ~TSharedLock();

@@ -108,15 +108,6 @@ void TTrainingGameController::SaveMoreScaleSettings(IParticipantSettings& s)
     s.SetValue(kRRScaleMaximum, FloatToDotText(m_rrScaleMax));
 }
 
-void TTrainingGameController::ApplyScale()
-{
-    if (m_isScaleSetup)
-        return;
-    if (m_scaleInterval > 0)
-        m_sinterval = m_scaleInterval;
-    Changed();
-}
-
 void TTrainingGameController::SetRRScaleMin(float ms)
 {
     m_rrScaleMin = ms;

@@ -66,7 +66,6 @@ public:
     void ReadTick() override;
     // Starts the game; while it runs, asks the window to close.
     void StartClick() override;
-    void SetScaleAuto(bool on) { m_scaleAuto = on; }
     // The Mini form's RR scale (ms).
     void SetRRScaleMin(float ms);
     void SetRRScaleMax(float ms);
@@ -80,7 +79,6 @@ public:
     int TrialCnt() const { return m_trialCnt; }
     bool IsTrialOpen() const { return m_dhRR >= 0; }
     QString StartButtonText() const;
-    bool ScaleAuto() const { return m_scaleAuto; }
     float RRScaleMin() const { return m_rrScaleMin; }
     float RRScaleMax() const { return m_rrScaleMax; }
     QString GameFileName() const;
@@ -89,7 +87,7 @@ public:
 private:
     void LoadMoreScaleSettings() override;
     void SaveMoreScaleSettings(IParticipantSettings& s) override;
-    void ApplyScale() override;
+    void ApplyScale() override { ApplySignalScale(); }
     bool HasUsableRecording() const override { return m_isRecorded; }
 
     // Acts on every record of the poll in order; true when one of them ended the seance.
@@ -107,7 +105,6 @@ private:
     QString m_nickName;
     int m_trialCnt = 1;
     bool m_gameRunning = false;
-    bool m_scaleAuto = true;
     float m_startTime = -1;
     float m_rrScaleMin = 300;
     float m_rrScaleMax = 1500;

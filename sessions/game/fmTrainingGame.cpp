@@ -78,7 +78,6 @@ void TfmTrainingGame::SetEnvironment(TTrainingGameEnvironment env)
     m_ctl = std::make_unique<TTrainingGameController>(std::move(env));
     m_ctl->SetView(this);
     AttachController();
-    m_ctl->SetScaleAuto(cbScaleAuto->isChecked());
 }
 
 // ---- layout ----
@@ -97,35 +96,11 @@ void TfmTrainingGame::BuildBody(QHBoxLayout* body)
 
 void TfmTrainingGame::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
 {
-    sGroupBox1 = new QGroupBox(panel);
-    auto* sf = new QFormLayout(sGroupBox1);
-    cbScaleAuto = new QCheckBox(sGroupBox1);
-    cbScaleAuto->setChecked(true);
-    edtScaleMin = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
-    edtScaleMax = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
-    edtScaleInterval = MakeSpin(sGroupBox1, 0.5, 120, 1, 0.5);
-    m_scaleMinLabel = new QLabel(sGroupBox1);
-    m_scaleMaxLabel = new QLabel(sGroupBox1);
-    m_timeScaleLabel = new QLabel(sGroupBox1);
-    sf->addRow(cbScaleAuto);
-    sf->addRow(m_scaleMinLabel, edtScaleMin);
-    sf->addRow(m_scaleMaxLabel, edtScaleMax);
-    sf->addRow(m_timeScaleLabel, edtScaleInterval);
-    v->addWidget(sGroupBox1);
+    AddSignalScaleGroup(panel, v);
     sEdit1 = new QLineEdit(panel);
     sEdit2 = new QLineEdit(panel);
     sEdit1->hide();
     sEdit2->hide();
-
-    connect(edtScaleMin, &QDoubleSpinBox::valueChanged, this, [this](double x) {
-        if (!m_refreshing)
-            m_ctl->SetScaleMin(float(x));
-    });
-    connect(edtScaleMax, &QDoubleSpinBox::valueChanged, this, [this](double x) {
-        if (!m_refreshing)
-            m_ctl->SetScaleMax(float(x));
-    });
-    connect(cbScaleAuto, &QCheckBox::toggled, this, [this](bool on) { m_ctl->SetScaleAuto(on); });
     connect(sEdit1, &QLineEdit::textChanged, this, [this] { sEdit1Change(); });
     connect(sEdit2, &QLineEdit::textChanged, this, [this] { sEdit1Change(); });
 }
@@ -137,18 +112,13 @@ void TfmTrainingGame::sEdit1Change()
 
 void TfmTrainingGame::FormCreate()
 {
-    const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf_game.caption", "Игровой сеанс биоуправления"));
     m_chartTitle = QStringLiteral("ЭКГ");
     Chart1->setTitle(m_chartTitle);
     Chart1->setLeftTitle(GetLangText("tf_game.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf_game.chart_ecg.bt", "Время"));
     TranslateCommonTexts();
-    sGroupBox1->setTitle(t.LblECGScale.trimmed());
-    m_timeScaleLabel->setText(t.LblTimeScale);
-    cbScaleAuto->setText(t.ScaleAuto);
-    m_scaleMinLabel->setText(t.ScaleMin);
-    m_scaleMaxLabel->setText(t.ScaleMax);
+    TranslateSignalScaleGroup(false);
     // The game seance has no length: the time and its gauge stay out of the header.
     lTime1->hide();
     gTime->hide();
@@ -162,10 +132,9 @@ bool TfmTrainingGame::Execute(const QString& ID, const QString& ANickName)
 {
     m_closing = false;
     pSetup->hide();
-    const TTrainingCommonTexts& t = TrainingTexts();
     const bool ppg = DeviceKind == dtPPG;
     sGroupBox2->setVisible(DeviceKind == dtECG);
-    sGroupBox1->setTitle((ppg ? t.LblPPGScale : t.LblECGScale).trimmed());
+    TranslateSignalScaleGroup(ppg);
     m_ctl->SetChart1TitleText(ppg ? GetLangText("tf_game.chart_ecg.tt.ppg", m_chartTitle)
                                   : GetLangText("tf_game.chart_ecg.tt", m_chartTitle));
     if (!m_ctl->Begin(ID, ANickName))
@@ -183,9 +152,7 @@ void TfmTrainingGame::FormClose()
 
 void TfmTrainingGame::ChartsReset()
 {
-    Chart1->clearSeries();
-    Chart1->clearMarkers();
-    ApplyWindow();
+    ClearSignalChart();
 }
 
 void TfmTrainingGame::SignalPoint(float t, float value)
@@ -200,9 +167,7 @@ void TfmTrainingGame::BeatPoint(float t, float value)
 
 void TfmTrainingGame::SignalSwept()
 {
-    Chart1->clearSeries();
-    Chart1->clearMarkers();
-    ApplyWindow();
+    ClearSignalChart();
 }
 
 void TfmTrainingGame::StateChanged()
@@ -221,12 +186,6 @@ void TfmTrainingGame::BringToFront()
     raise();
 }
 
-void TfmTrainingGame::ApplyWindow()
-{
-    const TTrainingGameController& c = *m_ctl;
-    Chart1->setVisibleWindow(c.SignalAxisMin(), c.SignalAxisMax() - c.SignalAxisMin());
-}
-
 void TfmTrainingGame::Refresh()
 {
     const TTrainingGameController& c = *m_ctl;
@@ -239,7 +198,7 @@ void TfmTrainingGame::Refresh()
     m_refreshing = false;
     Chart1->setValueRange(std::min(c.ScaleMin(), c.ScaleMax()),
                           std::max(c.ScaleMin(), c.ScaleMax()));
-    ApplyWindow();
+    ShowSignalWindow();
     if (!c.IsReading() && Timer1.isActive())
         Timer1.stop();
 }

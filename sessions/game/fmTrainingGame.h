@@ -34,8 +34,6 @@ public:
     // "Pulvex", or "Netvex" for the online variant: what the game is told.
     static void SetDeviceName(const QString& name);
 
-    QGroupBox* sGroupBox1;
-    QCheckBox* cbScaleAuto;
     // Cut-off frequencies of the mains filter; hidden, as nothing sets them.
     QLineEdit* sEdit1;
     QLineEdit* sEdit2;
@@ -59,14 +57,10 @@ private:
     void BringToFront() override;
 
     void FormCreate();
-    void ApplyWindow();
     void sEdit1Change();
 
     TGameLink m_link;
     std::unique_ptr<TTrainingGameController> m_ctl;
-    QLabel* m_timeScaleLabel = nullptr;
-    QLabel* m_scaleMinLabel = nullptr;
-    QLabel* m_scaleMaxLabel = nullptr;
     QString m_chartTitle;
 };
 

@@ -19,7 +19,6 @@ public:
     TTrainingGameController& Controller() { return *m_ctl; }
 
     BarPlot* SeriesRR = nullptr;
-    QGroupBox* sGroupBox1 = nullptr;
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
@@ -41,8 +40,6 @@ private:
 
     TGameLink m_link;
     std::unique_ptr<TTrainingGameController> m_ctl;
-    QLabel* m_scaleMinLabel = nullptr;
-    QLabel* m_scaleMaxLabel = nullptr;
     QString m_chartTitle;
 };
 

@@ -226,8 +226,9 @@ TEST_F(DataExchangeTest, ALockWhoseHolderDiedIsFreeAHungHolderFailsWithinTheBoun
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
         ::close(ready[0]);
         ASSERT_EQ(c, '1');
-        if (dies)
+        if (dies) {
             ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        }
         const auto t0 = std::chrono::steady_clock::now();
         const bool sent = box.Send("BFB.RR1 = 857\n");
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
