@@ -148,7 +148,9 @@ void TTrainingGameController::StartClick()
             m_view->CloseRequested();
         return;
     }
-    const QString device = IsMini() ? QStringLiteral("Ravelin") : m_gameEnv.DeviceName;
+    const QString device = IsMini()                        ? QStringLiteral("Ravelin")
+                           : m_gameEnv.DeviceName.isEmpty() ? QStringLiteral("Pulvex")
+                                                            : m_gameEnv.DeviceName;
     if (m_gameEnv.WriteDeviceSetting)
         m_gameEnv.WriteDeviceSetting(device);
     else

@@ -31,8 +31,9 @@ struct TTrainingGameEnvironment : TSessionEnvironment {
     IGameProcess* Game = nullptr;
     // The program folder the game lies in ("GAMES/Velorun/Rundale"); empty: AppDir.
     QString AppFolder;
-    // The "DEVICE" value the game reads: the program's variant, or the RR-only device.
-    QString DeviceName = QStringLiteral("Pulvex");
+    // The "DEVICE" value the game reads for the ECG device and the pulse oximeter: the
+    // program's variant ("Pulvex" when empty). The RR-only device is always "Ravelin".
+    QString DeviceName;
     // Stores the "DEVICE" value where the game finds it; none: the game's own settings.
     std::function<void(const QString& device)> WriteDeviceSetting;
     // The RR-only device's beat: interval and time in ms; false when none came.

@@ -47,7 +47,7 @@ void FillGameEnvironment(TTrainingGameEnvironment& env, TGameLink& link)
         env.Writer = &link.DataWriter;
     if (!env.Game)
         env.Game = &link.Process;
-    if (env.DeviceName.isEmpty() || env.DeviceName == u"Pulvex")
+    if (env.DeviceName.isEmpty())
         env.DeviceName = GameDeviceName();
     if (!env.ReadMini)
         env.ReadMini = [](TDeviceBase& device, float& value, float& time) {

@@ -176,6 +176,21 @@ TEST_F(GameTest, BeginEmptiesBothMailboxesAndStartWritesTheDeviceAndStartsTheGam
     EXPECT_EQ(view.closeRequests, 1);
 }
 
+TEST_F(GameTest, ADataFolderThatIsALinkIsNotEmptiedThroughIt)
+{
+    // Whatever the link points at is not the game's to clear.
+    const QString elsewhere = tmp.path() + QStringLiteral("/elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile keep(elsewhere + QStringLiteral("keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    ASSERT_TRUE(QDir(app + QStringLiteral("GAMES/Velorun/DATA")).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, app + QStringLiteral("GAMES/Velorun/DATA")));
+    Begin();
+    StartGame();
+    EXPECT_TRUE(keep.exists());
+}
+
 TEST_F(GameTest, LoadIsAnsweredByteForByteInWindows1251)
 {
     Begin();
