@@ -12,6 +12,7 @@
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "shell/lang/LangTables.h"
+#include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
 
 #include <QApplication>
@@ -47,9 +48,15 @@ QString Lang(const char* key, const QString& def)
     return GetLangText(QLatin1String(key), def);
 }
 
-QString IntervalLabel(int number, double intervalMs)
+// `ms` is the translated unit, looked up once for all the beats.
+QString IntervalLabel(int number, double intervalMs, const QString& ms)
 {
-    return QStringLiteral("%1 (%2 мс)").arg(number).arg(RoundHalfEven(intervalMs));
+    return QStringLiteral("%1 (%2 %3)").arg(number).arg(RoundHalfEven(intervalMs)).arg(ms);
+}
+
+QString MillisecondsUnit()
+{
+    return Lang("svf.unit.ms", QStringLiteral("мс"));
 }
 
 QDoubleSpinBox* MakeScaleEdit(QWidget* parent, double value)
@@ -85,7 +92,9 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
 
-    sPageControl1 = new QTabWidget(this);
+    auto* pages = new TGuardedTabWidget(this);
+    pages->PageChanging = [this](int index) { return sPageControl1PageChanging(index); };
+    sPageControl1 = pages;
     sTabSheet1 = new QWidget;
     tsSpectrum = new QWidget;
     tsHist = new QWidget;
@@ -270,7 +279,8 @@ void TfmSignalsview::BuildSignalTab()
         for (int i : {index - 1, index})
             if (i >= 0 && i + 1 < int(l.size()))
                 Chart1->setMarkerLabel(
-                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime),
+                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime,
+                                  MillisecondsUnit()),
                     l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
     });
     connect(Chart1, &SignalPlot::markerDragFinished, this, [this](int, double) {
@@ -290,6 +300,7 @@ void TfmSignalsview::BuildSignalTab()
 
 void TfmSignalsview::TranslateTexts()
 {
+    TranslateECGTexts();
     N1->setText(Lang("svf.pm1", N1->text()));
     N2->setText(Lang("svf.pm2", N2->text()));
     N3->setText(Lang("svf.pm3", N3->text()));
@@ -318,6 +329,7 @@ void TfmSignalsview::TranslateTexts()
     retitle(tsHist, "svf.tab3.hist");
     retitle(tsECGResults, "svf.tab5.stat");
     retitle(tsintIndexes, "svf.tab4.int_ind");
+    retitle(tsAtlas, "SV.Tab.Atlas");
     if (m_tabs.Music)
         retitle(tsMusic, "Music.Tab");
 
@@ -336,6 +348,15 @@ void TfmSignalsview::TranslateTexts()
     sIntIndexesFmt_Aging = Lang("svf.intind.fmt4", QString());
 }
 
+void TfmSignalsview::TranslateECGTexts()
+{
+    sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
+    sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
+    sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
+    sbInvertECG->setToolTip(Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
+    Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+}
+
 // ---- sessions ----
 
 void TfmSignalsview::SetSessionView(const QString& sessionID)
@@ -343,12 +364,7 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
     float minimum = float(seMin->value()), maximum = float(seMax->value());
     const TDataViewType type = Model.SetSessionView(sessionID, minimum, maximum);
     if (type == dvtECG) {
-        sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
-        sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
-        sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
-        sbInvertECG->setToolTip(
-            Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
-        Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+        TranslateECGTexts();
     } else if (type == dvtPPG) {
         sLabel2->setText(Lang("svf.rr.l1.ppg", sLabel2->text()));
         sLabel3->setText(Lang("svf.rr.l2.ppg", sLabel3->text()));
@@ -444,13 +460,14 @@ void TfmSignalsview::ApplyIVGLimits(const TIVGLimits& limits)
 void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
 {
     const RRList& l = view.RRList;
+    const QString ms = MillisecondsUnit();
     std::vector<PlotMarker> markers(l.size());
     std::vector<PlotBand> bands;
     for (size_t i = 0; i < l.size(); ++i) {
         PlotMarker& m = markers[i];
         m.time = double(l[i].Rtime) / 1000;
         if (i + 1 < l.size()) {
-            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime);
+            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime, ms);
             m.labelBackground = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
             if (l[i].IsYellow)
                 bands.push_back(
@@ -666,23 +683,23 @@ int TfmSignalsview::Exec(QDialog& dialog)
 
 // ---- tabs ----
 
+bool TfmSignalsview::sPageControl1PageChanging(int index)
+{
+    if (!Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) || !fmSessionInvalidRR)
+        return true;
+    fmSessionInvalidRR->Prepare(
+        Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
+        Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
+        Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
+    Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
+    if (Model.IgnoreInvalidRR)
+        return true;
+    sPageControl1->setCurrentIndex(0);
+    return false;
+}
+
 void TfmSignalsview::sPageControl1Change(int index)
 {
-    if (m_pageGuard)
-        return;
-    if (Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) && fmSessionInvalidRR) {
-        fmSessionInvalidRR->Prepare(
-            Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
-            Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
-            Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
-        Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
-        if (!Model.IgnoreInvalidRR) {
-            m_pageGuard = true;
-            sPageControl1->setCurrentIndex(0);
-            m_pageGuard = false;
-            index = 0;
-        }
-    }
     m_lastPage = index;
 }
 

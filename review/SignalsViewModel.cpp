@@ -154,7 +154,7 @@ bool TSignalsViewModel::SetSessionID(const QString& sessionID)
     Recalculate();
     if (!DamagedFiles.isEmpty())
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("svf.err.damaged"),
+                    SafeFormat(GetLangText(QStringLiteral("svf.err.damaged"),
                                     QStringLiteral("Файл повреждён, его данные не показаны:\r\n%s")),
                         DamagedFiles.join(QStringLiteral("\r\n"))),
                     mbOK, this);

@@ -252,7 +252,7 @@ bool TSessionController::DeviceWentSilent(bool readAny)
 void TSessionController::StopOnFileFailure(bool recording)
 {
     if (FileFailed())
-        StopOnFailure(Fmt(TrainingTexts().FileError, QDir::toNativeSeparators(m_failedFile)),
+        StopOnFailure(SafeFormat(TrainingTexts().FileError, QDir::toNativeSeparators(m_failedFile)),
                       recording);
 }
 

@@ -3,6 +3,7 @@
 #include "acquisition/analysis/RRIndices.h"
 #include "plots/SignalPlot.h"
 #include "review/analysis/AnalysisDisplays.h"
+#include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/IntervalogramDisplay.h"
 #include "review/analysis/ScattergramDisplay.h"
 #include "review/analysis/SpectrumDisplay.h"
@@ -62,8 +63,15 @@ int main(int argc, char** argv)
         const double spectrum = Millis([&] { (void)MakeSpectrum(ind); }, repeat);
         TAnalysisDisplays displays;
         SignalPlot chart3;
-        displays.AttachIntervalogram(&chart3);
-        const double fill = Millis([&] { displays.Fill(beats, ind); }, repeat);
+        // What the view's refresh runs: its interval check, its own intervalogram
+        // chart, then the displays.
+        const double fill = Millis(
+            [&] {
+                const TIntervalogramData data = FillIntervalogram(beats);
+                ShowIntervalogram(chart3, data, true);
+                displays.ShowAnalysis(beats, data, ind);
+            },
+            repeat);
         std::printf(
             "%-8s %7zu beats: intervalogram %7.2f ms, scattergram %6.2f ms, spectrum %5.2f ms, "
             "all displays %8.2f ms\n",

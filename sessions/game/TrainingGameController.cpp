@@ -159,7 +159,7 @@ void TTrainingGameController::StartClick()
     const QString file = GameFileName();
     if (!m_gameEnv.Game || !m_gameEnv.Game->Start(file)) {
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)), mbCancel);
+                    SafeFormat(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)), mbCancel);
         return;
     }
     m_gameRunning = true;

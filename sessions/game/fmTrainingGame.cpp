@@ -113,7 +113,7 @@ void TfmTrainingGame::sEdit1Change()
 void TfmTrainingGame::FormCreate()
 {
     setWindowTitle(GetLangText("tf_game.caption", "Игровой сеанс биоуправления"));
-    m_chartTitle = QStringLiteral("ЭКГ");
+    m_chartTitle = GetLangText("tf_game.chart_ecg.tt", "ЭКГ");
     Chart1->setTitle(m_chartTitle);
     Chart1->setLeftTitle(GetLangText("tf_game.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf_game.chart_ecg.bt", "Время"));

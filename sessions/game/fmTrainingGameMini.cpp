@@ -79,7 +79,7 @@ void TfmTrainingGameMini::FormCreate()
 {
     const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf_game_mini.caption", "Игровой сеанс биоуправления"));
-    m_chartTitle = QStringLiteral("RR-интервалы");
+    m_chartTitle = GetLangText("tf_game_mini.chart_rr.tt", "RR-интервалы");
     SeriesRR->setTitle(GetLangText("tf_game_mini.chart_rr.tt", m_chartTitle));
     SeriesRR->setLeftTitle(GetLangText("tf_game_mini.chart_rr.lt", "мс"));
     SeriesRR->setBottomTitle(GetLangText("tf_game_mini.chart_rr.bt", "Номер"));

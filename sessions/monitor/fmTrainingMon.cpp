@@ -51,7 +51,7 @@ void TfmTrainingMon::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
 void TfmTrainingMon::FormCreate()
 {
     setWindowTitle(GetLangText("tf_mon.caption", "Мониторинг"));
-    m_chartTitle = QStringLiteral("ЭКГ");
+    m_chartTitle = GetLangText("tf_mon.chart_ecg.tt", "ЭКГ");
     Chart1->setTitle(m_chartTitle);
     Chart1->setLeftTitle(GetLangText("tf_mon.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf_mon.chart_ecg.bt", "Время"));

@@ -292,6 +292,21 @@ TEST_F(TrainingTest, SessionOneTakesItsThresholdFromItsFirstFifteenSeconds)
     EXPECT_NEAR(ctl->ThresholdRR(), 800 * 1.015, 0.01);
 }
 
+TEST_F(TrainingTest, ElapsedTimeOfTheLiveViewDoesNotCountForTheFirstThreshold)
+{
+    configure = [](FakeTrainingDevice& d) { d.rr = [](double) { return 0.8f; }; };
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 0.5f));
+    ReadTicks(200); // 20 s of live view before the click
+    StartAndCountDown();
+    // A tick that reads nothing: the recording's elapsed time is still zero, so the
+    // threshold is not taken from an empty recording.
+    ctl->ReadTick();
+    EXPECT_FALSE(ctl->ThresholdActive());
+    ReadTicks(160);
+    ASSERT_TRUE(ctl->ThresholdActive());
+    EXPECT_NE(ctl->ThresholdRR(), 0);
+}
+
 TEST_F(TrainingTest, NoBeatsGiveThresholdZeroAndTwelveRosesMakeAFlowerIn120Ticks)
 {
     configure = [](FakeTrainingDevice& d) { d.rr = nullptr; };

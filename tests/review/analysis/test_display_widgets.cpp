@@ -2,6 +2,7 @@
 #include "plots/SignalPlot.h"
 #include "review/analysis/AnalysisDisplays.h"
 #include "review/analysis/HistogramChart.h"
+#include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/StatisticsTableView.h"
@@ -61,20 +62,19 @@ TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
 {
     RRList beats = pulvex::testing::FiveMinuteSeance();
     TAnalysisDisplays displays;
-    SignalPlot chart3; // the view's intervalogram chart
-    displays.AttachIntervalogram(&chart3);
+    SignalPlot chart3; // the view's intervalogram chart, which the view fills itself
+    chart3.setValueRange(300, 1400);
+    displays.AttachIntervalogramTips(&chart3);
     displays.ApplyIntervalogramLimits(300, 1400);
 
+    // The view's analysis, then the one call its refresh makes.
+    const TIntervalogramData ivg = FillIntervalogram(beats);
     TRRIndices ind;
     std::string text;
-    displays.FillIntervalogram(beats);
-    displays.FillScattergram(beats);
     CalcRRIndices(beats, ind, text);
     ASSERT_TRUE(text.empty()) << text;
-    displays.FillSpectrum(ind);
-    displays.FillSpectrumPies(ind);
-    displays.FillStatisticsTable(ind);
-    displays.FillHistogram(ind);
+    ShowIntervalogram(chart3, ivg, true);
+    displays.ShowAnalysis(beats, ivg, ind);
 
     // The missed beat makes a doubled interval and the one after it suspicious.
     EXPECT_TRUE(displays.InvalidRR());
@@ -124,15 +124,13 @@ TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
 TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
 {
     TAnalysisDisplays displays;
-    SignalPlot chart3;
-    displays.AttachIntervalogram(&chart3);
     RRList beats = pulvex::testing::BeatsAt({1000, 1800});
     TRRIndices ind;
     std::string text;
     CalcRRIndices(beats, ind, text);
-    displays.Fill(beats, ind);
+    displays.ShowAnalysis(beats, FillIntervalogram(beats), ind);
     EXPECT_FALSE(text.empty()); // too few intervals: the record stays zero
-    EXPECT_EQ(chart3.pointCount(), 1u);
+    EXPECT_EQ(displays.RRCopy()->pointCount(), 1u);
     EXPECT_EQ(displays.Chart5()->PointCount(), 0);
     EXPECT_EQ(displays.Chart4()->RunCount(), 0);
     EXPECT_EQ(displays.Chart2()->SliceCount(), 0);
@@ -140,11 +138,10 @@ TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
 
     RRList full = pulvex::testing::FiveMinuteSeance();
     CalcRRIndices(full, ind, text);
-    displays.Fill(full, ind);
+    displays.ShowAnalysis(full, FillIntervalogram(full), ind);
+    EXPECT_TRUE(displays.InvalidRR());
     displays.Clear();
-    EXPECT_EQ(chart3.pointCount(), 0u);
-    EXPECT_EQ(chart3.visibleStart(), 0);
-    EXPECT_EQ(chart3.visibleEnd(), 1);
+    EXPECT_EQ(displays.RRCopy()->pointCount(), 0u);
     EXPECT_FALSE(displays.InvalidRR());
     EXPECT_EQ(displays.Chart5()->PointCount(), 0);
     EXPECT_EQ(displays.Chart4()->RunCount(), 0);

@@ -218,7 +218,7 @@ TEST_F(GameWindowTest, AMissingGameShowsTheErrorAndTheWindowStays)
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].text,
-              Fmt(GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s"),
+              SafeFormat(GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s"),
                   appDir + "GAMES/Velorun/Rundale"));
     EXPECT_TRUE(QDir(sid).entryList(QDir::Files).isEmpty());
 }
