@@ -6,6 +6,7 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
+#include "review/RecalcRR.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
@@ -84,6 +85,7 @@ public:
 TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
+    RecalcRRHandler = [this] { btnRecalcRRClick(*this); };
 
     sPageControl1 = new QTabWidget(this);
     sTabSheet1 = new QWidget;
@@ -375,6 +377,13 @@ void TfmSignalsview::SetSessionID(const QString& sessionID)
     Chart1->setSeries(Model.SignalPairs(), Model.SignalCount());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
+}
+
+void TfmSignalsview::ReloadSession()
+{
+    const QString id = Model.PrevSessionID;
+    Model.PrevSessionID = QStringLiteral(" "); // no identifier equals it
+    SetSessionID(id);
 }
 
 bool TfmSignalsview::SaveChanges(bool showMessage)
