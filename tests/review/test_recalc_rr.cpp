@@ -260,20 +260,28 @@ TEST_F(RecalcRRTest, AFailedWriteKeepsTheOldFilesAndTheBeatsOnShow)
 
 TEST_F(RecalcRRTest, ARecordingIsDetectedAtItsOwnRate)
 {
-    // A 512 Hz recording while the last device of this run sampled at 1000 Hz.
-    ASSERT_TRUE(reviewtest::WriteECG(seanceID + "ECG.bfd", kSeconds, 512, beats));
+    // 512 Hz recordings while the last device of this run sampled at 1000 Hz. The
+    // second, at 120 beats a minute with T waves taller than the R waves, puts
+    // the previous T wave inside an R search span sized for the wrong rate.
+    const auto fast = reviewtest::MakeBeats(kSeconds, 500, 10);
+    const struct {
+        const std::vector<double>& beats;
+        double (*wave)(double);
+    } recordings[] = {{beats, reviewtest::BeatWave}, {fast, reviewtest::TallTWave}};
     DeviceFrequency = 1000;
-    for (bool adaptive : {true, false}) {
-        SCOPED_TRACE(adaptive ? "adaptive" : "threshold");
-        auto v = Show(seanceID);
-        RecordingMessageBoxes boxes;
-        ScopedMessageBoxes scope(&boxes);
-        boxes.QueueAnswer(mbYes);
-        Answer(*v, mrOk, adaptive);
-        btnRecalcRRClick(*v);
-        ExpectBeats(v->Model.RRList, beats, adaptive ? 0 : 1, 1000.0 / 512);
-        v.reset();
-    }
+    for (const auto& r : recordings)
+        for (bool adaptive : {true, false}) {
+            SCOPED_TRACE(adaptive ? "adaptive" : "threshold");
+            ASSERT_TRUE(
+                reviewtest::WriteECG(seanceID + "ECG.bfd", kSeconds, 512, r.beats, "x", r.wave));
+            auto v = Show(seanceID);
+            RecordingMessageBoxes boxes;
+            ScopedMessageBoxes scope(&boxes);
+            boxes.QueueAnswer(mbYes);
+            Answer(*v, mrOk, adaptive);
+            btnRecalcRRClick(*v);
+            ExpectBeats(v->Model.RRList, r.beats, adaptive ? 0 : 1, 1000.0 / 512);
+        }
 }
 
 TEST_F(RecalcRRTest, AnInvertedECGIsDetectedAsShown)
