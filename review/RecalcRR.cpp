@@ -5,9 +5,9 @@
 #include "review/ECGParameters.h"
 #include "review/ModalResults.h"
 #include "review/SignalsView.h"
+#include "review/WaitCursor.h"
 #include "shell/lang/LangTables.h"
 
-#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 
@@ -20,12 +20,6 @@ void ShowError(TfmSignalsview& view, const QString& text)
 {
     ShowMessage(MsgKind::Error, QString(), text, mbOK, &view);
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "review/RecalcRR.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
+#include "review/WaitCursor.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
@@ -79,13 +80,6 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& text)
     b->setAutoRaise(false);
     return b;
 }
-
-// The hour-glass for the duration of an analysis.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
