@@ -4,11 +4,11 @@
 
 #include "acquisition/devices/DeviceBase.h"
 #include "platform/core/MessageBoxes.h"
+#include "plots/SignalPlot.h"
 #include "review/ECGParameters.h"
 #include "review/ModalResults.h"
 #include "review/RecalcRR.h"
 #include "review/SessionRecords.h"
-#include "plots/SignalPlot.h"
 #include "review/SignalsView.h"
 #include "shell/BFDFile.h"
 
@@ -206,8 +206,8 @@ TEST_F(RecalcRRTest, NoAndCancelChangeNothing)
         btnRecalcRRClick(*v);
     }
     EXPECT_EQ(dialogs, 2);
-    EXPECT_EQ(shownThreshold, 120); // from the participant
-    EXPECT_EQ(shownSkip, 400);      // the default
+    EXPECT_EQ(shownThreshold, 120);      // from the participant
+    EXPECT_EQ(shownSkip, 400);           // the default
     EXPECT_EQ(boxes.requests.size(), 3); // the questions, no error
     EXPECT_EQ(Files(DataDir()), before);
     EXPECT_EQ(Times(v->Model.RRList), shown);

@@ -23,13 +23,13 @@ struct Record {
 std::vector<Record> Parse(const QByteArray& records)
 {
     std::vector<Record> r(size_t(records.size()) / 8);
-    std::memcpy(r.data(), records.constData(), r.size() * 8);
+    if (!r.empty())
+        std::memcpy(r.data(), records.constData(), r.size() * 8);
     return r;
 }
 
 // Runs a detector over an ECG file as the view maps it.
-std::vector<Record> Detect(const QString& file, bool adaptive, bool negate = false,
-                           int rate = 0)
+std::vector<Record> Detect(const QString& file, bool adaptive, bool negate = false, int rate = 0)
 {
     TBFDMapping* m = OpenBFDMapping(file);
     EXPECT_NE(m, nullptr) << file.toStdString();
@@ -38,8 +38,9 @@ std::vector<Record> Detect(const QString& file, bool adaptive, bool negate = fal
     if (rate == 0)
         rate = RecordingSampleRate(*m, 1024);
     QByteArray records;
-    const bool ok = adaptive ? DetectRPeaksAdaptive(*m, negate, rate, records)
-                             : DetectRPeaksThreshold(*m, negate, rate, TDetectorSettings{}, records);
+    const bool ok = adaptive
+                        ? DetectRPeaksAdaptive(*m, negate, rate, records)
+                        : DetectRPeaksThreshold(*m, negate, rate, TDetectorSettings{}, records);
     EXPECT_TRUE(ok);
     CloseBFDMapping(m);
     return Parse(records);
@@ -101,12 +102,24 @@ TEST_F(ReviewTest, RecordingSampleRateComesFromTheFirstTwoTimes)
         QByteArray records;
         int rate;
     } cases[] = {
-        {QByteArray(), 777},                                              // no record
-        {QByteArray::fromHex("0000000000000000"), 777},                   // one record
-        {QByteArray::fromHex("0000000000000000" "0000000000000000"), 777}, // equal times
-        {QByteArray::fromHex("0000803f00000000" "0000000000000000"), 777}, // backwards
-        {QByteArray::fromHex("00000000" "00000000" "0000003b" "00000000"), 512}, // 1/512 s
-        {QByteArray::fromHex("00000000" "00000000" "6f12033b" "00000000"), 500}, // 0.002 s
+        {QByteArray(), 777},                            // no record
+        {QByteArray::fromHex("0000000000000000"), 777}, // one record
+        {QByteArray::fromHex("0000000000000000"
+                             "0000000000000000"),
+         777}, // equal times
+        {QByteArray::fromHex("0000803f00000000"
+                             "0000000000000000"),
+         777}, // backwards
+        {QByteArray::fromHex("00000000"
+                             "00000000"
+                             "0000003b"
+                             "00000000"),
+         512}, // 1/512 s
+        {QByteArray::fromHex("00000000"
+                             "00000000"
+                             "6f12033b"
+                             "00000000"),
+         500}, // 0.002 s
     };
     for (const auto& c : cases) {
         const QString file = seanceID + "rate.bfd";

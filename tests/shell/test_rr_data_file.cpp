@@ -32,8 +32,8 @@ TEST(RRDataFile, FixedHeaderRecordsAndWholeReplacement)
     CloseBFDMapping(m);
 
     // An empty run is a header alone; a record cut short leaves the old file.
-    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner |
-                                                QFile::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     ASSERT_TRUE(CreateRRDataFile(file, QByteArray()));
     EXPECT_EQ(test::ReadFileBytes(file), header);
     EXPECT_TRUE(QFile::permissions(file) & QFile::ReadGroup); // a replaced file keeps them
