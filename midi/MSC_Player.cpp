@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace pulvex {
 
 namespace {
@@ -244,8 +246,17 @@ void TMIDI_Player::play_pause()
 
 void TMIDI_Player::play_step()
 {
-    check_ticks_per_32nd();
-    stepping = true;
+    {
+        std::lock_guard lock(lock_);
+        // A player that never played steps at its song's tempo instead of
+        // failing on no ticks per unit.
+        if (FTicks_per_32nd == 0 && FMIDI_Container) {
+            FTicks_per_32nd = FMIDI_Container->Ticks_Per_Quarter() / 8;
+            timer_->SetInterval(static_cast<std::uint32_t>(std::max(Milli_Seconds_per_Tick(), 0)));
+        }
+        check_ticks_per_32nd();
+        stepping = true;
+    }
     timer_->SetEnabled(true);
 }
 

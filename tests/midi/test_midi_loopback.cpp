@@ -4,9 +4,11 @@
 #include "MemoryPortsFixture.h"
 
 #include "midi/MSC_Resources.h"
+#include "midi/MSC_Sequencer.h"
 
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
 #include <mutex>
 
 using namespace pulvex;
@@ -17,11 +19,13 @@ namespace {
 struct Received {
     std::mutex mutex;
     std::vector<Bytes> messages;
+    std::vector<std::chrono::steady_clock::time_point> when;
     static void callback(double, std::vector<unsigned char>* m, void* data)
     {
         auto* self = static_cast<Received*>(data);
         std::lock_guard lock(self->mutex);
         self->messages.emplace_back(m->begin(), m->end());
+        self->when.push_back(std::chrono::steady_clock::now());
     }
     std::size_t count()
     {
@@ -40,13 +44,16 @@ int portNamed(const TMIDI_Resources& res, const QString& suffix)
 
 } // namespace
 
+#define REQUIRE_JACKD()                                                                     \
+    if (JackServer::program().isEmpty()) {                                                 \
+        if (qgetenv("CI") == "true")                                                       \
+            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";         \
+        GTEST_SKIP() << "jackd is not installed";                                          \
+    }
+
 TEST(MidiLoopback, ThroughJack)
 {
-    if (JackServer::program().isEmpty()) {
-        if (qgetenv("CI") == "true")
-            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";
-        GTEST_SKIP() << "jackd is not installed";
-    }
+    REQUIRE_JACKD();
     JackServer server;
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     SetMidiBackends({}); // the default ports again, now through JACK
@@ -105,4 +112,53 @@ TEST(MidiLoopback, ThroughJack)
     ASSERT_TRUE(PumpUntil([&] { return got.size() >= expected.size(); }));
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(in.Close());
+}
+
+// A short song played by the sequencer on its timer arrives whole, in order,
+// and spread over about the song's length.
+TEST(MidiLoopback, SequencerPlaysThroughJack)
+{
+    REQUIRE_JACKD();
+    JackServer server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    SetMidiBackends({});
+
+    Received received;
+    RtMidiIn sink(RtMidi::UNIX_JACK, "seqtest");
+    sink.setCallback(&Received::callback, &received);
+    sink.openVirtualPort("sink");
+
+    TMIDI_Sequencer seq;
+    const int p = portNamed(*seq.MIDI_Res_Out(), QStringLiteral("seqtest:sink"));
+    ASSERT_GE(p, 0) << seq.MIDI_Res_Out()->MIDI_Ports.join(", ").toStdString();
+    ASSERT_TRUE(seq.MIDI_Res_Out()->Is_Open(p));
+    for (int q = 0; q < seq.Port_Out_Count(); ++q)
+        if (q != p)
+            seq.MIDI_Res_Out()->port_disable(q);
+    std::vector<Bytes> expected;
+    const int lastUnit = 6;
+    for (int u = 0; u <= lastUnit; u += 2) {
+        const std::uint8_t note = std::uint8_t(60 + u);
+        auto on = std::make_unique<TMIDI_Event>(u, 1, 0x90, note, 100);
+        auto off = std::make_unique<TMIDI_Event>(u + 1, 1, 0x80, note, 0);
+        on->SetPort(p);
+        off->SetPort(p);
+        seq.append_event(std::move(on));
+        seq.append_event(std::move(off));
+        expected.push_back({0x90, note, 100});
+        expected.push_back({0x80, note, 0});
+    }
+    seq.SetMax_Time(lastUnit + 1);
+    seq.SetStatus(seq_Play);
+    ASSERT_TRUE(PumpUntil([&] { return !seq.MIDI_Player()->is_playing(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return received.count() >= expected.size(); }));
+    seq.SetStatus(seq_Stop);
+    std::lock_guard lock(received.mutex);
+    const std::vector<Bytes> song(received.messages.begin(), received.messages.begin() + long(expected.size()));
+    EXPECT_EQ(song, expected);
+    // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo;
+    // JACK hands MIDI over once a period (2.7 ms here), hence the small allowance.
+    const double ms = std::chrono::duration<double, std::milli>(received.when[expected.size() - 2] - received.when[0]).count();
+    EXPECT_GE(ms, lastUnit * 64.0 - 5.0);
+    EXPECT_LE(ms, lastUnit * 64.0 * 2);
 }
