@@ -53,6 +53,7 @@ TMIDI_Player::TMIDI_Player(TMSC_Component* AOwner) : TMSC_Component(AOwner), tim
     timer_->SetOnError([this](const QString& message) { report_error(message); });
     timer_->SetInterval(20);
     timer_->SetResolution(2);
+    EnsureApplicationPosting();
 }
 
 TMIDI_Player::~TMIDI_Player()
@@ -317,15 +318,14 @@ void TMIDI_Player::report_error(const QString& message)
 {
     // On the timer thread: the message goes to the GUI thread, and is dropped
     // with the player if that is gone first.
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            if (onError_)
-                onError_(message);
-            else
-                ShowMessage(MsgKind::Error, QString(), message);
-        },
-        Qt::QueuedConnection);
+    PostToApplication([this, alive = std::weak_ptr<int>(alive_), message] {
+        if (!alive.lock())
+            return;
+        if (onError_)
+            onError_(message);
+        else
+            ShowMessage(MsgKind::Error, QString(), message);
+    });
 }
 
 // ---- recorder

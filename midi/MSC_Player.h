@@ -93,6 +93,7 @@ private:
     std::unique_ptr<THiResTimer> timer_;
     std::atomic<bool> playing{false}, stepping{false}, inside_callback{false};
     std::function<void(const QString&)> onError_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // gone with the player
     mutable TEngine_Lock lock_;
 };
 
