@@ -405,3 +405,35 @@ TEST_F(TimedPlayer, CallbackErrorGoesToTheErrorBox)
     EXPECT_EQ(hooked, DivByZero);
     EXPECT_EQ(boxes.requests.size(), 1);
 }
+
+// ---- the recorder
+
+TEST_F(TimedPlayer, RecorderStartsAndStopsTheOpenInputsAndHandsOnTheirInput)
+{
+    ports->addInput(MemPort("In A"));
+    Refresh();
+    TMIDI_Recorder recorder;
+    recorder.SetRecording(true); // no inputs: only the flag
+    EXPECT_TRUE(recorder.Recording());
+    recorder.SetRecording(false);
+
+    TMIDI_Resources_In inputs;
+    ASSERT_EQ(inputs.Count(), 1);
+    recorder.SetMIDI_Res_In(&inputs);
+    std::vector<Bytes> got;
+    recorder.SetOnMidiInput([&](QObject* sender) {
+        auto* device = qobject_cast<TMIDI_Device_Input*>(sender);
+        while (auto e = device->GetMidiEvent())
+            got.push_back({e->MIDI_Message(), e->Data_Byte_1(), e->Data_Byte_2()});
+    });
+    recorder.SetRecording(true);
+    EXPECT_TRUE(ports->injectShort("In A", 0x643C90));
+    ASSERT_TRUE(PumpUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0], NoteOn60);
+    recorder.SetRecording(false);
+    EXPECT_TRUE(ports->injectShort("In A", 0x003C80));
+    Pump();
+    EXPECT_EQ(got.size(), 1u) << "a stopped input records nothing";
+    recorder.Notification(&inputs, opRemove);
+    EXPECT_EQ(recorder.MIDI_Res_In(), nullptr);
+}
