@@ -215,19 +215,24 @@ void TMIDI_Player::apply_tempo(const QByteArray& data)
     SetBPM(static_cast<int>(RoundHalfEven(60000000.0 / micro)));
 }
 
+void TMIDI_Player::begin_playing()
+{
+    FTicks_per_32nd = FMIDI_Container->Ticks_Per_Quarter() / 8;
+    check_ticks_per_32nd();
+    playing = true;
+    stepping = false;
+    FMIDI_Container->SetCurrent_Event(0);
+    inside_callback = false;
+}
+
 void TMIDI_Player::play_start()
 {
     {
         std::lock_guard lock(lock_);
-        FTicks_per_32nd = FMIDI_Container->Ticks_Per_Quarter() / 8;
-        check_ticks_per_32nd();
-        playing = true;
-        stepping = false;
-        FMIDI_Container->SetCurrent_Event(0);
+        begin_playing();
         if (TraceEnabled)
             trace_line(Fmt(QStringLiteral("[play_start] ms = %d, microspq = %d"), tick_count(),
                            FMIDI_Container->Micro_SPQ()));
-        inside_callback = false;
         timer_->SetInterval(static_cast<std::uint32_t>(std::max(Milli_Seconds_per_Tick(), 0)));
     }
     timer_->SetEnabled(true);
@@ -290,12 +295,7 @@ void TMIDI_Player::play_generate()
 {
     {
         std::lock_guard lock(lock_);
-        FTicks_per_32nd = FMIDI_Container->Ticks_Per_Quarter() / 8;
-        check_ticks_per_32nd();
-        playing = true;
-        stepping = false;
-        FMIDI_Container->SetCurrent_Event(0);
-        inside_callback = false;
+        begin_playing();
     }
     // On the calling (GUI) thread: one pass of the event loop a tick lets a
     // user's command stop it.

@@ -81,6 +81,8 @@ private:
     void play_due_events(int time, bool sending);
     void apply_tempo(const QByteArray& data);
     void check_ticks_per_32nd() const;
+    // What starting and generating share; under the engine lock.
+    void begin_playing();
     void report_error(const QString& message);
 
     TMIDI_Container* FMIDI_Container = nullptr;
