@@ -46,7 +46,7 @@ void TMIDI_Container::SetBPM(int v)
     if (v == 0)
         return;
     FMicro_SPQ = static_cast<int>(RoundHalfEven(60000000.0 / v));
-    trace_line(Fmt(QStringLiteral("[MIDI_Container.set_bpm] micro_spq = %d, mspq = %d, value = %d"), FMicro_SPQ,
+    trace_line(SafeFormat(QStringLiteral("[MIDI_Container.set_bpm] micro_spq = %d, mspq = %d, value = %d"), FMicro_SPQ,
                    60000000, v));
 }
 
@@ -70,7 +70,7 @@ void TMIDI_Container::Clear()
     for (int c = 1; c <= 16; ++c) {
         FVoice_Count[static_cast<std::size_t>(c - 1)] = 0;
         FTrack_Count[static_cast<std::size_t>(c - 1)] = 0;
-        FTrack_Name[static_cast<std::size_t>(c - 1)] = Fmt(QStringLiteral("%d"), c);
+        FTrack_Name[static_cast<std::size_t>(c - 1)] = SafeFormat(QStringLiteral("%d"), c);
     }
     Reset();
     FMicro_SPQ = 500000;
@@ -92,7 +92,7 @@ void TMIDI_Container::Reset()
 
 QString TMIDI_Container::status() const
 {
-    return Fmt(QStringLiteral("µsec/quart = %d, Milsec/tick = %d, ticks/quart = %d, BPM = %d "), FMicro_SPQ,
+    return SafeFormat(QStringLiteral("µsec/quart = %d, Milsec/tick = %d, ticks/quart = %d, BPM = %d "), FMicro_SPQ,
                Milli_Seconds_Per_Tick(), FTicks_per_Quarter, BPM());
 }
 
@@ -280,7 +280,7 @@ int TMIDI_Container::find_duration(const TMIDI_Event& ev, int pos) const
 int TMIDI_Container::set_max_time_to_container()
 {
     if (Event_List.empty())
-        throw EMSC_Error(Fmt(QStringLiteral("set_max_time_to_container: Non existing event: %d"), Count() - 1));
+        throw EMSC_Error(SafeFormat(QStringLiteral("set_max_time_to_container: Non existing event: %d"), Count() - 1));
     FMax_Time = static_cast<int>(Event_List.back()->Time());
     return FMax_Time;
 }

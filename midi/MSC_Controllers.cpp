@@ -34,7 +34,7 @@ TMIDI_Controller::TMIDI_Controller(TController_Type ctype, T7bit id1, std::uint8
 void TMIDI_Controller::set_value(int v)
 {
     if (v > 127 && Fcnt_type != ct14bit)
-        throw EMSC_Controller_Error(Fmt(
+        throw EMSC_Controller_Error(SafeFormat(
             QStringLiteral("Controller %d was set to value %d while not a 14 bit controller. Maximum allowed is 127"),
             int(Fcnt_ID), v));
     FValue = static_cast<T14bit>(v);
@@ -43,7 +43,7 @@ void TMIDI_Controller::set_value(int v)
 std::unique_ptr<TMIDI_Event> TMIDI_Controller::event_for(TMIDI_Range channel, int number, int value) const
 {
     if (value > Max())
-        throw EMSC_Controller_Error(Fmt(QStringLiteral("Controller (%d) value (%d) out of range [0..%d]"),
+        throw EMSC_Controller_Error(SafeFormat(QStringLiteral("Controller (%d) value (%d) out of range [0..%d]"),
                                         int(Fcnt_ID), value, Max()));
     auto e = std::make_unique<TMIDI_Event>();
     e->SetChannel(channel);

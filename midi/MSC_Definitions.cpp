@@ -88,15 +88,15 @@ QString TMIDI_Event::event_text() const
 QString TMIDI_Event::data1_text() const
 {
     switch (Event_Type()) {
-    case 0xB0: return Fmt(QStringLiteral("Controller %3d"), int(FData1));
-    case 0xC0: return Fmt(QStringLiteral("Patch %3d"), int(FData1));
-    default: return Fmt(QStringLiteral("%d"), int(FData1));
+    case 0xB0: return SafeFormat(QStringLiteral("Controller %3d"), int(FData1));
+    case 0xC0: return SafeFormat(QStringLiteral("Patch %3d"), int(FData1));
+    default: return SafeFormat(QStringLiteral("%d"), int(FData1));
     }
 }
 
 QString TMIDI_Event::data2_text() const
 {
-    return Fmt(QStringLiteral("%d"), int(FData2));
+    return SafeFormat(QStringLiteral("%d"), int(FData2));
 }
 
 std::uint32_t TMIDI_Event::Size() const
@@ -106,8 +106,8 @@ std::uint32_t TMIDI_Event::Size() const
 
 QString TMIDI_Event::Translated() const
 {
-    return Fmt(QStringLiteral("%s: %s %s (%s, %s)"), Fmt(QStringLiteral("%d"), qulonglong(FTime)), event_text(),
-               Fmt(QStringLiteral("%d"), Channel()), data1_text(), data2_text());
+    return SafeFormat(QStringLiteral("%s: %s %s (%s, %s)"), SafeFormat(QStringLiteral("%d"), qulonglong(FTime)), event_text(),
+               SafeFormat(QStringLiteral("%d"), Channel()), data1_text(), data2_text());
 }
 
 void TMIDI_Event::write_event(QIODevice& file) const
@@ -128,7 +128,7 @@ void TMIDI_Event::read_event(QIODevice& file)
 
 void TMIDI_Event::save(QIODevice& file) const
 {
-    const QString line = Fmt(QStringLiteral("%d %d %d %d %d %d\r\n"), qulonglong(FTime), Channel(), Event_Type(),
+    const QString line = SafeFormat(QStringLiteral("%d %d %d %d %d %d\r\n"), qulonglong(FTime), Channel(), Event_Type(),
                              int(FData1), int(FData2), FPort);
     writeBytes(file, line.toLatin1());
 }
@@ -192,24 +192,24 @@ QString TMeta_Event::Translated() const
     switch (FData1) {
     case 0x00:
         if (FText.size() == 2)
-            return Fmt(QStringLiteral("Sequence number: %d"), bytes_to_word(b(0), b(1)));
-        return Fmt(QStringLiteral("Sequence number: %s"), text);
-    case 0x01: return Fmt(QStringLiteral("Text: %s"), text);
-    case 0x02: return Fmt(QStringLiteral("Copyright: %s"), text);
-    case 0x03: return Fmt(QStringLiteral("Track name: %s"), text);
-    case 0x04: return Fmt(QStringLiteral("Instrument name: %s"), text);
-    case 0x05: return Fmt(QStringLiteral("Lyric: %s"), text);
-    case 0x06: return Fmt(QStringLiteral("Text marker: %s"), text);
-    case 0x07: return Fmt(QStringLiteral("Cue point: %s"), text);
-    case 0x20: return Fmt(QStringLiteral("Channel prefix: %s"), text);
+            return SafeFormat(QStringLiteral("Sequence number: %d"), bytes_to_word(b(0), b(1)));
+        return SafeFormat(QStringLiteral("Sequence number: %s"), text);
+    case 0x01: return SafeFormat(QStringLiteral("Text: %s"), text);
+    case 0x02: return SafeFormat(QStringLiteral("Copyright: %s"), text);
+    case 0x03: return SafeFormat(QStringLiteral("Track name: %s"), text);
+    case 0x04: return SafeFormat(QStringLiteral("Instrument name: %s"), text);
+    case 0x05: return SafeFormat(QStringLiteral("Lyric: %s"), text);
+    case 0x06: return SafeFormat(QStringLiteral("Text marker: %s"), text);
+    case 0x07: return SafeFormat(QStringLiteral("Cue point: %s"), text);
+    case 0x20: return SafeFormat(QStringLiteral("Channel prefix: %s"), text);
     case 0x2F: return QStringLiteral("EOT");
-    case 0x51: return Fmt(QStringLiteral("Set tempo: %d"), bytes_to_int(0, b(0), b(1), b(2)));
+    case 0x51: return SafeFormat(QStringLiteral("Set tempo: %d"), bytes_to_int(0, b(0), b(1), b(2)));
     case 0x54:
-        return Fmt(QStringLiteral("SMPTE offset: %2.2x %2.2x %2.2x %2.2x %2.2x"), b(0), b(1), b(2), b(3), b(4));
-    case 0x58: return Fmt(QStringLiteral("Time signature: %2.2d %2.2d %2.2d %2.2d"), b(0), b(1), b(2), b(3));
-    case 0x59: return Fmt(QStringLiteral("Key signature: %2.2x %2.2x"), b(0), b(1));
-    case 0x7F: return Fmt(QStringLiteral("Sysex 7F: %s"), text);
-    default: return Fmt(QStringLiteral("Meta (%d) %s"), int(FData1), text);
+        return SafeFormat(QStringLiteral("SMPTE offset: %2.2x %2.2x %2.2x %2.2x %2.2x"), b(0), b(1), b(2), b(3), b(4));
+    case 0x58: return SafeFormat(QStringLiteral("Time signature: %2.2d %2.2d %2.2d %2.2d"), b(0), b(1), b(2), b(3));
+    case 0x59: return SafeFormat(QStringLiteral("Key signature: %2.2x %2.2x"), b(0), b(1));
+    case 0x7F: return SafeFormat(QStringLiteral("Sysex 7F: %s"), text);
+    default: return SafeFormat(QStringLiteral("Meta (%d) %s"), int(FData1), text);
     }
 }
 

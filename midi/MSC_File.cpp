@@ -120,7 +120,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container)
             if (e.Port() != c)
                 continue;
             if (e.Time() < previous)
-                throw EMSC_Error(Fmt(QStringLiteral("events out of time order at index %d"), k));
+                throw EMSC_Error(SafeFormat(QStringLiteral("events out of time order at index %d"), k));
             write_var_len(e.Time() - previous);
             previous = e.Time();
             sink.buffer().clear();
@@ -164,7 +164,7 @@ void TMIDI_In_File::flush_line()
         for (char ch : line) {
             const auto b = static_cast<std::uint8_t>(ch);
             if (b < 0x20 || b >= 0x80)
-                shown += u'\\' + Fmt(QStringLiteral("%2.2x"), int(b));
+                shown += u'\\' + SafeFormat(QStringLiteral("%2.2x"), int(b));
             else
                 shown += QChar(b);
         }
@@ -215,7 +215,7 @@ std::uint32_t TMIDI_In_File::read_var_len()
         value = value * 128 + (b & 0x7F);
         ++count;
     } while (b & 0x80);
-    append(Fmt(QStringLiteral("[%d = %d] "), count, qulonglong(value)));
+    append(SafeFormat(QStringLiteral("[%d = %d] "), count, qulonglong(value)));
     return value;
 }
 
@@ -242,13 +242,13 @@ void TMIDI_In_File::load(TMIDI_Container* container, QStringList* viewer)
     MIDI_Format = read_16();
     n_tracks = read_16();
     const int division = read_16();
-    append(Fmt(QStringLiteral(" ; Format = %d, tracks = %d, division = %d"), MIDI_Format, n_tracks, division));
+    append(SafeFormat(QStringLiteral(" ; Format = %d, tracks = %d, division = %d"), MIDI_Format, n_tracks, division));
     if (Container)
         Container->SetDivision(division);
     flush_line();
     // Below 8 ticks a quarter the conversion to 32nd notes would divide by zero.
     if (division < 8)
-        fail(Fmt(QStringLiteral("Division %d is not supported"), division));
+        fail(SafeFormat(QStringLiteral("Division %d is not supported"), division));
     for (int t = 0; t < n_tracks; ++t)
         read_track(division);
 }
@@ -259,7 +259,7 @@ void TMIDI_In_File::read_track(int division)
         fail(QStringLiteral("This is not a legal MIDI file. Track header lacks"));
     const std::uint32_t size = read_32();
     bytes_to_be_read = size;
-    append(Fmt(QStringLiteral(" ; Track header, size = %d"), qulonglong(size)));
+    append(SafeFormat(QStringLiteral(" ; Track header, size = %d"), qulonglong(size)));
     flush_line();
 
     const std::uint32_t divisor = static_cast<std::uint32_t>(division) >> 3;
@@ -268,7 +268,7 @@ void TMIDI_In_File::read_track(int division)
     while (bytes_to_be_read > 0) {
         const std::uint32_t delta = read_var_len();
         line.clear();
-        append(Fmt(QStringLiteral("%5d:"), qulonglong(delta)));
+        append(SafeFormat(QStringLiteral("%5d:"), qulonglong(delta)));
         sum += delta;
         const std::uint8_t b = read_byte();
         bool fromRunning = false;
@@ -295,7 +295,7 @@ void TMIDI_In_File::read_track(int division)
             const std::uint32_t n = read_var_len();
             const QByteArray data = read_text(n);
             event = std::make_unique<TMeta_Event>(b, data);
-            append(Fmt(b == 0xF0 ? QStringLiteral(" ; Sysex (F0): %d - ") : QStringLiteral(" ; End of Sysex (F7): %d - "),
+            append(SafeFormat(b == 0xF0 ? QStringLiteral(" ; Sysex (F0): %d - ") : QStringLiteral(" ; End of Sysex (F7): %d - "),
                        qulonglong(n)));
             if (FRaw_Copy)
                 line.append(data);
@@ -314,7 +314,7 @@ void TMIDI_In_File::read_track(int division)
             event->SetPort(0);
             const int index = Container ? Container->store_event(std::move(event)) : -1;
             if (sum == 0 && index > 1000)
-                append(Fmt(QStringLiteral("?Anomaly? i = %d"), index));
+                append(SafeFormat(QStringLiteral("?Anomaly? i = %d"), index));
         }
         flush_line();
     }

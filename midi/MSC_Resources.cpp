@@ -13,7 +13,7 @@ TMIDI_Resources::~TMIDI_Resources() = default;
 void TMIDI_Resources::check_port(int port) const
 {
     if (port < 0 || port >= FCount)
-        throw EMSC_Resource_Error(Fmt(QStringLiteral("port (%d) out of range [0..%d]"), port, FCount - 1));
+        throw EMSC_Resource_Error(SafeFormat(QStringLiteral("port (%d) out of range [0..%d]"), port, FCount - 1));
 }
 
 void TMIDI_Resources::SetMIDI_Thru(int port)
@@ -26,7 +26,7 @@ TPort_Capability TMIDI_Resources::Cap(int port, int channel) const
 {
     check_port(port);
     if (channel < 1 || channel > 16)
-        throw EMSC_Resource_Error(Fmt(QStringLiteral("channel (%d) out of range [1..16]"), channel));
+        throw EMSC_Resource_Error(SafeFormat(QStringLiteral("channel (%d) out of range [1..16]"), channel));
     return FCap[static_cast<std::size_t>(port)][static_cast<std::size_t>(channel - 1)];
 }
 
@@ -34,7 +34,7 @@ void TMIDI_Resources::SetCap(int port, int channel, TPort_Capability c)
 {
     check_port(port);
     if (channel < 1 || channel > 16)
-        throw EMSC_Resource_Error(Fmt(QStringLiteral("channel (%d) out of range [1..16]"), channel));
+        throw EMSC_Resource_Error(SafeFormat(QStringLiteral("channel (%d) out of range [1..16]"), channel));
     FCap[static_cast<std::size_t>(port)][static_cast<std::size_t>(channel - 1)] = c;
 }
 
@@ -222,7 +222,7 @@ void TMIDI_Resources_Out::send_MIDI_message_to_port(int port, std::uint8_t MidiM
 {
     if (!Is_Open(port))
         throw EMSC_Resource_Error(
-            Fmt(QStringLiteral("TMIDI_Resources_Out.send_MIDI_message_to_port: device not allocated: %d"), port));
+            SafeFormat(QStringLiteral("TMIDI_Resources_Out.send_MIDI_message_to_port: device not allocated: %d"), port));
     OutPort(port)->PutShort(MidiMessage, Data1, Data2);
 }
 

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev
+  qt6-translations-l10n
   libgtest-dev libgmock-dev
   libftdi1-dev libusb-1.0-0-dev
   librtmidi-dev libasound2-dev
