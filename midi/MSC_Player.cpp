@@ -105,7 +105,7 @@ void TMIDI_Player::SetBPM(int v)
         FTicks_per_32nd = FMIDI_Container->Ticks_Per_Quarter() / 8;
         timer_->SetInterval(static_cast<std::uint32_t>(std::max(Milli_Seconds_per_Tick(), 0)));
         if (TraceEnabled)
-            trace_line(Fmt(QStringLiteral("[set_bpm] MIDI_Ticks = %d, ticks/32 = %d, interval = %d"), MIDI_Ticks(),
+            trace_line(SafeFormat(QStringLiteral("[set_bpm] MIDI_Ticks = %d, ticks/32 = %d, interval = %d"), MIDI_Ticks(),
                            Ticks_per_32nd(), int(timer_->Interval())));
     } catch (...) {
         if (wasEnabled)
@@ -131,20 +131,20 @@ void TMIDI_Player::Timer_Callback(THiResTimer* Sender)
         if (FMIDI_Container)
             FMIDI_Container->SetCurrent_Time(Time_Unit());
         if (TraceEnabled)
-            trace_write(Fmt(QStringLiteral("[callback] ms = %d, MIDI_Ticks = %d"), tick_count(), MIDI_Ticks()));
+            trace_write(SafeFormat(QStringLiteral("[callback] ms = %d, MIDI_Ticks = %d"), tick_count(), MIDI_Ticks()));
         check_ticks_per_32nd();
         const int perUnit = FTicks_per_32nd;
         const int r = FMIDI_Ticks % perUnit;
         if (r == 0) {
             if (TraceEnabled)
-                trace_line(Fmt(QStringLiteral(", mod %d = 0"), perUnit));
+                trace_line(SafeFormat(QStringLiteral(", mod %d = 0"), perUnit));
             if (FOnPrepare)
                 FOnPrepare(FMIDI_Container, Time_Unit(), -1);
             if (FOnTimeChange)
                 FOnTimeChange(this, Time_Unit(), -1);
         } else if (r == perUnit - 1) {
             if (TraceEnabled)
-                trace_line(Fmt(QStringLiteral(", mod %d = %d"), perUnit, r));
+                trace_line(SafeFormat(QStringLiteral(", mod %d = %d"), perUnit, r));
             play_due_events(Time_Unit(), Sender != nullptr);
         } else if (TraceEnabled) {
             trace_line(QString());
@@ -171,7 +171,7 @@ void TMIDI_Player::play_due_events(int time, bool sending)
         FMIDI_Res_Out->send_sync_signal();
     while (ev && ev->Time() <= static_cast<std::uint32_t>(time)) {
         if (TraceEnabled)
-            trace_line(Fmt(QStringLiteral("[player]%12d %4d %2x %3d %3d"), tick_count(), int(ev->Time()),
+            trace_line(SafeFormat(QStringLiteral("[player]%12d %4d %2x %3d %3d"), tick_count(), int(ev->Time()),
                            int(ev->MIDI_Message()), int(ev->Data_Byte_1()), int(ev->Data_Byte_2())));
         if (is_note_on(*ev))
             noteOnSeen = true;
@@ -231,13 +231,13 @@ void TMIDI_Player::play_start()
         std::lock_guard lock(lock_);
         begin_playing();
         if (TraceEnabled)
-            trace_line(Fmt(QStringLiteral("[play_start] ms = %d, microspq = %d"), tick_count(),
+            trace_line(SafeFormat(QStringLiteral("[play_start] ms = %d, microspq = %d"), tick_count(),
                            FMIDI_Container->Micro_SPQ()));
         timer_->SetInterval(static_cast<std::uint32_t>(std::max(Milli_Seconds_per_Tick(), 0)));
     }
     timer_->SetEnabled(true);
     if (TraceEnabled)
-        trace_line(Fmt(QStringLiteral("[play_start] ticks/q = %d, MIDI_Ticks = %d, ticks/32 = %d, interval = %d"),
+        trace_line(SafeFormat(QStringLiteral("[play_start] ticks/q = %d, MIDI_Ticks = %d, ticks/32 = %d, interval = %d"),
                        FMIDI_Container->Ticks_Per_Quarter(), MIDI_Ticks(), Ticks_per_32nd(),
                        int(timer_->Interval())));
 }

@@ -2,9 +2,9 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/RtlText.h"
+#include "platform/core/TextLines.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -39,10 +39,7 @@ QStringList name_file_lines(const QString& file_name)
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = TrimRight(FromCp1251(file.readAll()));
-    if (text.isEmpty())
-        return {};
-    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    return SplitTextLines(TrimRight(FromCp1251(file.readAll())));
 }
 
 // A line that is not understood ends the load; what was stored stays.
