@@ -164,6 +164,8 @@ void TMIDI_Player::Timer_Callback(THiResTimer* Sender)
 
 void TMIDI_Player::play_due_events(int time, bool sending)
 {
+    if (!FMIDI_Container)
+        return;
     TMIDI_Container& c = *FMIDI_Container;
     TMIDI_Event* ev = c.Event(c.Current_Event());
     bool noteOnSeen = false;

@@ -332,6 +332,32 @@ TEST(HiResTimer, DisablingWaitsForARunningCallback)
     EXPECT_TRUE(finished);
 }
 
+// The player's tempo change switches the timer off and on from inside its
+// callback; a disabling from outside meanwhile must win.
+TEST(HiResTimer, OutsideDisablingWinsOverARestartFromTheCallback)
+{
+    THiResTimer timer;
+    std::atomic<bool> inside{false};
+    std::atomic<int> ticks{0};
+    timer.SetOnTimer([&](THiResTimer* t) {
+        ++ticks;
+        t->SetEnabled(false);
+        inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t->SetEnabled(true);
+    });
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    while (!inside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timer.SetEnabled(false);
+    EXPECT_FALSE(timer.Enabled());
+    const int atStop = ticks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(ticks, atStop);
+}
+
 class TimedPlayer : public MemoryPortsFixture {
 protected:
     void SetUp() override
