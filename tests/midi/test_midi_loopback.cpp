@@ -162,3 +162,34 @@ TEST(MidiLoopback, SequencerPlaysThroughJack)
     EXPECT_GE(ms, lastUnit * 64.0 - 5.0);
     EXPECT_LE(ms, lastUnit * 64.0 * 2);
 }
+
+// The machine's own ports (the ALSA sequencer where there is one, and the
+// built-in synthesizer last): the sequencer is created and plays a file on its timer.
+TEST(MidiOnThisMachine, SequencerPlaysAFileOnTheBuiltInSynthesizer)
+{
+    qunsetenv("PULVEX_MIDI_API");
+    qunsetenv("PULVEX_MIDI_SYNTH");
+    SetMidiBackends({});
+    QString error;
+    {
+        TMIDI_Sequencer seq;
+        seq.MIDI_Player()->SetOnError([&](const QString& message) { error = message; });
+        ASSERT_GE(seq.Port_Out_Count(), 1);
+        const int synth = seq.Port_Out_Count() - 1;
+        EXPECT_EQ(seq.MIDI_Res_Out()->Port_Name(synth), QStringLiteral("General MIDI Synthesizer"));
+        EXPECT_TRUE(seq.MIDI_Res_Out()->Is_Open(synth));
+        // Only the synthesizer plays: a real port of the machine stays quiet.
+        for (int p = 0; p < synth; ++p)
+            seq.MIDI_Res_Out()->port_disable(p);
+        seq.LoadFromFile(QStringLiteral(PULVEX_SOURCE_DIR "/tests/midi/fixtures/player_song.mid"));
+        seq.SetMax_Time(seq.MIDI_Container()->set_max_time_to_container());
+        seq.SetStatus(seq_Play);
+        PumpUntil([&] { return seq.MIDI_Player()->MIDI_Ticks() >= 40; }, 3000);
+        EXPECT_GE(seq.MIDI_Player()->MIDI_Ticks(), 40);
+        EXPECT_TRUE(seq.MIDI_Player()->is_playing());
+        seq.SetStatus(seq_Stop);
+        Pump();
+    }
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(MidiOpenHandleCount(), 0);
+}
