@@ -5,6 +5,8 @@
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
@@ -34,8 +36,12 @@ public:
     {
         return fmTraining && fmTraining->Execute(id, time, baseTime, level);
     }
-    // The game window is not part of the program.
-    bool ExecuteGame(const QString&, const QString&) override { return false; }
+    bool ExecuteGame(const QString& id, const QString& nickName) override
+    {
+        if (DeviceKind == dtMini)
+            return fmTrainingGameMini && fmTrainingGameMini->Execute(id, nickName);
+        return fmTrainingGame && fmTrainingGame->Execute(id, nickName);
+    }
 };
 class TProgramResultsView : public IResultsView {
 public:
@@ -77,13 +83,6 @@ void InstallProgramSeanceWindows()
 {
     static TProgramSeanceWindows windows;
     InstallSeanceWindows(&windows);
-}
-
-void HideUnreachableSeanceKinds()
-{
-    if (!fmTrainingType)
-        return;
-    fmTrainingType->sButton4->hide(); // game
 }
 
 } // namespace pulvex
