@@ -149,6 +149,7 @@ TEST(MidiLoopback, SequencerPlaysThroughJack)
         expected.push_back({0x80, note, 0});
     }
     seq.SetMax_Time(lastUnit + 1);
+    const auto start = std::chrono::steady_clock::now();
     seq.SetStatus(seq_Play);
     ASSERT_TRUE(PumpUntil([&] { return !seq.MIDI_Player()->is_playing(); }, 10000));
     ASSERT_TRUE(PumpUntil([&] { return received.count() >= expected.size(); }));
@@ -156,11 +157,15 @@ TEST(MidiLoopback, SequencerPlaysThroughJack)
     std::lock_guard lock(received.mutex);
     const std::vector<Bytes> song(received.messages.begin(), received.messages.begin() + long(expected.size()));
     EXPECT_EQ(song, expected);
-    // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo;
-    // JACK hands MIDI over once a period (2.7 ms here), hence the small allowance.
-    const double ms = std::chrono::duration<double, std::milli>(received.when[expected.size() - 2] - received.when[0]).count();
-    EXPECT_GE(ms, lastUnit * 64.0 - 5.0);
-    EXPECT_LE(ms, lastUnit * 64.0 * 2);
+    // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo.
+    // The timer's ticks are never early but may be late on a busy machine, so the
+    // lower bound counts from the start (a unit is played at its end), the upper
+    // one from the first note.
+    auto ms = [&](std::chrono::steady_clock::time_point from, std::size_t i) {
+        return std::chrono::duration<double, std::milli>(received.when[i] - from).count();
+    };
+    EXPECT_GE(ms(start, expected.size() - 2), (lastUnit + 1) * 64.0);
+    EXPECT_LE(ms(received.when[0], expected.size() - 2), lastUnit * 64.0 * 2);
 }
 
 // The machine's own ports (the ALSA sequencer where there is one, and the
