@@ -2,6 +2,7 @@
 
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionTexts.h"
+#include "review/dynamics/Dynamics.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -86,6 +87,12 @@ void InstallProgramResultsView()
     });
     InstallResultsViewFactory(
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
+    // Created on first use and kept with the main window until the program ends.
+    InstallDynamicsReport([](const QString& seanceID) {
+        if (!fmDynamics)
+            fmDynamics = new TfmDynamics(fmMain);
+        fmDynamics->Execute(seanceID);
+    });
 }
 
 void InstallProgramSeanceWindows()

@@ -9,6 +9,11 @@ TResultsViewFactory& ResultsViewFactory()
     static TResultsViewFactory factory;
     return factory;
 }
+TDynamicsReport& DynamicsReport()
+{
+    static TDynamicsReport report;
+    return report;
+}
 } // namespace
 
 void InstallSeanceWindows(ISeanceWindows* windows)
@@ -29,6 +34,16 @@ void InstallResultsViewFactory(TResultsViewFactory factory)
 const TResultsViewFactory& InstalledResultsViewFactory()
 {
     return ResultsViewFactory();
+}
+
+void InstallDynamicsReport(TDynamicsReport report)
+{
+    DynamicsReport() = std::move(report);
+}
+
+const TDynamicsReport& InstalledDynamicsReport()
+{
+    return DynamicsReport();
 }
 
 } // namespace pulvex

@@ -44,6 +44,9 @@ public:
     virtual void FollowIDChange(const QString& oldID, const QString& newID) = 0;
 };
 
+// The dynamics report of the seance folder seanceID, shown modally.
+using TDynamicsReport = std::function<void(const QString& seanceID)>;
+
 using TResultsViewFactory = std::function<std::unique_ptr<IResultsView>(QWidget* parent)>;
 
 // Installed by the program before the main window is created; the main window
@@ -53,5 +56,8 @@ ISeanceWindows* InstalledSeanceWindows();
 // The main window calls the factory once while it is created.
 void InstallResultsViewFactory(TResultsViewFactory factory);
 const TResultsViewFactory& InstalledResultsViewFactory();
+// The dynamics button stays disabled while none is installed.
+void InstallDynamicsReport(TDynamicsReport report);
+const TDynamicsReport& InstalledDynamicsReport();
 
 } // namespace pulvex

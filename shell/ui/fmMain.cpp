@@ -377,6 +377,7 @@ void TfmMain::BuildRightSide()
     bSesDynamicsRR = new QPushButton(QStringLiteral("Σ"), tsResultsRR);
     bSesDynamicsRR->setFixedSize(52, 44);
     bSesDynamicsRR->setEnabled(false);
+    connect(bSesDynamicsRR, &QPushButton::clicked, this, [this] { bSesDynamicsRRClick(); });
     buttons->addWidget(bSesDynamicsRR);
     results->addLayout(buttons);
     pcResults = new QTabWidget(tsResultsRR);
@@ -527,6 +528,7 @@ void TfmMain::FormCreate()
     PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
 
     SeanceWindows = InstalledSeanceWindows();
+    bSesDynamicsRR->setEnabled(bool(InstalledDynamicsReport()));
     if (const TResultsViewFactory& factory = InstalledResultsViewFactory()) {
         fmSignalsView = factory(tsECG);
         if (fmSignalsView && fmSignalsView->Widget()) {

@@ -89,6 +89,8 @@ public:
     bool ConfirmNearNode(const QString& text, TFennickTV* tree, PVirtualNode node);
     void FillCourse();
     void bSes0RRClick(QPushButton* sender);
+    // The dynamics report of the focused seance; nothing without one.
+    void bSesDynamicsRRClick();
     void CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
     void CourseTVFocusChanged(PVirtualNode node);
     void ActionList1Update();

@@ -350,6 +350,15 @@ void TfmMain::bSes0RRClick(QPushButton* sender)
     }
 }
 
+void TfmMain::bSesDynamicsRRClick()
+{
+    const TSeanceData* data = CourseTV->GetSeanceData(CourseTV->FocusedNode());
+    if (!data)
+        return;
+    if (const TDynamicsReport& report = InstalledDynamicsReport())
+        report(data->ID);
+}
+
 void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
 {
     SaveRVEChanges(oldNode, true);

@@ -319,3 +319,29 @@ TEST_F(ManageWindow, RenameWhileASeanceIsOpenKeepsEverySeanceAndItsPendingResult
     EXPECT_EQ(SubFolders(third).size(), 3);
     EXPECT_EQ(PatientFolders().size(), 3);
 }
+
+TEST_F(ManageWindow, DynamicsButtonReportsTheFocusedSeance)
+{
+    QStringList reports;
+    InstallDynamicsReport([&](const QString& id) { reports << id; });
+    struct Uninstall {
+        ~Uninstall() { InstallDynamicsReport({}); }
+    } uninstall;
+    Open();
+    EXPECT_TRUE(window->bSesDynamicsRR->isEnabled());
+    OpenCourse("Белов И.");
+    PVirtualNode node = Seances()[0];
+    window->CourseTV->SetFocusedNode(node);
+    window->bSesDynamicsRR->click();
+    EXPECT_EQ(reports, QStringList{SeanceData(node)->ID});
+    // Without a focused seance nothing is reported.
+    window->CourseTV->SetFocusedNode(nullptr);
+    window->bSesDynamicsRRClick();
+    EXPECT_EQ(reports.size(), 1);
+}
+
+TEST_F(ManageWindow, DynamicsButtonStaysDisabledWithoutAReport)
+{
+    Open();
+    EXPECT_FALSE(window->bSesDynamicsRR->isEnabled());
+}
