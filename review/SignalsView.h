@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TIntIndexesDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -95,6 +96,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The Indexes tab: bars, texts and the view's hint balloon.
+    TIntIndexesDisplay* IntIndexes = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
@@ -140,6 +143,7 @@ public:
 
 private:
     void BuildSignalTab();
+    void AddIndexesDisplay();
     void TranslateTexts();
     // The signal panel's texts for an ECG; a pulse wave's replace some of them.
     void TranslateECGTexts();
