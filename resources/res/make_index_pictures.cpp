@@ -75,13 +75,17 @@ QPainterPath Star(const QPointF& c, double outer)
     return p;
 }
 
-// The marker: a golden star where the bar's middle line crosses the picture.
-QImage Marker(const QSize& size, const QPointF& centre, double radius)
+// The marker: a golden star, with a needle from it to `needleEnd` when given.
+QImage Marker(const QSize& size, const QPointF& centre, double radius,
+              const QPointF& needleEnd = QPointF())
 {
     QImage img(size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter g(&img);
     g.setRenderHint(QPainter::Antialiasing);
+    if (!needleEnd.isNull())
+        g.fillRect(QRectF(QPointF(centre.x() - 1.25, centre.y()), QPointF(centre.x() + 1.25, needleEnd.y())),
+                   QColor(60, 30, 0));
     const QPainterPath star = Star(centre, radius);
     QRadialGradient fill(centre - QPointF(radius * 0.3, radius * 0.3), radius * 1.3);
     fill.setColorAt(0, QColor(255, 250, 190));
@@ -111,9 +115,11 @@ int main(int argc, char** argv)
     ok &= Scale(TIndexKind::Health, false, 0, 100).save(dir + "zdorovie.png");
     ok &= Scale(TIndexKind::Stress, false, 0, 1000).save(dir + "stress-1000.png");
     ok &= Scale(TIndexKind::Stress, false, 0, 3000).save(dir + "stress-3000.png");
-    // Horizontal bars put their middle line at about 0.507 of the marker's height,
-    // vertical ones at about 0.53 of its width.
-    ok &= Marker(QSize(36, 110), QPointF(18, 55.8), 16).save(dir + "zvezda-dlia-gorizont.png");
+    // A horizontal bar spans about 0.38 to 0.64 of its marker's height: the star
+    // stands above it and its needle crosses it, leaving the value text beside the
+    // needle free. Vertical bars put their middle line at about 0.53 of the width.
+    ok &= Marker(QSize(36, 110), QPointF(18, 18), 15, QPointF(18, 76))
+              .save(dir + "zvezda-dlia-gorizont.png");
     ok &= Marker(QSize(120, 28), QPointF(63.6, 14.5), 13.5).save(dir + "zvezda-dlia-vertikaln.png");
     return ok ? 0 : 1;
 }

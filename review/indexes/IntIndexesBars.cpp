@@ -292,7 +292,9 @@ void TsVBar::PaintValueText(QPainter& g, const QFont& f, const QString& text, co
     g.setFont(f);
     g.setPen(color);
     const QFontMetricsF fm(f);
-    g.drawText(QPointF(width() * 0.67, ThumbRect.center().y() - fm.descent()), text);
+    // Near the top of the scale the text would leave the control: keep it whole.
+    const double baseline = std::max(ThumbRect.center().y() - fm.descent(), fm.ascent());
+    g.drawText(QPointF(width() * 0.67, baseline), text);
 }
 
 // ---- the four bars ----

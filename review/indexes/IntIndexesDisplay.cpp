@@ -87,9 +87,9 @@ QRect Anchored(const QRect& design, Anchor a, const QSize& size)
 }
 
 // Placeholders of the bars, their titles and the text.
-const QRect VBpb(10, 30, 120, 460), VBSpb(570, 30, 120, 460);
+const QRect VBpb(10, 44, 120, 446), VBSpb(570, 44, 120, 446);
 const QRect HBpb(140, 30, 420, 100), HBSpb(140, 160, 420, 100);
-const QRect L1pb(10, 6, 120, 22), L3pb(570, 6, 120, 22);
+const QRect L1pb(10, 4, 120, 38), L3pb(570, 4, 120, 38);
 const QRect L2pb(140, 6, 420, 22), L4pb(140, 136, 420, 22);
 const QRect RVpb(140, 268, 420, 222);
 
@@ -99,6 +99,7 @@ void SetHeading(QLabel* l)
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
 }
 
 } // namespace
