@@ -52,8 +52,6 @@ QImage LoadIndexPicture(const QString& name)
     return path.isEmpty() ? QImage() : QImage(path);
 }
 
-namespace {
-
 QFont IndexFont(int pixels, bool bold)
 {
     QFont f(QStringLiteral("Times New Roman"));
@@ -61,6 +59,8 @@ QFont IndexFont(int pixels, bool bold)
     f.setBold(bold);
     return f;
 }
+
+namespace {
 
 // x of the text's left edge for a label standing at x.
 double AlignedStart(double at, double extent, TLabelAlignment a)

@@ -4,6 +4,7 @@
 // frame around the coloured region under the mouse, reported through OnShowHint.
 #include "review/indexes/IntIndexes.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>
@@ -25,6 +26,9 @@ void DrawRoundRect(QPainter& g, const QRectF& r, double d, const QBrush* brush, 
 void AddRoundRectPath(QPainterPath& path, const QRectF& r, double d);
 // A soft shadow falling to the lower right of r, n + 1 layers.
 void DrawShadow(QPainter& g, const QRectF& r, int n);
+
+// The bars' and the balloon's "Times New Roman" at a pixel size.
+QFont IndexFont(int pixels, bool bold);
 
 // A picture of the program's "res" folder, found without regard to case; null
 // when missing.

@@ -11,14 +11,6 @@ namespace pulvex {
 
 namespace {
 
-QFont HintFont(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 // Heights of the title and the text wrapped at the balloon's text width.
@@ -31,9 +23,9 @@ TLayout Measure(int AWidth, int shadow, const QString& S1, const QString& S2)
     TLayout l{double(AWidth - shadow - 20), 0, 0};
     const QRectF box(10, 10, l.Width, 10000);
     if (!S1.isEmpty())
-        l.H1 = QFontMetricsF(HintFont(16, true)).boundingRect(box, textFlags, S1).height();
+        l.H1 = QFontMetricsF(IndexFont(16, true)).boundingRect(box, textFlags, S1).height();
     if (!S2.isEmpty())
-        l.H2 = QFontMetricsF(HintFont(14, false)).boundingRect(box, textFlags, S2).height();
+        l.H2 = QFontMetricsF(IndexFont(14, false)).boundingRect(box, textFlags, S2).height();
     return l;
 }
 
@@ -77,9 +69,9 @@ QImage TMyHintWindow::Render(int AWidth, const QString& S1, const QString& S2) c
     const QBrush orange(QColor(255, 165, 0, 240));
     DrawRoundRect(g, B, 20, &orange, nullptr);
     g.setPen(Qt::black);
-    g.setFont(HintFont(16, true));
+    g.setFont(IndexFont(16, true));
     g.drawText(QRectF(10, 10, l.Width, l.H1), textFlags, S1);
-    g.setFont(HintFont(14, false));
+    g.setFont(IndexFont(14, false));
     g.drawText(QRectF(10, 10 + l.H1, l.Width, H - ShadowOffset - 10 - l.H1), textFlags, S2);
     return bmp;
 }
