@@ -29,6 +29,7 @@ class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
 class TIntIndexesDisplay;
+class TConclusionDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
     // on closing.
     void SetSessionView(const QString& sessionID);
     void SetSessionID(const QString& sessionID);
+    // Loads the session on show again from its files (after its beats were re-detected).
+    void ReloadSession();
     bool SaveChanges(bool showMessage);
     // The save button: SaveAllHook (the main window's own saving), then
     // SaveChanges(false). The exchange calls it to flush everything.
@@ -98,6 +101,8 @@ public:
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
     // The Indexes tab: bars, texts and the view's hint balloon.
     TIntIndexesDisplay* IntIndexes = nullptr;
+    // The statistics conclusion on tsECGResults.
+    TConclusionDisplay* rvECGConclusion = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;

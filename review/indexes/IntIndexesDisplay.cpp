@@ -6,7 +6,6 @@
 #include "review/SignalsViewModel.h"
 #include "review/indexes/IntIndexesBars.h"
 #include "review/indexes/MyHintControls.h"
-#include "shell/Database.h"
 #include "shell/lang/LangTables.h"
 
 #include <QEvent>
@@ -21,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace pulvex {
-
-TParticipantBody ReadParticipantBody()
-{
-    TPatientDBObject* p = Database ? Database->Patient.get() : nullptr;
-    if (!p || p->ID().isEmpty())
-        return {};
-    return {p->GetValue(QStringLiteral("Antro1")), p->GetValue(QStringLiteral("Antro5")),
-            p->GetValue(QStringLiteral("Gender"))};
-}
 
 TIndexTexts LangIndexTexts()
 {
@@ -207,7 +197,7 @@ void TIntIndexesDisplay::ShowAnalysis(const TSignalsViewModel& view)
 
 void TIntIndexesDisplay::FillIntegralIndexes(const TRRIndices& Ind)
 {
-    const TParticipantBody body = GetBody ? GetBody() : TParticipantBody{};
+    const TCardTexts body = GetCard ? GetCard() : TCardTexts{};
     const float health =
         float(CalcHealthIndex(body.Height, body.Weight, body.Sex, Ind.HR, Ind.TP, Ind.IN));
     VBS->SetPosition(Ind.IN);

@@ -4,6 +4,7 @@
 // analysis; hovering a bar's region opens the view's hint balloon.
 #include "acquisition/analysis/RRData.h"
 #include "review/ResultsDisplay.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "review/indexes/IntIndexes.h"
 
 #include <QPointer>
@@ -26,15 +27,6 @@ class TsIndZdorovBar;
 class TsIndStressBar;
 class TMyHintWindow;
 
-// What the health index needs from the participant's card.
-struct TParticipantBody {
-    QString Height; // cm, as typed
-    QString Weight; // kg, as typed
-    QString Sex;    // "M", "W" or empty
-};
-// Height, weight and sex of the current participant record (the card's participant).
-TParticipantBody ReadParticipantBody();
-
 class TIntIndexesDisplay : public QWidget, public TResultsDisplay {
     Q_OBJECT
 public:
@@ -55,8 +47,8 @@ public:
 
     // The heading formats and category texts; the view supplies its own.
     std::function<TIndexTexts()> GetTexts;
-    // The card's height, weight and sex; tests replace it.
-    std::function<TParticipantBody()> GetBody = ReadParticipantBody;
+    // The card's height, weight and sex, unsaved edits included.
+    std::function<TCardTexts()> GetCard = CurrentCardTexts;
 
     QScrollArea* IntIndSB;
     QWidget* IntIndPanel;

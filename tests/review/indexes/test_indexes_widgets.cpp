@@ -214,6 +214,7 @@ protected:
     void TearDown() override
     {
         InitLanguage(QString());
+        SetCardTextsSource({});
         ReviewTest::TearDown();
     }
     std::unique_ptr<TfmSignalsview> ShowSeance(double swingMs)
@@ -267,10 +268,9 @@ TEST_F(IndexesInView, TabShowsBarsTextsAndBalloon)
     EXPECT_TRUE(v.grab().save(GrabDir() + "/review_indexes_tab_no_card.png"));
 
     // Height and weight on the card: a score and its category.
-    db.Patient->SetValue(QStringLiteral("Antro1"), QStringLiteral("180"));
-    db.Patient->SetValue(QStringLiteral("Antro5"), QStringLiteral("75"));
-    db.Patient->SetValue(QStringLiteral("Gender"), QStringLiteral("M"));
+    SetCardTextsSource([] { return TCardTexts{"Иван", "Иванов", "40", "180", "75", "M"}; });
     v.Recalculate();
+    SetCardTextsSource({});
     QApplication::processEvents();
     EXPECT_EQ(d->VB->Position(),
               CalcHealthIndex("180", "75", "M", ind.HR, ind.TP, ind.IN));
