@@ -26,6 +26,11 @@ inline constexpr TBFDHandle INVALID_BFD_HANDLE = -1;
 // Database->Patient is moved to. INVALID_BFD_HANDLE when the file cannot be
 // created or its header not written.
 TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db = Database);
+// Creates the file fileName (replacing a file nobody has open) with the fixed
+// 55-byte header of data made without a participant ("Patient=Neurosoft"),
+// shared with nobody while open. INVALID_BFD_HANDLE when it cannot be created
+// or its header not written.
+TBFDHandle CreateRRDataFile(const QString& fileName);
 // Appends one record with one 8-byte write. False for the invalid handle or a
 // failed write; a partly written record is cut off again, so the file always
 // ends on a whole record.

@@ -203,3 +203,18 @@ TEST_F(BFDFileTest, AFullDiskNeverShiftsRecords)
     EXPECT_EQ(m->Value(1), 4.0f);
     CloseBFDMapping(m);
 }
+
+TEST_F(BFDFileTest, RRDataFileHasTheFixedHeaderAndIsSharedWithNobody)
+{
+    const QString file = tmp.path() + "/RR.bfd";
+    WriteBytes(file, "old data");
+    TBFDHandle h = CreateRRDataFile(file);
+    ASSERT_NE(h, INVALID_BFD_HANDLE);
+    EXPECT_EQ(CreateRRDataFile(file), INVALID_BFD_HANDLE); // being written
+    EXPECT_EQ(OpenBFDMapping(file), nullptr);
+    EXPECT_TRUE(WriteBFDRecord(h, 812, 0.5f));
+    CloseBFDFile(h);
+    const QByteArray header("ECG DATA FILE\r\nVersion=1.01\r\nPatient=Neurosoft\r\n<DATA>\0", 55);
+    EXPECT_EQ(ReadFileBytes(file), header + QByteArray::fromHex("0000003f00004b44"));
+    EXPECT_EQ(CreateRRDataFile(tmp.path() + "/no/such/RR.bfd"), INVALID_BFD_HANDLE);
+}
