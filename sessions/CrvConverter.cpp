@@ -269,7 +269,7 @@ TCrvConversion ConvertCrvFile(const QString& crvFile, const QString& outDir,
             const float v = float(double(n) * CrvValueScale);
             writeOk = out.WriteDataRecord(0, float(double(k) * 0.0005), v);
             if (writeOk && pf.Put(v, float(double(k) * 0.5))) {
-                writeOk = out.WriteDataRecord(1, pf.R_Time * 0.001f, pf.RR_Value);
+                writeOk = out.WriteDataRecord(1, float(double(pf.R_Time) * 0.001), pf.RR_Value);
                 ++r.Beats;
             }
             if (!writeOk)

@@ -137,7 +137,7 @@ bool TTrainingMiniController::RecordBeat(float pulseValue, float pulseTime)
 {
     if (!m_isRecorded)
         return true;
-    if (!WriteRR((pulseTime - m_startTime) * 0.001f, pulseValue))
+    if (!WriteRR(float(double(pulseTime - m_startTime) * 0.001), pulseValue))
         return false;
     m_sdrr.append(pulseValue);
     return true;

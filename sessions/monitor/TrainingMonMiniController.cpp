@@ -65,7 +65,7 @@ void TTrainingMonMiniController::ReadTick()
         if (m_isRecorded) {
             if (m_startTime == -1)
                 m_startTime = pulseTime;
-            if (!WriteRR((pulseTime - m_startTime) * 0.001f, pulseValue))
+            if (!WriteRR(float(double(pulseTime - m_startTime) * 0.001), pulseValue))
                 return;
         }
         // The 301st interval of a recording is stored and has no bar.
