@@ -6,8 +6,11 @@
 #include "shell/ui/TextTree.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
+#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/fmTrainingMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmMain.h"
 
@@ -42,11 +45,22 @@ void CreateApplicationWindows()
     fmTrainingMon = new TfmTrainingMon();
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
+    // Hidden and never shown: nothing offers the conversion, and nothing selects
+    // the RR-only device.
+    fmNSConvertor = new TfmNSConvertor();
+    fmTrainingMonMini = new TfmTrainingMonMini();
+    fmTrainingMini = new TfmTrainingMini();
     HideUnreachableSeanceKinds();
 }
 
 void FinalizeModules()
 {
+    delete fmTrainingMini;
+    fmTrainingMini = nullptr;
+    delete fmTrainingMonMini;
+    fmTrainingMonMini = nullptr;
+    delete fmNSConvertor;
+    fmNSConvertor = nullptr;
     delete fmTrainingMon;
     fmTrainingMon = nullptr;
     DestroySessionWindows();

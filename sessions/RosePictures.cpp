@@ -60,4 +60,35 @@ void PaintRose(QPainter& p, const QRect& box, const TRosePictures& pics, int ind
                 img);
 }
 
+namespace {
+
+QPixmap Grayed(const QPixmap& pm)
+{
+    QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(img);
+}
+
+} // namespace
+
+void MakeRoseIndicators(const TRosePictures& pics, const QString& picsDir, QPixmap& green,
+                        QPixmap& gray)
+{
+    if (pics.GameRoses.isEmpty())
+        return;
+    green = QPixmap::fromImage(
+        QImage(QStringLiteral("%1R%2.png").arg(picsDir).arg(pics.GameRoses.size(), 2, 10, QChar(u'0')))
+            .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (green.isNull())
+        green = QPixmap::fromImage(
+            pics.GameRoses.last().scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    gray = Grayed(green);
+}
+
 } // namespace pulvex

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QPixmap>
 #include <QString>
 
 namespace pulvex {
@@ -16,5 +17,9 @@ struct TRosePictures {
 TRosePictures LoadGamePictures(const QString& picsDir);
 // Draws picture `index` centred and scaled to fit `box`; nothing without pictures.
 void PaintRose(QPainter& p, const QRect& box, const TRosePictures& pics, int index);
+// The header's indicator: the full rose of `picsDir` in colour (at or above the
+// threshold) and in grey (below), 56 pixels; both null without pictures.
+void MakeRoseIndicators(const TRosePictures& pics, const QString& picsDir, QPixmap& green,
+                        QPixmap& gray);
 
 } // namespace pulvex

@@ -144,13 +144,7 @@ QWidget* TSessionDialog::BuildHeader(bool gaugeStretches)
     h->addWidget(gTime, gaugeStretches ? 1 : 0);
     h->addWidget(lTime2);
     h->addSpacing(10);
-    sbStart = new QPushButton(header);
-    sbStart->setMinimumSize(190, 46);
-    QFont bf = sbStart->font();
-    bf.setPointSizeF(bf.pointSizeF() * 1.25);
-    bf.setBold(true);
-    sbStart->setFont(bf);
-    sbStart->setAutoDefault(false);
+    sbStart = MakeStartButton(header);
     connect(sbStart, &QPushButton::clicked, this, [this] { SessionController().StartClick(); });
     h->addWidget(sbStart);
     bSetup = new QToolButton(header);
@@ -247,7 +241,25 @@ void TSessionDialog::ShowTime(const QString& lengthText, int length)
     gTime->setValue(std::min(c.Progress(), length));
 }
 
+QPushButton* TSessionDialog::MakeStartButton(QWidget* parent)
+{
+    auto* b = new QPushButton(parent);
+    b->setMinimumSize(190, 46);
+    QFont bf = b->font();
+    bf.setPointSizeF(bf.pointSizeF() * 1.25);
+    bf.setBold(true);
+    b->setFont(bf);
+    b->setAutoDefault(false);
+    return b;
+}
+
 void TSessionDialog::ShowStartButton(const QString& text, bool countingDown, bool stops)
+{
+    ShowStartButton(sbStart, text, countingDown, stops);
+}
+
+void TSessionDialog::ShowStartButton(QPushButton* sbStart, const QString& text, bool countingDown,
+                                     bool stops)
 {
     if (sbStart->text() != text)
         sbStart->setText(text);

@@ -51,6 +51,15 @@ public:
     QPushButton* sSpeedButton1 = nullptr;
     QTimer Timer1;
 
+    // A number edit shown with the decimal comma, applied when the edit is done.
+    static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
+                                    double step);
+    // The header's big start button: green to start, amber while counting down,
+    // red while it stops the recording.
+    static QPushButton* MakeStartButton(QWidget* parent);
+    static void ShowStartButton(QPushButton* button, const QString& text, bool countingDown,
+                                bool stops);
+
 protected:
     // The controller the window shows now.
     virtual TSessionController& SessionController() = 0;
@@ -76,8 +85,6 @@ protected:
     virtual void AddScaleGroups(QFrame* panel, QVBoxLayout* column) = 0;
     void TranslateCommonTexts();
 
-    static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
-                                    double step);
     static QColor SignalColor();
     // A chart of the signal line in SignalColor.
     static SignalPlot* MakeSignalChart(QWidget* parent);
