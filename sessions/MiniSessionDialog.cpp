@@ -156,7 +156,8 @@ BarPlot* TMiniSessionDialog::MakeBarChart(QWidget* parent, int bars)
     auto* chart = new BarPlot(parent);
     chart->setSlotCount(bars);
     chart->setBarColor(kBarColor);
-    chart->setBarWidthFraction(bars > 50 ? 0.9 : 0.7);
+    // A rhythmogram reads as one outline; the few recent beats stand apart.
+    chart->setBarWidthFraction(bars > 50 ? 1.0 : 0.7);
     chart->setBarBase(0);
     return chart;
 }
