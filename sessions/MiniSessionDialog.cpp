@@ -27,23 +27,14 @@ const QColor kThresholdColor(0, 0, 255);
 
 } // namespace
 
-TMiniSessionDialog::TMiniSessionDialog(QWidget* parent) : QDialog(parent)
-{
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, [this] { SessionController().ReadTick(); });
-}
+TMiniSessionDialog::TMiniSessionDialog(QWidget* parent) : TSeanceWindow(parent) {}
 
 TMiniSessionDialog::~TMiniSessionDialog() = default;
 
 TMiniSessionEnvironment TMiniSessionDialog::DefaultEnvironment()
 {
     TMiniSessionEnvironment env;
-    m_files = std::make_unique<TBFDSessionFiles>();
-    m_settings = std::make_unique<TPatientSettings>(&Database);
-    env.Files = m_files.get();
-    env.Settings = m_settings.get();
+    MakeProgramRecords(env.Files, env.Settings);
     env.Now = [] { return QDateTime::currentDateTime(); };
     env.Beep = [] { PlayBeep(); };
     return env;
@@ -58,28 +49,16 @@ void TMiniSessionDialog::AttachController()
 
 void TMiniSessionDialog::BuildWindow()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
-    root->addWidget(BuildHeader());
-    auto* body = new QHBoxLayout();
-    body->setSpacing(8);
+    QHBoxLayout* body = LayOutColumn(BuildHeader());
     BuildBody(body);
     pSetup = BuildSetupPanel();
     body->addWidget(pSetup);
-    root->addLayout(body, 1);
-    resize(1100, 720);
 }
 
 QWidget* TMiniSessionDialog::BuildHeader()
 {
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setFrameShape(QFrame::StyledPanel);
-    header->setStyleSheet(QStringLiteral("QFrame#header { background: rgb(244, 247, 251); }"));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 8, 12, 8);
-    h->setSpacing(14);
+    QHBoxLayout* h = nullptr;
+    QFrame* header = MakeHeader(h);
     AddHeaderLeading(header, h);
     h->addStretch();
     sbStart = TSessionDialog::MakeStartButton(header);
@@ -96,15 +75,8 @@ QWidget* TMiniSessionDialog::BuildHeader()
 
 QFrame* TMiniSessionDialog::BuildSetupPanel()
 {
-    auto* panel = new QFrame(this);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setFixedWidth(270);
-    auto* v = new QVBoxLayout(panel);
-    m_setupHeading = new QLabel(panel);
-    QFont hf = m_setupHeading->font();
-    hf.setBold(true);
-    m_setupHeading->setFont(hf);
-    v->addWidget(m_setupHeading);
+    QVBoxLayout* v = nullptr;
+    QFrame* panel = MakeSetupPanel(v, m_setupHeading);
 
     m_rrGroup = new QGroupBox(panel);
     auto* rf = new QFormLayout(m_rrGroup);
@@ -179,40 +151,6 @@ void TMiniSessionDialog::ShowScale(std::initializer_list<BarPlot*> charts)
     edtRRMax->setValue(c.RRMax());
     for (BarPlot* chart : charts)
         chart->setValueRange(c.AxisMin(), c.AxisMax());
-}
-
-// ---- seance ----
-
-bool TMiniSessionDialog::RunModal()
-{
-    Refresh();
-    setWindowState(windowState() | Qt::WindowMaximized);
-    Timer1.start();
-    exec();
-    return SessionController().Finish();
-}
-
-void TMiniSessionDialog::done(int r)
-{
-    if (!m_closing) {
-        m_closing = true;
-        FormClose();
-    }
-    QDialog::done(r);
-}
-
-void TMiniSessionDialog::keyPressEvent(QKeyEvent* e)
-{
-    // Escape must not end a recording by accident.
-    if (e->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(e);
-}
-
-void TMiniSessionDialog::CloseLater()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 } // namespace pulvex

@@ -3,9 +3,7 @@
 // button, the settings panel with the RR scale, the beep box and the save button,
 // a bar chart's look, the read timer and the closing. Each shows its own controller.
 #include "sessions/MiniSessionController.h"
-
-#include <QDialog>
-#include <QTimer>
+#include "sessions/SeanceWindow.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -21,7 +19,7 @@ namespace pulvex {
 
 class BarPlot;
 
-class TMiniSessionDialog : public QDialog {
+class TMiniSessionDialog : public TSeanceWindow {
     Q_OBJECT
 public:
     explicit TMiniSessionDialog(QWidget* parent = nullptr);
@@ -35,15 +33,11 @@ public:
     QDoubleSpinBox* edtRRMax = nullptr;
     QCheckBox* cbPlayBeep = nullptr;
     QPushButton* sSpeedButton1 = nullptr;
-    QTimer Timer1;
 
 protected:
     virtual TMiniSessionController& SessionController() = 0;
-    // The window's own part of closing; runs once per seance.
-    virtual void FormClose() = 0;
-    virtual void Refresh() = 0;
-    void done(int r) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void ReadTick() override { SessionController().ReadTick(); }
+    bool FinishSeance() override { return SessionController().Finish(); }
 
     // The program's RR-only device, RR files and participant record.
     TMiniSessionEnvironment DefaultEnvironment();
@@ -60,16 +54,10 @@ protected:
     static int AddThresholdLine(BarPlot* chart);
     // The RR bounds into the edits and the axis into each chart (inside a refresh).
     void ShowScale(std::initializer_list<BarPlot*> charts);
-    bool RunModal();
-    void CloseLater();
 
-    std::unique_ptr<ISessionFiles> m_files;
-    std::unique_ptr<IParticipantSettings> m_settings;
     QLabel* m_setupHeading = nullptr;
     QLabel* m_rrMinLabel = nullptr;
     QLabel* m_rrMaxLabel = nullptr;
-    bool m_closing = false;
-    bool m_refreshing = false;
 
 private:
     QWidget* BuildHeader();

@@ -1,5 +1,9 @@
 #include "sessions/RosePictures.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
 #include "platform/core/ResourcePath.h"
 #include "platform/core/RtlText.h"
 
@@ -77,18 +81,35 @@ QPixmap Grayed(const QPixmap& pm)
 
 } // namespace
 
-void MakeRoseIndicators(const TRosePictures& pics, const QString& picsDir, QPixmap& green,
-                        QPixmap& gray)
+bool PaintRoseOn(QWidget* box, QObject* o, QEvent* e, const TRosePictures& pics, int index)
+{
+    if (o != box || e->type() != QEvent::Paint)
+        return false;
+    QPainter p(box);
+    PaintRose(p, box->rect(), pics, index);
+    return true;
+}
+
+void TRoseIndicator::Load(const TRosePictures& pics, const QString& picsDir)
 {
     if (pics.GameRoses.isEmpty())
         return;
+    QPixmap& green = m_green;
     green = QPixmap::fromImage(
         QImage(QStringLiteral("%1R%2.png").arg(picsDir).arg(pics.GameRoses.size(), 2, 10, QChar(u'0')))
             .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (green.isNull())
         green = QPixmap::fromImage(
             pics.GameRoses.last().scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    gray = Grayed(green);
+    m_gray = Grayed(green);
+}
+
+void TRoseIndicator::Show(QLabel* label, bool green)
+{
+    if (green != m_greenShown || label->pixmap().isNull()) {
+        m_greenShown = green;
+        label->setPixmap(green ? m_green : m_gray);
+    }
 }
 
 } // namespace pulvex

@@ -37,7 +37,7 @@ TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
     BuildWindow(false);
     TranslateTexts();
     m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
-    MakeRoseIndicators(m_pics, AppDir + QStringLiteral("Pics/"), m_roseGreen, m_roseGray);
+    m_roseIndicator.Load(m_pics, AppDir + QStringLiteral("Pics/"));
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
 
@@ -251,12 +251,8 @@ void TfmTraining::FormClose()
 
 bool TfmTraining::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == PaintBox1 && e->type() == QEvent::Paint) {
-        QPainter p(PaintBox1);
-        PaintRose(p, PaintBox1->rect(), m_pics, m_ctl->GameRoseIndex());
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
+    return PaintRoseOn(PaintBox1, o, e, m_pics, m_ctl->GameRoseIndex()) ||
+           QDialog::eventFilter(o, e);
 }
 
 // ---- what the controller tells ----
@@ -370,20 +366,12 @@ void TfmTraining::Refresh()
     ApplyWindows();
 
     const bool active = c.ThresholdActive();
-    for (auto [chart, id] : {std::pair<PlotCanvas*, int>{Chart3, m_threshLine1},
-                             std::pair<PlotCanvas*, int>{ChartBarRR, m_threshLine2}}) {
-        chart->setHorizontalLineValue(id, c.ThresholdRR());
-        chart->setHorizontalLineVisible(id, active);
-        chart->setHorizontalLineDraggable(id, active);
-    }
+    ShowThresholdLines({{Chart3, m_threshLine1}, {ChartBarRR, m_threshLine2}}, c.ThresholdRR(),
+                       active);
     sPageControl1->setTabVisible(1, active);
     ChartBarRR->setBarValue(0, c.SmoothedRR());
 
-    const bool green = c.RoseGreen();
-    if (green != m_greenShown || ImgRose->pixmap().isNull()) {
-        m_greenShown = green;
-        ImgRose->setPixmap(green ? m_roseGreen : m_roseGray);
-    }
+    m_roseIndicator.Show(ImgRose, c.RoseGreen());
     LFlowersCnt->setText(QString::number(c.GameFlowers()));
     SyncTimers();
 }

@@ -27,7 +27,7 @@ TfmTrainingMini::TfmTrainingMini(QWidget* parent) : TMiniSessionDialog(parent)
     BuildWindow();
     FormCreate();
     m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
-    MakeRoseIndicators(m_pics, AppDir + QStringLiteral("Pics/"), m_roseGreen, m_roseGray);
+    m_roseIndicator.Load(m_pics, AppDir + QStringLiteral("Pics/"));
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
     SetEnvironment(DefaultEnvironment());
@@ -153,12 +153,8 @@ void TfmTrainingMini::FormClose()
 
 bool TfmTrainingMini::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == PaintBox1 && e->type() == QEvent::Paint) {
-        QPainter p(PaintBox1);
-        PaintRose(p, PaintBox1->rect(), m_pics, m_ctl->GameRoseIndex());
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
+    return PaintRoseOn(PaintBox1, o, e, m_pics, m_ctl->GameRoseIndex()) ||
+           QDialog::eventFilter(o, e);
 }
 
 // ---- what the controller tells ----
@@ -198,19 +194,11 @@ void TfmTrainingMini::Refresh()
     m_refreshing = false;
 
     const bool active = c.ThresholdActive();
-    for (auto [chart, id] : {std::pair<BarPlot*, int>{Chart1, ChartThreshRR1},
-                             std::pair<BarPlot*, int>{ChartBarRR, ChartThreshRR2}}) {
-        chart->setHorizontalLineValue(id, c.ThresholdRR());
-        chart->setHorizontalLineVisible(id, active);
-        chart->setHorizontalLineDraggable(id, active);
-    }
+    ShowThresholdLines({{Chart1, ChartThreshRR1}, {ChartBarRR, ChartThreshRR2}}, c.ThresholdRR(),
+                       active);
     sPageControl1->setTabVisible(1, active);
 
-    const bool green = c.RoseGreen();
-    if (green != m_greenShown || ImgRose->pixmap().isNull()) {
-        m_greenShown = green;
-        ImgRose->setPixmap(green ? m_roseGreen : m_roseGray);
-    }
+    m_roseIndicator.Show(ImgRose, c.RoseGreen());
     LFlowersCnt->setText(QString::number(c.GameFlowers()));
     if (c.IsCountingDown() && !Timer2.isActive())
         Timer2.start();

@@ -60,12 +60,10 @@ private:
 
     std::unique_ptr<TTrainingMiniController> m_ctl;
     TRosePictures m_pics;
-    QPixmap m_roseGreen;
-    QPixmap m_roseGray;
+    TRoseIndicator m_roseIndicator;
     QLabel* sLabelFX12 = nullptr; // "Выращено цветков"
     int ChartThreshRR1 = 0;
     int ChartThreshRR2 = 0;
-    bool m_greenShown = false;
 };
 
 extern TfmTrainingMini* fmTrainingMini;

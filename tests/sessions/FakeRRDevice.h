@@ -1,7 +1,16 @@
 #pragma once
 // The RR-only device on a simulated clock: each interval becomes readable once the
 // clock passed the end of its beat; PulseTime is the sum of the earlier intervals.
+#include "sessions/FakeParticipantSettings.h"
+
 #include "acquisition/devices/DeviceMini.h"
+#include "sessions/MiniSessionController.h"
+#include "sessions/SessionRecords.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -48,4 +57,30 @@ struct FakeRRDeviceSlot {
     }
     std::function<void(FakeRRDevice&)> configure;
     FakeRRDevice* dev = nullptr;
+};
+
+// A seance folder in a temporary directory, real .bfd files, a fake participant
+// record and the fake device, for the RR-only controllers.
+class MiniSessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        sid = tmp.path() + "/seance/";
+        ASSERT_TRUE(QDir().mkpath(sid));
+    }
+    pulvex::TMiniSessionEnvironment Environment()
+    {
+        pulvex::TMiniSessionEnvironment env;
+        env.CreateDevice = slot.Factory();
+        env.Files = &files;
+        env.Settings = &settings;
+        return env;
+    }
+
+    QTemporaryDir tmp;
+    QString sid;
+    FakeRRDeviceSlot slot;
+    pulvex::TBFDSessionFiles files;
+    FakeParticipantSettings settings;
 };

@@ -60,17 +60,12 @@ std::vector<RRRecord> ReadRR(const QString& path)
     return out;
 }
 
-class TrainingMiniTest : public ::testing::Test {
+class TrainingMiniTest : public MiniSessionFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        sid = tmp.path() + "/seance/";
-        ASSERT_TRUE(QDir().mkpath(sid));
-        TMiniSessionEnvironment env;
-        env.CreateDevice = slot.Factory();
-        env.Files = &files;
-        env.Settings = &settings;
+        MiniSessionFixture::SetUp();
+        TMiniSessionEnvironment env = Environment();
         env.SesMessage = &box;
         ctl = std::make_unique<TTrainingMiniController>(env);
         ctl->SetView(&view);
@@ -92,11 +87,6 @@ protected:
         ASSERT_TRUE(ctl->IsRecorded());
     }
 
-    QTemporaryDir tmp;
-    QString sid;
-    FakeRRDeviceSlot slot;
-    TBFDSessionFiles files;
-    FakeParticipantSettings settings;
     FakeSesMessage box;
     View view;
     std::unique_ptr<TTrainingMiniController> ctl;

@@ -32,17 +32,12 @@ struct View : IRROnlyView {
     int closeRequests = 0;
 };
 
-class MonitorMiniTest : public ::testing::Test {
+class MonitorMiniTest : public MiniSessionFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        sid = tmp.path() + "/seance/";
-        ASSERT_TRUE(QDir().mkpath(sid));
-        TMiniSessionEnvironment env;
-        env.CreateDevice = slot.Factory();
-        env.Files = &files;
-        env.Settings = &settings;
+        MiniSessionFixture::SetUp();
+        TMiniSessionEnvironment env = Environment();
         env.Now = [] { return QDateTime(QDate(2024, 1, 1), QTime(10, 0)); };
         slot.configure = [](FakeRRDevice& d) { d.rr = [](int) { return 1000.0; }; };
         ctl = std::make_unique<TTrainingMonMiniController>(env);
@@ -56,11 +51,6 @@ protected:
         }
     }
 
-    QTemporaryDir tmp;
-    QString sid;
-    FakeRRDeviceSlot slot;
-    TBFDSessionFiles files;
-    FakeParticipantSettings settings;
     View view;
     std::unique_ptr<TTrainingMonMiniController> ctl;
 };
