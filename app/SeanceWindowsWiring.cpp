@@ -6,6 +6,8 @@
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingMini.h"
 #include "sessions/fmTrainingType.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/ui/SeanceWindows.h"
@@ -40,8 +42,12 @@ public:
             return fmTrainingMini && fmTrainingMini->Execute(id, time, baseTime, level);
         return fmTraining && fmTraining->Execute(id, time, baseTime, level);
     }
-    // The game window is not part of the program.
-    bool ExecuteGame(const QString&, const QString&) override { return false; }
+    bool ExecuteGame(const QString& id, const QString& nickName) override
+    {
+        if (DeviceKind == dtMini)
+            return fmTrainingGameMini && fmTrainingGameMini->Execute(id, nickName);
+        return fmTrainingGame && fmTrainingGame->Execute(id, nickName);
+    }
 };
 class TProgramResultsView : public IResultsView {
 public:
@@ -83,13 +89,6 @@ void InstallProgramSeanceWindows()
 {
     static TProgramSeanceWindows windows;
     InstallSeanceWindows(&windows);
-}
-
-void HideUnreachableSeanceKinds()
-{
-    if (!fmTrainingType)
-        return;
-    fmTrainingType->sButton4->hide(); // game
 }
 
 } // namespace pulvex

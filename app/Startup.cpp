@@ -1,23 +1,56 @@
 #include "app/Startup.h"
 #include "app/SeanceWindowsWiring.h"
 
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
-#include "shell/ui/TextTree.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/ipc/FolderLock.h"
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTrainingMini.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "sessions/monitor/fmTrainingMonMini.h"
+#include "shell/Paths.h"
+#include "shell/TextTree.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/fmAlgorithmSetup.h"
+#include "shell/ui/Options.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace pulvex {
+
+namespace {
+ipc::TFolderLock DatabaseFolderLock;
+QTranslator* QtTranslator = nullptr;
+
+void RemoveQtTranslations()
+{
+    if (!QtTranslator)
+        return;
+    QCoreApplication::removeTranslator(QtTranslator);
+    delete QtTranslator;
+    QtTranslator = nullptr;
+}
+
+template <typename TWindow> void DestroyWindow(TWindow*& window)
+{
+    delete window;
+    window = nullptr;
+}
+} // namespace
 
 void InitializeModules()
 {
@@ -27,6 +60,41 @@ void InitializeModules()
     InitTextTree();
     InitPaths();
     InitTrainingCommon();
+    InstallQtTranslations();
+}
+
+bool InstallQtTranslations()
+{
+    RemoveQtTranslations();
+    // Qt's own texts (the standard buttons of the message boxes, the context menus
+    // of the edits) follow the interface language; English needs nothing.
+    if (LanguageName.compare(QStringLiteral("Russian"), Qt::CaseInsensitive) != 0)
+        return true;
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    QtTranslator = translator;
+    return true;
+}
+
+bool LockDatabaseFolder()
+{
+    QDir().mkpath(DBDir);
+    const auto result = DatabaseFolderLock.TryLock(
+        QFile::encodeName(QDir(DBDir).absolutePath()).toStdString());
+    if (result != ipc::TFolderLock::TResult::HeldElsewhere)
+        return true; // a folder that cannot be opened is the database's own error to tell
+    ShowMessage(MsgKind::Error, QString(),
+                SafeFormat(GetLangText("mf.msg.db_in_use",
+                                       QStringLiteral("С базой данных в папке \"%s\" уже работает "
+                                                      "другая копия программы. Эта копия "
+                                                      "будет закрыта.")),
+                           QDir::toNativeSeparators(DBDir)));
+    return false;
 }
 
 void CreateApplicationWindows()
@@ -45,27 +113,39 @@ void CreateApplicationWindows()
     fmTrainingMon = new TfmTrainingMon();
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
-    // Hidden and never shown: nothing offers the conversion, and nothing selects
-    // the RR-only device.
+    // Hidden and never shown: nothing offers the conversion.
     fmNSConvertor = new TfmNSConvertor();
+    // The game is told the program's variant; both game windows open their mailboxes
+    // now and keep them for the program's whole run.
+    TfmTrainingGame::SetDeviceName(OnlineVariant ? QStringLiteral("Netvex")
+                                                 : QStringLiteral("Pulvex"));
+    fmTrainingGame = new TfmTrainingGame();
+    // The results view asks for these by their globals: without them it would
+    // never warn about suspicious intervals.
+    fmSessionInvalidRR = new TfmSessionInvalidRR();
+    // The RR-only windows: nothing selects their device, so they are never shown.
     fmTrainingMonMini = new TfmTrainingMonMini();
+    fmTrainingGameMini = new TfmTrainingGameMini();
     fmTrainingMini = new TfmTrainingMini();
-    HideUnreachableSeanceKinds();
+    fmECGParameters = new TfmECGParameters();
+    fmIVGSetup = new TfmIVGSetup();
 }
 
 void FinalizeModules()
 {
-    delete fmTrainingMini;
-    fmTrainingMini = nullptr;
-    delete fmTrainingMonMini;
-    fmTrainingMonMini = nullptr;
-    delete fmNSConvertor;
-    fmNSConvertor = nullptr;
-    delete fmTrainingMon;
-    fmTrainingMon = nullptr;
+    DestroyWindow(fmIVGSetup);
+    DestroyWindow(fmECGParameters);
+    DestroyWindow(fmTrainingMini);
+    DestroyWindow(fmTrainingGameMini);
+    DestroyWindow(fmTrainingMonMini);
+    DestroyWindow(fmSessionInvalidRR);
+    DestroyWindow(fmTrainingGame);
+    DestroyWindow(fmNSConvertor);
+    DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
-    delete fmMain;
-    fmMain = nullptr;
+    DestroyWindow(fmMain);
+    DatabaseFolderLock.Unlock();
+    RemoveQtTranslations();
     FinalizeTextTree();
     FinalizeLanguage();
 }

@@ -169,6 +169,14 @@ bool TMiniSessionController::WriteRR(float t, float ms)
     return true;
 }
 
+bool TMiniSessionController::FlushRR()
+{
+    if (m_dhRR < 0 || !m_env.Files || m_env.Files->Flush(m_dhRR))
+        return true;
+    StopOnFileFailure(m_rrFile, false);
+    return false;
+}
+
 void TMiniSessionController::CloseRRFile()
 {
     if (m_dhRR < 0)
@@ -190,7 +198,7 @@ void TMiniSessionController::StopOnFileFailure(const QString& file, bool kept)
     Changed();
     const TTrainingCommonTexts& t = TrainingTexts();
     ShowMessage(MsgKind::Error, QString(),
-                Fmt(t.FileError, QDir::toNativeSeparators(file)) + QStringLiteral("\r\n") +
+                SafeFormat(t.FileError, QDir::toNativeSeparators(file)) + QStringLiteral("\r\n") +
                     (kept ? t.RecordingKept : t.RecordingNone),
                 mbOK);
     if (wasReading && m_view)

@@ -98,6 +98,9 @@ protected:
     // One record; false (the failure box shown, the reading stopped) when it failed.
     bool WriteRR(float t, float ms);
     void CloseRRFile();
+    // What this tick wrote reaches the disk; false (the failure box shown, the reading
+    // stopped) when it could not.
+    bool FlushRR();
     // Frees the device after closing what is still open.
     void FinishDevice();
     void PlayBeepIfEnabled();

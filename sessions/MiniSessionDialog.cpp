@@ -62,7 +62,10 @@ QWidget* TMiniSessionDialog::BuildHeader()
     AddHeaderLeading(header, h);
     h->addStretch();
     sbStart = TSessionDialog::MakeStartButton(header);
-    connect(sbStart, &QPushButton::clicked, this, [this] { SessionController().StartClick(); });
+    connect(sbStart, &QPushButton::clicked, this, [this] {
+        if (StartClickAccepted())
+            SessionController().StartClick();
+    });
     h->addWidget(sbStart);
     bSetup = new QToolButton(header);
     bSetup->setMinimumHeight(46);

@@ -4,6 +4,7 @@
 #include "sessions/SessionRecords.h"
 #include "shell/Database.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -103,6 +104,15 @@ void TSeanceWindow::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(e);
+}
+
+bool TSeanceWindow::StartClickAccepted()
+{
+    if (m_lastStartClick.isValid() &&
+        m_lastStartClick.elapsed() < QApplication::doubleClickInterval())
+        return false;
+    m_lastStartClick.start();
+    return true;
 }
 
 void TSeanceWindow::CloseLater()

@@ -4,6 +4,7 @@
 // that never ends a recording, a close asked from inside a tick, and the frames
 // of its header and settings panel.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <initializer_list>
@@ -43,6 +44,9 @@ protected:
     // Shows the window maximised and modally with the reading on; FinishSeance once
     // it closed.
     bool RunModal();
+    // False for the second click of a double click, which would start and at once
+    // stop a recording.
+    bool StartClickAccepted();
     // After the handler that asked has returned: nothing closes in the middle of a tick.
     void CloseLater();
 
@@ -62,6 +66,7 @@ protected:
 
     std::unique_ptr<ISessionFiles> m_files;
     std::unique_ptr<IParticipantSettings> m_settings;
+    QElapsedTimer m_lastStartClick;
     bool m_closing = false;
     bool m_refreshing = false;
 };

@@ -200,6 +200,8 @@ void TTrainingMiniController::ReadTick()
             m_view->CloseRequested();
         return;
     }
+    if (!FlushRR())
+        return;
     if (m_isRecorded && m_thresholdActive && m_roses.Tick(RoseGreen(), m_roseCount) && m_view)
         m_view->RoseChanged();
     Changed();

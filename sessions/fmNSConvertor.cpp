@@ -113,7 +113,7 @@ bool TfmNSConvertor::ProcessIt()
         return false;
     case TCrvResult::BadLine:
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText("nsconv.bad_line",
+                    SafeFormat(GetLangText("nsconv.bad_line",
                                     "Строка %d не является целым числом.\r\n"
                                     "Конвертирование отменено, данные папки не изменены."),
                         r.BadLineNo),
@@ -122,7 +122,7 @@ bool TfmNSConvertor::ProcessIt()
     case TCrvResult::ReadFailed:
     case TCrvResult::WriteFailed:
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(r.Result == TCrvResult::ReadFailed ? "nsconv.read_error"
+                    SafeFormat(GetLangText(r.Result == TCrvResult::ReadFailed ? "nsconv.read_error"
                                                                        : "nsconv.write_error",
                                     r.Result == TCrvResult::ReadFailed
                                         ? "Не удалось прочитать файл:\r\n%s"

@@ -74,6 +74,8 @@ void TTrainingMonMiniController::ReadTick()
             break;
         }
     }
+    if (m_reading && !FlushRR())
+        return;
     Changed();
     if (!m_reading && m_view)
         m_view->CloseRequested();
