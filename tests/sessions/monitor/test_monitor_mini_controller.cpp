@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ TEST_F(MonitorMiniTest, ThreeHundredAndOneIntervalsThenItClosesItself)
     EXPECT_TRUE(QFile::exists(sid + "RR.bfd")); // at the click, not at the first beat
     EXPECT_EQ(SeanceStartTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     EXPECT_EQ(ctl->RR_Num(), 0);
+    // Each tick's intervals are on disk when the tick ends, not only at the close.
+    Tick(25);
+    EXPECT_EQ(QFileInfo(sid + "RR.bfd").size(), 46 + 3 * 8); // the header without a name
     Tick(4000);
     EXPECT_FALSE(ctl->IsReading());
     EXPECT_EQ(view.closeRequests, 1);
