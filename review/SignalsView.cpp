@@ -9,8 +9,10 @@
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
+#include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
@@ -136,6 +138,15 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    rvECGConclusion = new TConclusionDisplay;
+    rvECGConclusion->RRPicture = [this](const QSize& size) {
+        return RenderChartPicture(AnalysisDisplays->RRCopy(), size);
+    };
+    rvECGConclusion->SpectrumPicture = [this](const QSize& size) {
+        return RenderChartPicture(AnalysisDisplays->SpectrumCopy(), size);
+    };
+    HostDisplay(tsECGResults, rvECGConclusion);
+    AddDisplay(rvECGConclusion);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 
