@@ -61,18 +61,7 @@ QWidget* TMiniSessionDialog::BuildHeader()
     QFrame* header = MakeHeader(h);
     AddHeaderLeading(header, h);
     h->addStretch();
-    sbStart = TSessionDialog::MakeStartButton(header);
-    connect(sbStart, &QPushButton::clicked, this, [this] {
-        if (StartClickAccepted())
-            SessionController().StartClick();
-    });
-    h->addWidget(sbStart);
-    bSetup = new QToolButton(header);
-    bSetup->setMinimumHeight(46);
-    bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(bSetup, &QToolButton::clicked, this,
-            [this] { pSetup->setVisible(!pSetup->isVisible()); });
-    h->addWidget(bSetup);
+    AddStartAndSetup(header, h);
     return header;
 }
 

@@ -25,9 +25,6 @@ public:
     explicit TMiniSessionDialog(QWidget* parent = nullptr);
     ~TMiniSessionDialog() override;
 
-    QPushButton* sbStart = nullptr;
-    QToolButton* bSetup = nullptr;
-    QFrame* pSetup = nullptr;
     QGroupBox* m_rrGroup = nullptr; // " Шкала RR "
     QDoubleSpinBox* edtRRMin = nullptr;
     QDoubleSpinBox* edtRRMax = nullptr;
@@ -38,6 +35,7 @@ protected:
     virtual TMiniSessionController& SessionController() = 0;
     void ReadTick() override { SessionController().ReadTick(); }
     bool FinishSeance() override { return SessionController().Finish(); }
+    void StartClick() override { SessionController().StartClick(); }
 
     // The program's RR-only device, RR files and participant record.
     TMiniSessionEnvironment DefaultEnvironment();

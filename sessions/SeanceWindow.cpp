@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pulvex {
@@ -78,6 +80,42 @@ QFrame* TSeanceWindow::MakeSetupPanel(QVBoxLayout*& column, QLabel*& heading)
     heading->setFont(hf);
     column->addWidget(heading);
     return panel;
+}
+
+void TSeanceWindow::AddStartAndSetup(QFrame* header, QHBoxLayout* h)
+{
+    sbStart = new QPushButton(header);
+    sbStart->setMinimumSize(190, 46);
+    QFont bf = sbStart->font();
+    bf.setPointSizeF(bf.pointSizeF() * 1.25);
+    bf.setBold(true);
+    sbStart->setFont(bf);
+    sbStart->setAutoDefault(false);
+    connect(sbStart, &QPushButton::clicked, this, [this] {
+        if (StartClickAccepted())
+            StartClick();
+    });
+    h->addWidget(sbStart);
+    bSetup = new QToolButton(header);
+    bSetup->setMinimumHeight(46);
+    bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(bSetup, &QToolButton::clicked, this,
+            [this] { pSetup->setVisible(!pSetup->isVisible()); });
+    h->addWidget(bSetup);
+}
+
+void TSeanceWindow::ShowStartButton(const QString& text, bool countingDown, bool stops)
+{
+    if (sbStart->text() != text)
+        sbStart->setText(text);
+    const char* style = countingDown ? "QPushButton { background: rgb(240, 173, 40); color: white; "
+                                       "border-radius: 6px; }"
+                        : stops      ? "QPushButton { background: rgb(200, 45, 45); color: white; "
+                                       "border-radius: 6px; }"
+                                     : "QPushButton { background: rgb(40, 150, 70); color: white; "
+                                       "border-radius: 6px; }";
+    if (sbStart->styleSheet() != QLatin1String(style))
+        sbStart->setStyleSheet(QLatin1String(style));
 }
 
 bool TSeanceWindow::RunModal()

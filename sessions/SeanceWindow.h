@@ -14,6 +14,8 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pulvex {
@@ -28,10 +30,14 @@ public:
     explicit TSeanceWindow(QWidget* parent = nullptr);
     ~TSeanceWindow() override;
 
+    QPushButton* sbStart = nullptr;
+    QToolButton* bSetup = nullptr;
+    QFrame* pSetup = nullptr; // the settings panel the setup button shows and hides
     QTimer Timer1;
 
 protected:
     virtual void ReadTick() = 0;
+    virtual void StartClick() = 0; // sbStart
     // The window's own part of closing; runs once per seance.
     virtual void FormClose() = 0;
     // Shows the controller's state in every control.
@@ -55,6 +61,11 @@ protected:
     QHBoxLayout* LayOutColumn(QWidget* header);
     // The header's frame and its row.
     QFrame* MakeHeader(QHBoxLayout*& row);
+    // The header's big start button and the setup button, at the end of its row.
+    void AddStartAndSetup(QFrame* header, QHBoxLayout* row);
+    // The start button: green to start, amber while counting down, red while it
+    // stops the recording.
+    void ShowStartButton(const QString& text, bool countingDown, bool stops);
     // The settings panel's frame, its column and its bold heading.
     QFrame* MakeSetupPanel(QVBoxLayout*& column, QLabel*& heading);
 

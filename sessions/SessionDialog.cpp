@@ -126,18 +126,7 @@ QWidget* TSessionDialog::BuildHeader(bool gaugeStretches)
     h->addWidget(gTime, gaugeStretches ? 1 : 0);
     h->addWidget(lTime2);
     h->addSpacing(10);
-    sbStart = MakeStartButton(header);
-    connect(sbStart, &QPushButton::clicked, this, [this] {
-        if (StartClickAccepted())
-            SessionController().StartClick();
-    });
-    h->addWidget(sbStart);
-    bSetup = new QToolButton(header);
-    bSetup->setMinimumHeight(46);
-    bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(bSetup, &QToolButton::clicked, this,
-            [this] { pSetup->setVisible(!pSetup->isVisible()); });
-    h->addWidget(bSetup);
+    AddStartAndSetup(header, h);
     return header;
 }
 
@@ -269,38 +258,6 @@ void TSessionDialog::ShowTime(const QString& lengthText, int length)
     lTime2->setText(lengthText);
     gTime->setMaximum(std::max(length, 1));
     gTime->setValue(std::min(c.Progress(), length));
-}
-
-QPushButton* TSessionDialog::MakeStartButton(QWidget* parent)
-{
-    auto* b = new QPushButton(parent);
-    b->setMinimumSize(190, 46);
-    QFont bf = b->font();
-    bf.setPointSizeF(bf.pointSizeF() * 1.25);
-    bf.setBold(true);
-    b->setFont(bf);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void TSessionDialog::ShowStartButton(const QString& text, bool countingDown, bool stops)
-{
-    ShowStartButton(sbStart, text, countingDown, stops);
-}
-
-void TSessionDialog::ShowStartButton(QPushButton* sbStart, const QString& text, bool countingDown,
-                                     bool stops)
-{
-    if (sbStart->text() != text)
-        sbStart->setText(text);
-    const char* style = countingDown ? "QPushButton { background: rgb(240, 173, 40); color: white; "
-                                       "border-radius: 6px; }"
-                        : stops      ? "QPushButton { background: rgb(200, 45, 45); color: white; "
-                                       "border-radius: 6px; }"
-                                     : "QPushButton { background: rgb(40, 150, 70); color: white; "
-                                       "border-radius: 6px; }";
-    if (sbStart->styleSheet() != QLatin1String(style))
-        sbStart->setStyleSheet(QLatin1String(style));
 }
 
 void TSessionDialog::ShowSignalSettings()

@@ -30,13 +30,10 @@ public:
     explicit TSessionDialog(QWidget* parent = nullptr);
     ~TSessionDialog() override;
 
-    QPushButton* sbStart = nullptr;
-    QToolButton* bSetup = nullptr;
     QLabel* lTime1 = nullptr;
     QProgressBar* gTime = nullptr;
     QLabel* lTime2 = nullptr;
     SignalPlot* Chart1 = nullptr;
-    QFrame* pSetup = nullptr;
     QDoubleSpinBox* edtScaleMin = nullptr;
     QDoubleSpinBox* edtScaleMax = nullptr;
     QDoubleSpinBox* edtScaleInterval = nullptr;
@@ -54,17 +51,13 @@ public:
     // A number edit shown with the decimal comma, applied when the edit is done.
     static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
                                     double step);
-    // The header's big start button: green to start, amber while counting down,
-    // red while it stops the recording.
-    static QPushButton* MakeStartButton(QWidget* parent);
-    static void ShowStartButton(QPushButton* button, const QString& text, bool countingDown,
-                                bool stops);
 
 protected:
     // The controller the window shows now.
     virtual TSessionController& SessionController() = 0;
     void ReadTick() override { SessionController().ReadTick(); }
     bool FinishSeance() override { return SessionController().Finish(); }
+    void StartClick() override { SessionController().StartClick(); }
 
     // The program's device objects, session files and participant record.
     TSessionEnvironment DefaultEnvironment();
@@ -94,7 +87,6 @@ protected:
     static PlotMarker BeatMarker(float t, float value);
 
     void ShowTime(const QString& lengthText, int length);
-    void ShowStartButton(const QString& text, bool countingDown, bool stops);
     // The signal scale and the detector controls (inside a refresh).
     void ShowSignalSettings();
 

@@ -188,7 +188,7 @@ void TfmTrainingMini::Refresh()
     const TTrainingMiniController& c = *m_ctl;
     m_refreshing = true;
     sLabelFX11->setText(c.SessionCaption());
-    TSessionDialog::ShowStartButton(sbStart, c.StartButtonText(), c.IsCountingDown(),
+    ShowStartButton(c.StartButtonText(), c.IsCountingDown(),
                                     c.IsRecorded());
     ShowScale({Chart1, ChartBarRR});
     m_refreshing = false;

@@ -75,7 +75,7 @@ void TfmTrainingMonMini::Refresh()
 {
     const TTrainingMonMiniController& c = *m_ctl;
     m_refreshing = true;
-    TSessionDialog::ShowStartButton(sbStart, c.StartButtonText(), false, c.IsRecorded());
+    ShowStartButton(c.StartButtonText(), false, c.IsRecorded());
     ShowScale({Chart1});
     m_refreshing = false;
     if (!c.IsReading() && Timer1.isActive())
