@@ -31,7 +31,8 @@ std::vector<Rec> Records(const QString& file)
     if (b.size() < kHeaderSize)
         return out;
     out.resize(size_t(b.size() - kHeaderSize) / 8);
-    std::memcpy(out.data(), b.constData() + kHeaderSize, out.size() * 8);
+    if (!out.empty())
+        std::memcpy(out.data(), b.constData() + kHeaderSize, out.size() * 8);
     return out;
 }
 
