@@ -42,6 +42,8 @@ public:
     // on closing.
     void SetSessionView(const QString& sessionID);
     void SetSessionID(const QString& sessionID);
+    // Loads the session on show again from its files (after its beats were re-detected).
+    void ReloadSession();
     bool SaveChanges(bool showMessage);
     // The save button: SaveAllHook (the main window's own saving), then
     // SaveChanges(false). The exchange calls it to flush everything.
