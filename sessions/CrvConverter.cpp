@@ -2,11 +2,11 @@
 
 #include "acquisition/dsp/PulseFinder2.h"
 #include "shell/BFDFile.h"
+#include "shell/RRDataFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,94 +21,50 @@ namespace {
 
 constexpr qint64 ProgressStepMs = 25;
 constexpr size_t ReadChunk = 1 << 20;
-constexpr size_t WriteChunk = 1 << 16;
 
-// The seance's two output files, written in blocks. A record is whole in the file
-// or not there at all, as with the program's own .bfd writer.
+// The seance's two output files: the signal streamed into a file beside the old
+// one, the few beats kept until the end and written whole with it.
 class TCrvOutput {
 public:
     ~TCrvOutput() { CloseOutputFiles(); }
 
     static TBFDHandle CreateECGDataFile(const QString& fileName)
     {
-        return CreateRRDataFile(fileName);
+        return OpenRRDataFile(fileName);
     }
-    bool OpenOutputFiles(const QString& ecgName, const QString& rrName)
+    bool OpenOutputFiles(const QString& ecgTemp)
     {
-        m_file[0] = {CreateECGDataFile(ecgName), ecgName, {}};
-        m_file[1] = {CreateECGDataFile(rrName), rrName, {}};
-        for (File& f : m_file) {
-            if (f.fd == INVALID_BFD_HANDLE) {
-                m_failed = f.name;
-                return false;
-            }
-            f.buf.reserve(WriteChunk);
-        }
-        return true;
+        m_ecgTemp = ecgTemp;
+        m_ecg = CreateECGDataFile(ecgTemp);
+        return m_ecg != INVALID_BFD_HANDLE;
     }
+    // Record of the signal (0) or of the beats (1).
     bool WriteDataRecord(int which, float time, float value)
     {
-        File& f = m_file[which];
-        char rec[8];
-        const auto t = std::bit_cast<uint32_t>(time);
-        const auto v = std::bit_cast<uint32_t>(value);
-        std::memcpy(rec, &t, 4);
-        std::memcpy(rec + 4, &v, 4);
-        f.buf.insert(f.buf.end(), rec, rec + 8);
-        return f.buf.size() < WriteChunk || Flush(f);
+        return which == 0 ? WriteBFDRecord(m_ecg, value, time)
+                          : AppendRRDataRecord(m_rr, time, value);
     }
-    // Closes both; false (FailedFile) when what was written did not all reach the disk.
+    // False when what was written did not all reach the disk.
     bool CloseOutputFiles()
     {
-        bool ok = true;
-        for (File& f : m_file) {
-            if (f.fd == INVALID_BFD_HANDLE)
-                continue;
-            ok = Flush(f) && ok;
-            if (::close(f.fd) != 0 && ok) {
-                m_failed = f.name;
-                ok = false;
-            }
-            f.fd = INVALID_BFD_HANDLE;
-        }
+        if (m_ecg == INVALID_BFD_HANDLE)
+            return true;
+        const bool ok = CloseBFDFile(m_ecg);
+        m_ecg = INVALID_BFD_HANDLE;
         return ok;
     }
     void Remove()
     {
         CloseOutputFiles();
-        for (File& f : m_file)
-            if (!f.name.isEmpty())
-                QFile::remove(f.name);
+        if (!m_ecgTemp.isEmpty())
+            QFile::remove(m_ecgTemp);
     }
-    const QString& FailedFile() const { return m_failed; }
+    const QByteArray& BeatRecords() const { return m_rr; }
 
 private:
-    struct File {
-        TBFDHandle fd = INVALID_BFD_HANDLE;
-        QString name;
-        std::vector<char> buf;
-    };
-    bool Flush(File& f)
-    {
-        const char* p = f.buf.data();
-        size_t left = f.buf.size();
-        while (left > 0) {
-            const ssize_t n = ::write(f.fd, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (m_failed.isEmpty())
-                    m_failed = f.name;
-                return false;
-            }
-            p += n;
-            left -= size_t(n);
-        }
-        f.buf.clear();
-        return true;
-    }
-    File m_file[2];
-    QString m_failed;
+    TBFDHandle m_ecg = INVALID_BFD_HANDLE;
+    QString m_ecgTemp;
+    QByteArray m_rr;
 };
 
 // A whole decimal number, blanks around it allowed, within the 32-bit range.
@@ -242,12 +198,11 @@ TCrvConversion ConvertCrvFile(const QString& crvFile, const QString& outDir,
     const QString ecgName = outDir + QStringLiteral("ECG.bfd");
     const QString rrName = outDir + QStringLiteral("RR.bfd");
     const QString ecgTemp = outDir + QStringLiteral(".ECG.bfd.converting");
-    const QString rrTemp = outDir + QStringLiteral(".RR.bfd.converting");
     TCrvOutput out;
-    if (!out.OpenOutputFiles(ecgTemp, rrTemp)) {
+    if (!out.OpenOutputFiles(ecgTemp)) {
         out.Remove();
         r.Result = TCrvResult::WriteFailed;
-        r.File = out.FailedFile() == ecgTemp ? ecgName : rrName;
+        r.File = ecgName;
         return r;
     }
 
@@ -288,11 +243,10 @@ TCrvConversion ConvertCrvFile(const QString& crvFile, const QString& outDir,
     }
     r.Samples = k;
     if (r.Result == TCrvResult::ReadFailed || !writeOk || !out.CloseOutputFiles()) {
-        const QString failed = out.FailedFile();
         out.Remove();
         if (r.Result != TCrvResult::ReadFailed) {
             r.Result = TCrvResult::WriteFailed;
-            r.File = failed == ecgTemp ? ecgName : rrName;
+            r.File = ecgName;
         }
         return r;
     }
@@ -300,31 +254,25 @@ TCrvConversion ConvertCrvFile(const QString& crvFile, const QString& outDir,
     bool busyE = false, busyR = false;
     const int lockE = LockOld(ecgName, busyE);
     const int lockR = LockOld(rrName, busyR);
-    const auto unlock = [&] {
-        if (lockE >= 0)
-            ::close(lockE);
-        if (lockR >= 0)
-            ::close(lockR);
+    const auto fail = [&](const QString& file) {
+        out.Remove();
+        r.Result = TCrvResult::WriteFailed;
+        r.File = file;
     };
     if (busyE || busyR) {
-        unlock();
-        out.Remove();
-        r.Result = TCrvResult::WriteFailed;
-        r.File = busyE ? ecgName : rrName;
-        return r;
+        fail(busyE ? ecgName : rrName);
+    } else if (!CreateRRDataFile(rrName, out.BeatRecords())) {
+        // Written beside the old beats and renamed over them only when whole.
+        fail(rrName);
+    } else if (std::rename(QFile::encodeName(ecgTemp).constData(),
+                           QFile::encodeName(ecgName).constData()) != 0) {
+        // Only a folder gone or made read-only just now comes here.
+        fail(ecgName);
     }
-    // Both new files are whole before either old one goes; renames within one
-    // folder fail only when the folder itself is gone or read-only.
-    const QByteArray e = QFile::encodeName(ecgName), et = QFile::encodeName(ecgTemp);
-    const QByteArray rr = QFile::encodeName(rrName), rt = QFile::encodeName(rrTemp);
-    const bool ok = std::rename(et.constData(), e.constData()) == 0 &&
-                    std::rename(rt.constData(), rr.constData()) == 0;
-    unlock();
-    if (!ok) {
-        out.Remove();
-        r.Result = TCrvResult::WriteFailed;
-        r.File = ecgName;
-    }
+    if (lockE >= 0)
+        ::close(lockE);
+    if (lockR >= 0)
+        ::close(lockR);
     return r;
 }
 

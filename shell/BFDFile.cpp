@@ -1,6 +1,7 @@
 #include "shell/BFDFile.h"
 
 #include "platform/core/Cp1251.h"
+#include "shell/RRDataFile.h"
 
 #include <QFile>
 
@@ -111,9 +112,9 @@ TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* 
         MakeHeader(name));
 }
 
-TBFDHandle CreateRRDataFile(const QString& fileName)
+TBFDHandle OpenRRDataFile(const QString& fileName)
 {
-    return CreateLockedFile(QFile::encodeName(fileName), MakeHeader(QByteArrayLiteral("Neurosoft")));
+    return CreateLockedFile(QFile::encodeName(fileName), RRDataFileHeader());
 }
 
 bool WriteBFDRecord(TBFDHandle handle, float value, float time)
