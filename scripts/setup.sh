@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Pulvex needs on Debian 12.
+# Installs what building and running Pulvex needs on Debian 12; with --test
+# also the outside programs the tests check our files with.
 # Idempotent: does nothing when every package is already there.
 set -euo pipefail
 
@@ -13,8 +14,17 @@ PACKAGES=(
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
-  unrtf midicsv
 )
+
+# Test-only: independent readers of what the program writes. LibreOffice comes
+# without its GUI and without recommends, so the run command stays light.
+TEST_PACKAGES=(
+  unrtf midicsv
+  libreoffice-writer-nogui poppler-utils
+)
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
