@@ -16,11 +16,13 @@ PACKAGES=(
   python3 python3-xlwt
 )
 
-# Test-only: independent readers of what the program writes. LibreOffice comes
-# without its GUI and without recommends, so the run command stays light.
+# Test-only: independent readers of what the program writes (LibreOffice comes
+# without its GUI and without recommends, so the run command stays light), and
+# Clang for CI's second compiler.
 TEST_PACKAGES=(
   unrtf midicsv
   libreoffice-writer-nogui poppler-utils
+  clang
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
