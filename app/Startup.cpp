@@ -8,6 +8,7 @@
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@ void CreateApplicationWindows()
     DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
     CreateSessionWindows();
     fmTrainingMon = new TfmTrainingMon();
+    // Owned by the main window, like the other small dialogs.
+    fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
     HideUnreachableSeanceKinds();
 }
 

@@ -64,6 +64,16 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
 
     const std::string readFailed =
         Fmt("Device %d thread function error: FT_Read returned: ", index);
+    // An unplugged bridge fails at every poll, 100 times a second: the failure is logged
+    // once and then once per interval while it lasts, so the log does not fill the disk.
+    std::optional<std::chrono::steady_clock::time_point> failureLogged;
+    auto logReadFailure = [&](FT_STATUS status) {
+        const auto now = std::chrono::steady_clock::now();
+        if (failureLogged && now - *failureLogged < testing::RepeatedFailureInterval())
+            return;
+        failureLogged = now;
+        LogText(readFailed + StatusText(status) + "\n");
+    };
     for (;;) {
         {
             std::unique_lock lock(waitLock);
@@ -74,14 +84,14 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
         DWORD waiting = 0;
         FT_STATUS status = FT_GetQueueStatus(cb->UsbHandle, &waiting);
         if (status != FT_OK) {
-            LogText(readFailed + StatusText(status) + "\n");
+            logReadFailure(status);
             waiting = 0; // nothing is known to wait, so the read below does not block
         }
         DWORD received = 0;
         status =
             FT_Read(cb->UsbHandle, buffer.get(), std::min(waiting, UsbReadBufferSize), &received);
         if (status != FT_OK) {
-            LogText(readFailed + StatusText(status) + "\n");
+            logReadFailure(status);
             received = 0;
         }
         largestRead = std::max(largestRead, received);

@@ -1,9 +1,12 @@
 #include "driver/DriverLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qorvel {
@@ -22,6 +25,21 @@ int FindSlot()
         if (Slots[i].ProcessId == pid)
             return i;
     return -1;
+}
+
+// The log file for writing, or -1. A link in its place is never followed and anything
+// but a regular file (a FIFO would block the open, or the writes) is left alone.
+int OpenLogFile(const char* fileName, int mode)
+{
+    int fd = ::open(fileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | mode, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -66,8 +84,11 @@ void LogCreateFile()
             return;
         fileName = Slots[index].FileName;
     }
-    if (FILE* file = std::fopen(fileName.c_str(), "we"))
-        std::fclose(file);
+    // Emptied only once it is known to be a regular file of its own name.
+    if (int fd = OpenLogFile(fileName.c_str(), 0); fd >= 0) {
+        (void)!::ftruncate(fd, 0);
+        ::close(fd);
+    }
     std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
@@ -97,11 +118,21 @@ int LogText(std::string_view text)
     int index = FindSlot();
     if (index < 0)
         return 0;
-    FILE* file = std::fopen(Slots[index].FileName, "ae");
-    if (!file)
+    int fd = OpenLogFile(Slots[index].FileName, O_APPEND);
+    if (fd < 0)
         return 0;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     return 1;
 }
 

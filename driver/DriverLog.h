@@ -1,9 +1,9 @@
 #pragma once
 // The driver's log: one file per process in the current folder, named after the library
-// ("qorvel_v3_0.log"), created empty when the library loads. Each write opens the file for
-// appending and closes it again, so nothing is lost when the host dies. Lines made of
-// pieces are put together first and written at once, so the data threads of two devices
-// never mix their lines.
+// ("qorvel_v3_0.log"), created empty when the library loads; a link or a FIFO in its place
+// is never written through. Each write opens the file for appending and closes it again,
+// so nothing is lost when the host dies. Lines made of pieces are put together first and
+// written at once, so the data threads of two devices never mix their lines.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,9 @@
 #include "review/RRFiles.h"
 
+#include "platform/core/DataFiles.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -17,14 +20,17 @@ const QString kRRName = QStringLiteral("RR");
 // The new RR file is made under this name by CreateBFDFile, which adds ".bfd".
 const QString kRRSavingName = QStringLiteral("RR.saving");
 const QString kBadRRSavingName = QStringLiteral("badrr.dat.saving");
+// The old RR file while the new pair goes in; no "*.bfd" name, so no listing takes it for a
+// session's file.
+const QString kRRKeptSuffix = QStringLiteral(".kept");
 
 QSet<QByteArray> ReadLines(const QString& fileName)
 {
     QSet<QByteArray> lines;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // A FIFO or a folder in the file's place is not waited on.
+    QByteArray all;
+    if (!ReadRegularFile(fileName, all))
         return lines;
-    QByteArray all = f.readAll();
     all.replace("\r\n", "\n");
     all.replace('\r', '\n');
     for (const QByteArray& line : all.split('\n'))
@@ -32,32 +38,10 @@ QSet<QByteArray> ReadLines(const QString& fileName)
     return lines;
 }
 
-bool SyncAndClose(int fd)
-{
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
+// Private, never through a link planted at the name, synced before it counts.
 bool WriteFileSynced(const QString& fileName, const QByteArray& data)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const char* p = data.constData();
-    size_t left = size_t(data.size());
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return SyncAndClose(fd);
+    return WriteWholeFile(fileName, data);
 }
 
 bool RemoveIfExists(const QString& fileName)
@@ -65,9 +49,15 @@ bool RemoveIfExists(const QString& fileName)
     return ::unlink(QFile::encodeName(fileName).constData()) == 0 || errno == ENOENT;
 }
 
-bool RenameOver(const QString& from, const QString& to)
+// A second name for the old RR file, so it survives being renamed over; a copy where the
+// file system has no hard links.
+bool KeepAside(const QString& fileName, const QString& kept)
 {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (!RemoveIfExists(kept))
+        return false;
+    if (::link(QFile::encodeName(fileName).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    return QFile::copy(fileName, kept);
 }
 
 // Holds the exclusive lock of an existing file (the lock signal files use), so
@@ -150,36 +140,56 @@ QByteArray BadRRFileText(const RRList& list)
     return text;
 }
 
-bool SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db,
-                 const TBFDRecordWriter& writeRecord)
+bool RenameFileOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+TRRFilesSaved SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db,
+                          const TBFDRecordWriter& writeRecord, const TRenameFile& renameFile)
 {
     const QString rrFile = MakeDataFileName(sessionID, kRRName, QStringLiteral("bfd"));
+    const QString rrKept = rrFile + kRRKeptSuffix;
     const QString badFile = sessionID + kBadRRName;
     const QString badSaving = sessionID + kBadRRSavingName;
 
     QString rrSaving;
+    const auto dropNewFiles = [&] {
+        if (!rrSaving.isEmpty())
+            RemoveIfExists(rrSaving);
+        RemoveIfExists(badSaving);
+    };
     if (!list.empty() && !WriteRRFile(sessionID, list, db, writeRecord, rrSaving))
-        return false;
+        return TRRFilesSaved::Neither;
     const QByteArray badText = BadRRFileText(list);
     if (!badText.isEmpty() && !WriteFileSynced(badSaving, badText)) {
-        RemoveIfExists(badSaving);
-        if (!rrSaving.isEmpty())
-            RemoveIfExists(rrSaving);
-        return false;
+        dropNewFiles();
+        return TRRFilesSaved::Neither;
     }
 
-    // Both new files are complete; only now do the old ones go.
+    // Both new files are complete; only now do the old ones go, the RR file first, kept
+    // aside until the exclusion list has followed it.
     const FileLock lock(rrFile);
-    bool ok = lock.ok();
-    if (ok)
-        ok = list.empty() ? RemoveIfExists(rrFile) : RenameOver(rrSaving, rrFile);
-    if (!ok) {
-        if (!rrSaving.isEmpty())
-            RemoveIfExists(rrSaving);
-        RemoveIfExists(badSaving);
-        return false;
+    const bool hadRR = QFileInfo::exists(rrFile);
+    if (!lock.ok() || (hadRR && !KeepAside(rrFile, rrKept))) {
+        dropNewFiles();
+        return TRRFilesSaved::Neither;
     }
-    return badText.isEmpty() ? RemoveIfExists(badFile) : RenameOver(badSaving, badFile);
+    if (!(list.empty() ? RemoveIfExists(rrFile) : renameFile(rrSaving, rrFile))) {
+        dropNewFiles();
+        RemoveIfExists(rrKept);
+        return TRRFilesSaved::Neither;
+    }
+    if (badText.isEmpty() ? RemoveIfExists(badFile) : renameFile(badSaving, badFile)) {
+        RemoveIfExists(rrKept);
+        return TRRFilesSaved::Both;
+    }
+    RemoveIfExists(badSaving);
+    if (hadRR ? renameFile(rrKept, rrFile) : RemoveIfExists(rrFile))
+        return TRRFilesSaved::Neither;
+    // What is left to say: the new beats sit beside the old list, the old RR file stays
+    // under its kept name.
+    return TRRFilesSaved::RRFileOnly;
 }
 
 } // namespace pulvex

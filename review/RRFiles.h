@@ -21,13 +21,27 @@ void LoadRRFile(const QString& sessionID, const QString& name, RRList& list);
 QByteArray BadRRFileText(const RRList& list);
 
 using TBFDRecordWriter = std::function<bool(TBFDHandle handle, float value, float time)>;
+// Renames a file over another (the pair save's only way to replace one).
+using TRenameFile = std::function<bool(const QString& from, const QString& to)>;
+bool RenameFileOver(const QString& from, const QString& to);
+
+// How a save of the session's beat files ended.
+enum class TRRFilesSaved {
+    Both,    // the new beats and their exclusions are on disk
+    Neither, // the old pair is on disk as it was
+    // The new beats are on disk beside the old exclusion list: the old RR file could be
+    // neither kept nor put back. The list counts beats by position, so it may mark others.
+    RRFileOnly,
+};
 
 // Writes list back as sessionID + "RR.bfd" and sessionID + "badrr.dat" (each
-// deleted when it would be empty). The new files are written completely beside
-// the old ones and then renamed over them, so a failure leaves the old beats
-// on disk. False when anything could not be written, or when the RR file is
-// held open by someone else. writeRecord replaces WriteBFDRecord in tests.
-bool SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db = Database,
-                 const TBFDRecordWriter& writeRecord = WriteBFDRecord);
+// deleted when it would be empty), both or neither: the new files are written
+// completely beside the old ones, the old RR file is kept aside until the
+// exclusion list is in place too, and put back when that fails. Neither when
+// anything could not be written, or when the RR file is held open by someone
+// else. writeRecord and renameFile replace the file system's in tests.
+TRRFilesSaved SaveRRFiles(const QString& sessionID, const RRList& list, TDB* db = Database,
+                          const TBFDRecordWriter& writeRecord = WriteBFDRecord,
+                          const TRenameFile& renameFile = RenameFileOver);
 
 } // namespace pulvex

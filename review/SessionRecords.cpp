@@ -1,6 +1,7 @@
 #include "review/SessionRecords.h"
 
 #include "review/SessionIDs.h"
+#include "shell/Errors.h"
 #include "shell/Paths.h"
 
 namespace pulvex {
@@ -109,12 +110,20 @@ bool ReadInverseECG(TDB* db, const QString& sessionID)
 
 bool ToggleInverseECG(TDB* db, const QString& sessionID)
 {
-    if (!FindSeanceRecord(db, SessionFolderOf(sessionID)))
+    const QString seance = SessionFolderOf(sessionID);
+    if (!FindSeanceRecord(db, seance))
         return false;
     const bool on = db->Seance->GetValue(kInverseECG) == QLatin1String("1");
     db->Seance->SetValue(kInverseECG, on ? QStringLiteral("0") : QStringLiteral("1"));
-    db->Seance->Update();
-    return true;
+    bool stored = false;
+    try {
+        stored = db->Seance->Update();
+    } catch (const EFileError&) {
+        // Reported through the result; the record is read back below.
+    }
+    if (!stored)
+        db->Seance->Find(seance); // the record shows again what its file holds
+    return stored;
 }
 
 } // namespace pulvex

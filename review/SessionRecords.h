@@ -44,7 +44,8 @@ void StoreAcceptanceFlag(TDB* db, const QString& sessionID, bool accepted);
 
 // "InverseECG" of the session's seance record.
 bool ReadInverseECG(TDB* db, const QString& sessionID);
-// Flips the stored flag; false when the record was not found.
+// Flips the stored flag; false, with the record as its file holds it, when the
+// record was not found or could not be written.
 bool ToggleInverseECG(TDB* db, const QString& sessionID);
 
 } // namespace pulvex

@@ -617,9 +617,8 @@ void TfmSignalsview::sbInvertECGClick()
                     Lang("svf.msg2", QStringLiteral("Инвертировать ЭКГ?")), mbYes | mbNo,
                     this) != mbYes)
         return;
-    ToggleInverseECG(Database, Model.PrevSessionID);
-    Model.InverseSignal = !Model.InverseSignal;
-    Chart1->setValuesNegated(Model.InverseSignal);
+    if (Model.ToggleInverseSignal())
+        Chart1->setValuesNegated(Model.InverseSignal);
 }
 
 // ---- the intervalogram ----

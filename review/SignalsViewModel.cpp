@@ -3,15 +3,43 @@
 #include "acquisition/analysis/RRIndices.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
 #include "review/SessionIDs.h"
 #include "shell/lang/LangTables.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace pulvex {
+
+namespace {
+// Longer than any recording: a time beyond it, or one that is not a number,
+// can only come from a damaged file.
+constexpr double kMaxFileSeconds = 7 * kSecondsPerDay;
+
+bool SoundTime(double seconds)
+{
+    return std::fabs(seconds) <= kMaxFileSeconds; // false for NaN
+}
+
+bool SoundSignal(const TBFDMapping& m)
+{
+    const float* pairs = m.Samples();
+    bool sound = true;
+    for (qsizetype i = 0; i < m.Count; ++i)
+        sound &= SoundTime(pairs[2 * i]);
+    return sound;
+}
+
+bool SoundBeats(const RRList& list)
+{
+    return std::all_of(list.begin(), list.end(),
+                       [](const TRRData& d) { return SoundTime(double(d.Rtime) / 1000.0); });
+}
+} // namespace
 
 TSignalsViewModel::TSignalsViewModel() = default;
 
@@ -97,6 +125,7 @@ bool TSignalsViewModel::SetSessionID(const QString& sessionID)
     MovedRR = MenuRR = MenuRR1 = -1;
 
     Clear();
+    DamagedFiles.clear();
     LastSampleTime = 0;
     ScrollLength = 0;
     RealSessionDuration = 0;
@@ -108,6 +137,10 @@ bool TSignalsViewModel::SetSessionID(const QString& sessionID)
         else if (DataViewType == dvtPPG)
             LoadSignalFile(QStringLiteral("PPG.bfd"));
         LoadRRFile(sessionID, QStringLiteral("RR.bfd"), RRList);
+        if (!SoundBeats(RRList)) {
+            RRList.clear();
+            DamagedFiles << sessionID + QStringLiteral("RR.bfd");
+        }
         if (ScrollLength == 0 && !RRList.empty()) {
             // No signal: a flat line over the beats' span keeps the time axis.
             const double last = RRList.back().Rtime;
@@ -119,6 +152,12 @@ bool TSignalsViewModel::SetSessionID(const QString& sessionID)
     }
 
     Recalculate();
+    if (!DamagedFiles.isEmpty())
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("svf.err.damaged"),
+                                    QStringLiteral("Файл повреждён, его данные не показаны:\r\n%s")),
+                        DamagedFiles.join(QStringLiteral("\r\n"))),
+                    mbOK, this);
 
     IgnoreInvalidRR = false;
     IIRR_ParamName = AcceptanceKeyOf(sessionID);
@@ -137,6 +176,11 @@ void TSignalsViewModel::LoadSignalFile(const QString& name)
         return;
     if (m_mapping->Count == 0) {
         CloseSignal();
+        return;
+    }
+    if (!SoundSignal(*m_mapping)) {
+        CloseSignal();
+        DamagedFiles << PrevSessionID + name;
         return;
     }
     // The mapping stays open while the session is on show: the chart reads
@@ -215,16 +259,38 @@ bool TSignalsViewModel::SaveChanges(bool showMessage)
     FSetModified(false);
     if (!loaded)
         return true;
-    if (SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord))
+    const TRRFilesSaved saved =
+        SaveRRFiles(PrevSessionID, RRList, Database, WriteRecord, RenameFile);
+    if (saved == TRRFilesSaved::Both)
         return true;
-    // The old files are intact; the corrections stay pending for another try.
+    // The corrections stay pending for another try, which writes the pair anew.
     FSetModified(true);
-    ShowMessage(MsgKind::Error, QString(),
-                GetLangText(QStringLiteral("svf.msg.save_error"),
-                            QStringLiteral("Не удалось сохранить изменения RR-интервалов. "
-                                           "Файлы сеанса остались прежними.")),
-                mbOK, this);
+    const QString text =
+        saved == TRRFilesSaved::Neither
+            ? GetLangText(QStringLiteral("svf.msg.save_error"),
+                          QStringLiteral("Не удалось сохранить изменения RR-интервалов. "
+                                         "Файлы сеанса остались прежними."))
+            : GetLangText(QStringLiteral("svf.msg.save_error_partial"),
+                          QStringLiteral("Изменения RR-интервалов сохранены не полностью: "
+                                         "RR-интервалы записаны, а список исключённых "
+                                         "интервалов остался прежним и может указывать на "
+                                         "другие интервалы. Сохраните изменения ещё раз."));
+    ShowMessage(MsgKind::Error, QString(), text, mbOK, this);
     return false;
+}
+
+bool TSignalsViewModel::ToggleInverseSignal()
+{
+    if (!ToggleInverseECG(Database, PrevSessionID)) {
+        ShowMessage(MsgKind::Error, QString(),
+                    GetLangText(QStringLiteral("svf.msg.invert_error"),
+                                QStringLiteral("Не удалось сохранить инверсию ЭКГ в записи "
+                                               "сеанса. ЭКГ показана как прежде.")),
+                    mbOK, this);
+        return false;
+    }
+    InverseSignal = ReadInverseECG(Database, PrevSessionID);
+    return true;
 }
 
 void TSignalsViewModel::Corrected()

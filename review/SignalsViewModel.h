@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     TRRIndices Indices;
     bool IndicesValid = false;
     TIntervalogramData Intervalogram;
+    // Files of the shown session left out because their times are damaged.
+    QStringList DamagedFiles;
 
     bool FIsModified() const { return m_modified; }
     void FSetModified(bool v);
@@ -88,13 +91,18 @@ public:
     int InsertBeat(float rtime);
     bool DeleteBeat(int index);
 
+    // Flips the shown ECG with the seance record's flag; when the record cannot
+    // store it, nothing flips, the user is told, and the result is false.
+    bool ToggleInverseSignal();
+
     // Whether leaving the signal tab must warn about suspicious intervals, and
     // with which text.
     bool NeedsInvalidRRWarning(bool toFirstTab, bool canMonitor) const;
     QString InvalidRRWarningText() const;
 
-    // Tests replace the record writer of the RR file.
+    // Tests replace the record writer of the RR file and the renames of the file pair.
     TBFDRecordWriter WriteRecord = WriteBFDRecord;
+    TRenameFile RenameFile = RenameFileOver;
 
 signals:
     void modifiedChanged(bool modified);

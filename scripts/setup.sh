@@ -6,23 +6,22 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev
   libftdi1-dev libusb-1.0-0-dev
   librtmidi-dev libasound2-dev
-  libfreexl-dev
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
+  locales
 )
 
-# Test-only: independent readers of what the program writes (LibreOffice comes
-# without its GUI and without recommends, so the run command stays light), and
-# Clang for CI's second compiler.
+# Test-only: independent readers of what the program writes. LibreOffice comes
+# without its GUI and without recommends, so the run command stays light.
 TEST_PACKAGES=(
   unrtf midicsv
   libreoffice-writer-nogui poppler-utils
-  clang
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
@@ -35,16 +34,23 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The number tests run under a Russian locale (decimal comma) and a French one (decimal comma,
+# a space as thousands separator); a locale that is not generated would leave them on "C".
+for loc in ru_RU fr_FR; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}\.utf-\?8"; then
+    echo "Generating the locale ${loc}.UTF-8"
+    $SUDO localedef -i "$loc" -f UTF-8 "${loc}.UTF-8"
+  fi
+done

@@ -37,6 +37,8 @@ public:
     // ---- state the window shows ----
     bool IsReading() const { return m_reading; }
     bool IsRecorded() const { return m_isRecorded; }
+    // A file failed or the device went silent: the seance ended early.
+    bool Failed() const { return m_failed; }
     int Progress() const { return m_progress; }
     QString ElapsedText() const { return FormatMinSec(float(m_progress)); } // lTime1
     QString Chart1Title() const; // msgChart1Title, a line break and the last RR
@@ -57,6 +59,8 @@ public:
 protected:
     void SetSessionView(ISessionView* view) { m_view = view; }
     void Changed();
+    // The reading begins: no failure yet, the device counts as heard now.
+    void BeginReading();
 
     // The scale edits and then the detector controls, each group applied once.
     void LoadSettings();
@@ -69,15 +73,37 @@ protected:
     void ApplyAlgorithm();
     void ApplyInvert();
 
+    // A device that brings no sample for this long is taken for gone.
+    static constexpr qint64 DeviceSilenceMs = 2000;
+
     // The signal and RR files of the seance folder, named after the device kind
-    // behind `prefix`; the seance's start time is taken with them.
-    void OpenSessionFiles(const QString& prefix);
+    // behind `prefix`; the seance's start time is taken with them. False when
+    // either could not be made: neither is kept open and FileFailed() says which.
+    bool OpenSessionFiles(const QString& prefix);
     void CloseSessionFiles();
+    // The signal record of a recorded sample; false once a file failed.
+    bool WriteSignal(float t, float value);
     // Frees the device after closing what is still open.
     void FinishDevice();
+    // Some file of the recording could not be made or written.
+    bool FileFailed() const { return !m_failedFile.isEmpty(); }
+    // After a tick's reading: true (the seance then stopped) when the device has
+    // brought nothing for DeviceSilenceMs.
+    bool DeviceWentSilent(bool readAny);
+    // The reading is paused on purpose (the between-session box): silence does not count.
+    void DeviceHeard() { m_lastSampleMs = ClockMs(); }
+    // A failed file or a silent device ends the seance: both files close with what
+    // they hold, the reading stops, one box says why and the window is asked to close.
+    void StopOnFailure(const QString& why, bool recording);
+    // The file failure of this tick, when there was one.
+    void StopOnFileFailure(bool recording);
+    // Whether what the files hold makes a recording worth keeping.
+    virtual bool HasUsableRecording() const = 0;
+    qint64 ClockMs() const;
 
     // A beat at `bt`: the beep, its mark, its RR record when `store`, the title's RR.
-    void TakeBeat(float bt, float pulseValue, float pulseECGValue, bool store);
+    // False when its record could not be written.
+    bool TakeBeat(float bt, float pulseValue, float pulseECGValue, bool store);
     // The sample's value joins the sweep's range; past the chart's window the
     // window moves on, after the automatic scale when `autoScale`.
     void SweepSignal(float t, float value, bool autoScale);
@@ -113,6 +139,13 @@ protected:
     QString m_msgChart1Title;
     int m_dhECG = -1;
     int m_dhRR = -1;
+    QString m_ecgFile; // the open files' paths, for the error box
+    QString m_rrFile;
+    QString m_failedFile;
+    bool m_failed = false;
+    qint64 m_lastSampleMs = 0;
+    // Records that reached the signal file of the current recording.
+    qint64 m_signalWritten = 0;
 };
 
 } // namespace pulvex

@@ -15,9 +15,10 @@ bool TBFDSessionFiles::Write(int handle, float value, float time)
     return WriteBFDRecord(handle, value, time);
 }
 
-void TBFDSessionFiles::Close(int handle)
+bool TBFDSessionFiles::Close(int handle)
 {
     CloseBFDFile(handle);
+    return true;
 }
 
 TPatientSettings::TPatientSettings(TDB** db) : m_db(db) {}

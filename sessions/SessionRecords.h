@@ -11,7 +11,7 @@ class TBFDSessionFiles : public ISessionFiles {
 public:
     int Create(const QString& seanceID, const QString& fileName) override;
     bool Write(int handle, float value, float time) override;
-    void Close(int handle) override;
+    bool Close(int handle) override;
 };
 
 // Database->Patient's current record; nothing when there is no database.

@@ -12,6 +12,10 @@ struct TTrainingCommonTexts {
     QString SesCaption3;     // tf.common.ses_caption3
     QString DeviceInitError; // tf.common.device_init_error
     QString GameStartError;  // tf.common.game_start_error
+    QString FileError;       // tf.common.file_error
+    QString DeviceLost;      // tf.common.device_lost
+    QString RecordingKept;   // tf.common.rec_kept
+    QString RecordingNone;   // tf.common.rec_none
     QString BtnStart1;       // tf.common.btn.start1
     QString BtnStart2;       // tf.common.btn.start2
     QString LblSetup;        // tf.common.lbl.setup

@@ -40,6 +40,7 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
     DeleteFilesByMask(ID, QStringLiteral("*.bfd"));
     m_isRecorded = false;
     m_countingDown = false;
+    m_firstSessionKept = false;
     m_gameFlowers = 0;
     m_kind = DeviceKind;
     m_device = m_env.Devices.Create ? m_env.Devices.Create(m_kind) : nullptr;
@@ -56,7 +57,7 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
         return false;
     }
     m_minV = m_maxV = 0;
-    m_reading = true;
+    BeginReading();
     Changed();
     return true;
 }
@@ -71,8 +72,9 @@ void TTrainingController::Close()
 bool TTrainingController::Finish()
 {
     FinishDevice();
-    return QFileInfo::exists(
-        m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd") : QStringLiteral("ECG.bfd")));
+    return m_firstSessionKept &&
+           QFileInfo::exists(m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd")
+                                                      : QStringLiteral("ECG.bfd")));
 }
 
 void TTrainingController::DeleteFilesByMask(const QString& folder, const QString& pattern)
@@ -171,10 +173,11 @@ void TTrainingController::ResetCharts()
         m_view->ChartsReset();
 }
 
-void TTrainingController::StartDataRecording(int sesNo)
+bool TTrainingController::StartDataRecording(int sesNo)
 {
     StopDataRecording();
-    OpenSessionFiles(sesNo == 1 ? QString() : QString::number(sesNo) + u'_');
+    return !FileFailed() &&
+           OpenSessionFiles(sesNo == 1 ? QString() : QString::number(sesNo) + u'_');
 }
 
 // ---- threshold ----
@@ -221,7 +224,8 @@ void TTrainingController::StartClick()
 
 void TTrainingController::CountdownTick()
 {
-    if (!m_countingDown)
+    // A seance stopped by a failure during the countdown never starts recording.
+    if (!m_countingDown || !m_reading)
         return;
     --m_countdownTag;
     m_startText = QString::number(m_countdownTag);
@@ -240,9 +244,12 @@ void TTrainingController::ReadTick()
 {
     if (!m_reading || !m_device)
         return;
-    // The between-session box is up: its samples wait in the device for the next session.
-    if (m_sesMessage && m_sesMessage->IsVisible())
+    // The between-session box is up: its samples wait in the device for the next
+    // session, and its silence is no sign of a lost device.
+    if (m_sesMessage && m_sesMessage->IsVisible()) {
+        DeviceHeard();
         return;
+    }
 
     float time = -1, ecgValue = 0, pulseValue = -1, pulseTime = 0, pulseECGValue = 0;
     bool readAny = false;
@@ -253,16 +260,18 @@ void TTrainingController::ReadTick()
         if (m_startTime == -2) {
             ResetCharts();
             m_startTime = time;
-            if (m_isRecorded)
-                StartDataRecording(m_sessionNo);
+            if (m_isRecorded && !StartDataRecording(m_sessionNo))
+                break;
         }
         t = time - m_startTime;
         m_lastT = t;
         readAny = true;
 
         if (m_isRecorded && t > float(m_maxTime)) {
-            m_isRecorded = false;
             StopDataRecording();
+            if (FileFailed())
+                break;
+            m_isRecorded = false;
             ++m_sessionNo;
             if (m_sessionNo > SessionCount) {
                 m_sessionNo = SessionCount;
@@ -271,14 +280,23 @@ void TTrainingController::ReadTick()
             }
             NewSession(m_sessionNo);
             Changed();
+            DeviceHeard();
             if (m_sesMessage)
                 m_sesMessage->ShowMessage();
             return;
         }
 
+        // The signal first: a beat is never stored past the last stored sample.
+        if (m_isRecorded) {
+            if (!WriteSignal(t, ecgValue))
+                break;
+            if (m_sessionNo == 1)
+                m_firstSessionKept = true;
+        }
         if (pulseValue > 0) {
             m_dispRR = pulseValue * 1000;
-            TakeBeat(pulseTime - m_startTime, pulseValue, pulseECGValue, m_isRecorded);
+            if (!TakeBeat(pulseTime - m_startTime, pulseValue, pulseECGValue, m_isRecorded))
+                break;
             if (m_isRecorded)
                 m_sdrr.append(pulseValue);
         }
@@ -289,8 +307,6 @@ void TTrainingController::ReadTick()
             m_trainingView->RRPoint(t, r);
             m_trainingView->SignalPoint(t, ecgValue);
         }
-        if (m_isRecorded && m_env.Files)
-            m_env.Files->Write(m_dhECG, ecgValue, t);
 
         SweepSignal(t, ecgValue, true);
         if (double(t) > RRAxisMax()) {
@@ -299,6 +315,13 @@ void TTrainingController::ReadTick()
                 m_trainingView->RRSwept();
         }
     }
+
+    if (FileFailed()) {
+        StopOnFileFailure(true);
+        return;
+    }
+    if (m_reading && DeviceWentSilent(readAny))
+        return;
 
     if (m_isRecorded && readAny) {
         const int g = int(RoundHalfEven(t));

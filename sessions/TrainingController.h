@@ -82,9 +82,11 @@ private:
     void LoadMoreScaleSettings() override;
     void SaveMoreScaleSettings(IParticipantSettings& s) override;
     void ApplyScale() override;
+    bool HasUsableRecording() const override { return m_firstSessionKept; }
     void NewSession(int sesNo);
     void ResetCharts();
-    void StartDataRecording(int sesNo);
+    // False when the session's files could not be made.
+    bool StartDataRecording(int sesNo);
     void StopDataRecording() { CloseSessionFiles(); }
     void CalcThreshold();
     void SetThresholdRR(float ms);
@@ -98,6 +100,8 @@ private:
     float m_level = 0;
     int m_maxTime = 0;
     int m_sessionNo = 1;
+    // Session 1's signal file holds a record: the seance is worth keeping.
+    bool m_firstSessionKept = false;
     bool m_countingDown = false;
     int m_countdownTag = 0;
     QString m_startText;

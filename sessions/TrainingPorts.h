@@ -21,12 +21,13 @@ struct TTrainingDeviceAccess {
 };
 
 // The session's signal and RR files. A handle below 0 is none; writes to it fail.
+// Close is false when what was written could not all reach the disk.
 class ISessionFiles {
 public:
     virtual ~ISessionFiles() = default;
     virtual int Create(const QString& seanceID, const QString& fileName) = 0;
     virtual bool Write(int handle, float value, float time) = 0;
-    virtual void Close(int handle) = 0;
+    virtual bool Close(int handle) = 0;
 };
 
 // The settings kept in the current participant's record.
@@ -83,6 +84,8 @@ struct TSessionEnvironment {
     IParticipantSettings* Settings = nullptr; // none: defaults, nothing saved
     std::function<QDateTime()> Now;           // SeanceStartTime when a recording starts
     std::function<void()> Beep;
+    // A steady clock in milliseconds that tells a silent device; none: the system's.
+    std::function<qint64()> ClockMs;
 };
 
 struct TTrainingEnvironment : TSessionEnvironment {

@@ -85,7 +85,8 @@ TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* 
         return INVALID_BFD_HANDLE;
     }
 
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Records are the owner's alone; O_EXCL already refuses a planted link.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return INVALID_BFD_HANDLE;
     if (!LockExclusive(fd) || !WriteAll(fd, header.constData(), size_t(header.size()))) {
@@ -130,7 +131,7 @@ TBFDMapping* OpenBFDMapping(const QString& fileName)
 {
     auto m = std::make_unique<TBFDMapping>();
     m->FileHandle =
-        ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (m->FileHandle < 0)
         return nullptr;
     struct stat st;

@@ -1,5 +1,6 @@
 #include "shell/DBObject.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 #include "shell/Database.h"
 #include "shell/Errors.h"
@@ -34,12 +35,10 @@ bool PathTaken(const QString& id)
     return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
 }
 
+// Records are the owner's alone, and a linked folder is never entered.
 int MakeOneFolder(const QString& id)
 {
-    QString p = id;
-    if (p.endsWith(u'/'))
-        p.chop(1);
-    return ::mkdir(QFile::encodeName(p).constData(), 0777) == 0 ? 0 : errno;
+    return MakePrivateFolder(id);
 }
 
 int CompareIDs(const QString& a, const QString& b)

@@ -1,12 +1,12 @@
 #include "shell/Database.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
+#include "shell/Errors.h"
 #include "shell/InfoFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace pulvex {
 
@@ -52,10 +52,9 @@ QString TPatientDBObject::GetValue(const QString& name) const
         return TDBObject::GetValue(name);
     if (FullPath().isEmpty())
         return {};
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(file, bytes))
         return {};
-    const QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     return FromCp1251(bytes);
@@ -71,12 +70,9 @@ void TPatientDBObject::SetValue(const QString& name, const QString& value)
     // Without a current record there is no folder to write into.
     if (FullPath().isEmpty())
         return;
-    QSaveFile f(file);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write("\xEF\xBB\xBF");
-        f.write(value.toUtf8());
-        f.commit();
-    }
+    QString error;
+    if (!WriteWholeFile(file, QByteArrayLiteral("\xEF\xBB\xBF") + value.toUtf8(), &error))
+        throw EFileError(error);
 }
 
 bool TPatientDBObject::Add(const QString& newName)
@@ -143,6 +139,12 @@ void TDB::Open(const QString& dbPath)
     if (!Path.isEmpty() && !Path.endsWith(u'/'))
         Path += u'/';
     DataPath = Path + QStringLiteral("DATA/");
+    // Health records: folders laid out (or left by an older version) open to
+    // everyone become the owner's alone.
+    if (!Path.isEmpty()) {
+        MakeFolderPrivate(Path);
+        MakeFolderPrivate(DataPath);
+    }
     Patient->DBPath = DataPath;
     Seance->DBPath = DataPath;
     Patient->WriteParentID(QString());

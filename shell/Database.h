@@ -12,7 +12,8 @@
 namespace pulvex {
 
 // The participant set. Besides its record lines it reads and writes the
-// participant's documents as whole files in the participant's folder.
+// participant's documents as whole files in the participant's folder; a
+// document that cannot be written throws EFileError and the old one stays.
 class TPatientDBObject : public TDBObject {
 public:
     explicit TPatientDBObject(TDB* owner);

@@ -2,9 +2,7 @@
 
 #include "shell/Errors.h"
 #include "platform/core/Cp1251.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "platform/core/DataFiles.h"
 
 namespace pulvex {
 namespace {
@@ -64,20 +62,18 @@ QStringList DecodeInfoFile(const QByteArray& bytes)
 
 void SaveInfoFile(const QString& fileName, const QStringList& lines)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    const QByteArray bytes = EncodeInfoFile(lines);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    QString error;
+    if (!WriteWholeFile(fileName, EncodeInfoFile(lines), &error))
+        throw EFileError(error);
 }
 
 void LoadInfoFile(const QString& fileName, QStringList& lines)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    lines = DecodeInfoFile(f.readAll());
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(fileName, bytes, &error))
+        throw EFileError(error);
+    lines = DecodeInfoFile(bytes);
 }
 
 QString EscapeInfoValue(const QString& value)

@@ -1,5 +1,6 @@
 #include "shell/Paths.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ void SetAppDir(const QString& dir)
         AppDir += u'/';
     DBDir = AppDir + QStringLiteral("DB/");
     OptionsFileName = AppDir + QStringLiteral("options.ini");
+    SetPrivateRoot(AppDir);
 }
 
 void InitPaths()
@@ -165,7 +167,10 @@ QString MakeValidFileName(const QString& s)
 bool RunProgram(const QString& fileName, const QString& params, ProcessInfo& info)
 {
     info.pid = -1;
-    const QByteArray path = QFile::encodeName(fileName);
+    // The child changes folder before the program is looked up: a relative name would then
+    // be sought from the program's own folder.
+    const QFileInfo program(fileName);
+    const QByteArray path = QFile::encodeName(program.absoluteFilePath());
     std::vector<QByteArray> args{path};
     for (const QString& a : QProcess::splitCommand(params))
         args.push_back(a.toLocal8Bit());
@@ -176,7 +181,7 @@ bool RunProgram(const QString& fileName, const QString& params, ProcessInfo& inf
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const QByteArray dir = QFile::encodeName(program.absolutePath());
     posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;

@@ -2,6 +2,7 @@
 
 #include "acquisition/devices/EmuClock.h"
 #include "acquisition/devices/EmuLines.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace pulvex {
@@ -97,10 +99,13 @@ void StopEmulationReplay()
 void WriteEmulationValue(float value)
 {
     if (!State.WriteFile) {
-        State.WriteFile =
-            std::fopen(QFile::encodeName(EmulationWriteFileName()).constData(), "wbe");
-        if (!State.WriteFile)
+        const int fd = OpenFileForWriting(EmulationWriteFileName());
+        if (fd < 0)
             return;
+        if (::ftruncate(fd, 0) != 0 || !(State.WriteFile = ::fdopen(fd, "wb"))) {
+            ::close(fd);
+            return;
+        }
     }
     // The raw samples are whole numbers: written without the general formatter's text.
     char buf[32];

@@ -24,11 +24,16 @@ void TPulseFinder2::Reset()
     std::fill(BufRaw.begin(), BufRaw.end(), TPulseFinderData2{});
     BufPos = 0;
     std::fill(Buf.begin(), Buf.end(), 0.0f);
+    FWritten = 0;
     BufThr1Pos = 0;
     BufThr1Cnt = 0;
     BufThr1Sum = 0;
     std::fill(std::begin(BufThr1), std::end(BufThr1), 0.0f);
+    FSwingSum = 0;
+    std::fill(std::begin(FSwing), std::end(FSwing), 0.0f);
+    FRefPeak = 0;
     FHasDecayStart = false;
+    FDecayFloor = ThresholdStart;
 }
 
 void TPulseFinder2::DecayThreshold(float T)
@@ -40,12 +45,12 @@ void TPulseFinder2::DecayThreshold(float T)
         return;
     }
     while (T - FDecayStart >= ThresholdHoldTime) {
-        if (Thr1 <= ThresholdFloor) {
+        if (Thr1 <= FDecayFloor) {
             FDecayStart = T - (ThresholdHoldTime - ThresholdDecayStep);
             return;
         }
         // The peak memory shrinks with the threshold, or the next beat would restore it.
-        const float f = std::max(0.5f, ThresholdFloor / Thr1);
+        const float f = std::max(0.5f, FDecayFloor / Thr1);
         Thr1 *= f;
         BufThr1Sum *= f;
         for (float& v : BufThr1)
@@ -54,17 +59,96 @@ void TPulseFinder2::DecayThreshold(float T)
     }
 }
 
+void TPulseFinder2::RememberPeak(float peak, float swing)
+{
+    BufThr1Sum = BufThr1Sum - BufThr1[BufThr1Pos] + peak;
+    BufThr1[BufThr1Pos] = peak;
+    FSwingSum = FSwingSum - FSwing[BufThr1Pos] + swing;
+    FSwing[BufThr1Pos] = swing;
+    BufThr1Pos = (BufThr1Pos + 1) % BufThrSize;
+    if (BufThr1Cnt < BufThrSize)
+        ++BufThr1Cnt;
+    Thr1 = BufThr1Sum / BufThr1Cnt;
+}
+
+bool TPulseFinder2::Decide(float T)
+{
+    const float peak = LM.V;
+    if (LM.T - FFirstTime < SettleTime || !(peak > WideSearchFactor * Thr1))
+        return false;
+
+    // The R peak is the first largest raw sample of the last 0.15 s above -1; samples not
+    // written since Reset are no candidates.
+    TPulseFinderData2 r{-1, -1}; // (value, time)
+    float lowest = 0;
+    const int written = std::min(FWritten, BufRawSize);
+    for (int i = 0; i < written; ++i) {
+        const TPulseFinderData2& d = BufRaw[static_cast<size_t>(i)];
+        if (d.V > r.V)
+            r = d;
+        if (i == 0 || d.V < lowest)
+            lowest = d.V;
+    }
+    const float swing = r.V - lowest;
+
+    if (peak > SearchFactor * Thr1) {
+        RememberPeak(peak, swing);
+    } else {
+        // A wide beat counts only as a whole new beat: the slow flanks of the complex just
+        // taken would otherwise pull the threshold down to the noise.
+        const bool wide = Prev_R_Time != -1 && r.T != -1 && r.T - Prev_R_Time > Min_RR_Time &&
+                          BufThr1Cnt > 0 &&
+                          swing >= WideSwingShare * FSwingSum / static_cast<float>(BufThr1Cnt);
+        if (!wide)
+            return false;
+    }
+    R_Time = r.T;
+    R_Value = r.V;
+    if (R_Time == -1)
+        return false;
+
+    const auto startSilence = [&] {
+        FDecayStart = T;
+        if (BufThr1Cnt > 0)
+            FDecayFloor = ThresholdFloorShare * *std::min_element(BufThr1, BufThr1 + BufThr1Cnt);
+    };
+    if (Prev_R_Time == -1 || (FRefPeak > 0 && peak > 2 * FRefPeak)) {
+        // The first beat since Reset only sets the reference for the first interval; a far
+        // stronger one before any interval shows the reference was a wiggle ahead of the
+        // first real beat.
+        Prev_R_Time = R_Time;
+        FRefPeak = peak;
+        startSilence();
+        return false;
+    }
+    RR_Value = R_Time - Prev_R_Time;
+    if (RR_Value <= Min_RR_Time)
+        return false;
+    Prev_R_Time = R_Time;
+    FRefPeak = 0;
+    startSilence();
+    return true;
+}
+
 bool TPulseFinder2::Put(float V, float T, TPulseFinderCalcInfo2* /*CalcInfo*/)
 {
+    if (FWritten == 0)
+        FFirstTime = T;
     DecayThreshold(T);
 
     Buf[BufPos] = V;
     BufRaw[BufRawPos] = {V, T};
     BufRawPos = (BufRawPos + 1) % BufRawSize;
+    if (FWritten < std::max(BufSize, BufRawSize))
+        ++FWritten;
 
-    // Squared difference between the current sample and the one BufSize - 1 places back.
-    const float diff = Buf[(BufPos + 1) % BufSize] - V;
-    const float a = diff * diff;
+    // Squared difference between the current sample and the one BufSize - 1 places back,
+    // once that one was written since Reset.
+    float a = 0;
+    if (FWritten >= BufSize) {
+        const float diff = Buf[(BufPos + 1) % BufSize] - V;
+        a = diff * diff;
+    }
     BufPos = (BufPos + 1) % BufSize;
 
     if (SkipWhile_0) {
@@ -81,39 +165,7 @@ bool TPulseFinder2::Put(float V, float T, TPulseFinderCalcInfo2* /*CalcInfo*/)
         return false;
 
     // The detection signal has fallen below half its peak: one decision per peak.
-    bool accepted = false;
-    if (LM.V > 0.5f * Thr1) {
-        BufThr1Sum = BufThr1Sum - BufThr1[BufThr1Pos] + LM.V;
-        BufThr1[BufThr1Pos] = LM.V;
-        BufThr1Pos = (BufThr1Pos + 1) % BufThrSize;
-        if (BufThr1Cnt < BufThrSize)
-            ++BufThr1Cnt;
-        Thr1 = BufThr1Sum / BufThr1Cnt;
-
-        // The R peak is the first largest raw sample of the last 0.15 s above -1.
-        R_Time = -1;
-        R_Value = -1;
-        for (const TPulseFinderData2& d : BufRaw) {
-            if (d.V > R_Value) {
-                R_Value = d.V;
-                R_Time = d.T;
-            }
-        }
-        if (Prev_R_Time == -1) {
-            // The first beat since Reset only sets the reference for the first interval.
-            if (R_Time != -1) {
-                Prev_R_Time = R_Time;
-                FDecayStart = T;
-            }
-        } else {
-            RR_Value = R_Time - Prev_R_Time;
-            if (R_Time != -1 && RR_Value > Min_RR_Time) {
-                Prev_R_Time = R_Time;
-                FDecayStart = T;
-                accepted = true;
-            }
-        }
-    }
+    const bool accepted = Decide(T);
     SkipWhile_0 = true;
     return accepted;
 }

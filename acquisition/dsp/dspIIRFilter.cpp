@@ -1,5 +1,7 @@
 #include "acquisition/dsp/dspIIRFilter.h"
 
+#include "platform/core/CNumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -223,10 +225,9 @@ void TdspCustomIIRFilter::DesignFilter()
                 FSPlane.Poles[i].im *= std::cosh(y);
             }
         } else {
-            char text[96];
-            std::snprintf(text, sizeof text, "Chebyshev filter error y=%g; must be .gt. 0.0",
-                          static_cast<double>(y));
-            FLastError = text;
+            FLastError =
+                "Chebyshev filter error y=" + CNumberText(y, std::chars_format::general, 6) +
+                "; must be .gt. 0.0";
         }
     }
 
@@ -357,18 +358,14 @@ float TdspCustomIIRFilter::GetPhaseResponse(float Frequency) const
 
 std::string TdspCustomIIRFilter::CoefficientsText() const
 {
-    char line[64];
-    std::snprintf(line, sizeof line, "%Le", FGain);
-    std::string text = std::string("Gain: ") + line + "\r\nInput coefficients:\r\n\r\n";
-    for (int i = 0; i <= FNumberOfCoefficients; ++i) {
-        std::snprintf(line, sizeof line, "    %.15Lg\r\n", InputCoefficients[i]);
-        text += line;
-    }
+    std::string text = "Gain: " + CNumberText(FGain, std::chars_format::scientific, 6) +
+                       "\r\nInput coefficients:\r\n\r\n";
+    for (int i = 0; i <= FNumberOfCoefficients; ++i)
+        text += "    " + CNumberText(InputCoefficients[i], std::chars_format::general, 15) + "\r\n";
     text += "\r\nOutput coefficients:\r\n\r\n";
-    for (int i = 0; i <= FNumberOfCoefficients; ++i) {
-        std::snprintf(line, sizeof line, "    %.15Lg\r\n", OutputCoefficients[i]);
-        text += line;
-    }
+    for (int i = 0; i <= FNumberOfCoefficients; ++i)
+        text +=
+            "    " + CNumberText(OutputCoefficients[i], std::chars_format::general, 15) + "\r\n";
     return text;
 }
 

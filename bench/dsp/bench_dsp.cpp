@@ -1,6 +1,7 @@
 // Samples per second through the devices' per-sample paths on one core:
 //   ECG device: F3, F4, F1, F2, then the adaptive and the threshold detector, at 1024 Hz;
-//   pulse oximeter: F3, F1, F4, then the pulse-wave detector, at 1000 Hz.
+//   pulse oximeter: F3, F1, F4, then the pulse-wave detector, at 1000 Hz;
+//   the adaptive detector alone on the filtered ECG, with frequent wide ventricular beats.
 // Also counts heap allocations inside the timed loops, which must be none.
 // --quick: a few seconds of signal, for CI.
 #include "tests/acquisition/dsp/DeviceChain.h"
@@ -77,6 +78,24 @@ int main(int argc, char** argv)
     const Result e = Time(ecg, ecgRate, passes,
                           [&](float v, float t) { return ecgChain.Put(v, t).found ? 1 : 0; });
 
+    // The adaptive detector's own share: its Put on the ECG as the filters hand it over, with
+    // every fourth beat a wide ventricular one (the slow flanks make the most decisions).
+    std::vector<double> mixedBeats = BeatTimes(0.7, seconds, {0.8, 0.5, 1.1, 0.8});
+    EcgOptions mo = eo;
+    for (size_t k = 0; k < mixedBeats.size(); ++k)
+        mo.ventricularWidth.push_back(k % 4 == 2 ? 0.14 : 0);
+    std::vector<float> filtered = SyntheticEcg(ecgRate, seconds, mixedBeats, mo);
+    DeviceFilters mixedFilters(static_cast<float>(ecgRate));
+    for (float& v : filtered) {
+        long double x = mixedFilters.F3.Filter(v);
+        x = mixedFilters.F4.Filter(x);
+        x = mixedFilters.F1.Filter(x);
+        v = static_cast<float>(mixedFilters.F2.Filter(x));
+    }
+    TPulseFinder2 detector(static_cast<float>(ecgRate));
+    const Result d = Time(filtered, ecgRate, passes,
+                          [&](float v, float t) { return detector.Put(v, t, nullptr) ? 1 : 0; });
+
     const double ppgRate = 1000;
     PpgOptions po;
     po.noise = 3;
@@ -93,5 +112,12 @@ int main(int argc, char** argv)
         "oximeter path (3 filters + pulse-wave detector): %.2f M samples/s = %.0f x 1000 Hz, "
         "%ld pulses, %ld allocations\n",
         p.samplesPerSecond / 1e6, p.samplesPerSecond / ppgRate, p.beats, p.allocations);
-    return e.allocations == 0 && p.allocations == 0 && e.beats > 0 && p.beats > 0 ? 0 : 1;
+    std::printf("adaptive detector alone, wide beats among them: %.2f M samples/s = %.0f x "
+                "1024 Hz, %ld beats of %zu, %ld allocations\n",
+                d.samplesPerSecond / 1e6, d.samplesPerSecond / ecgRate, d.beats,
+                mixedBeats.size() * static_cast<size_t>(passes), d.allocations);
+    return e.allocations == 0 && p.allocations == 0 && d.allocations == 0 && e.beats > 0 &&
+                   p.beats > 0 && d.beats > 0
+               ? 0
+               : 1;
 }

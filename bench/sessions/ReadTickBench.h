@@ -13,7 +13,7 @@ class NullFiles : public pulvex::ISessionFiles {
 public:
     int Create(const QString&, const QString&) override { return 1; }
     bool Write(int, float, float) override { return true; }
-    void Close(int) override {}
+    bool Close(int) override { return true; }
 };
 
 // Reads `seconds` of signal in 100 ms ticks, then closes and finishes the seance;

@@ -1,9 +1,11 @@
 #include "platform/core/RtlText.h"
 
+#include "platform/core/CNumberText.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace pulvex {
@@ -149,8 +151,36 @@ int StrToIntDef(const QString& s, int def)
     return TryStrToInt(s, v) ? v : def;
 }
 
+namespace {
+// Values an int64_t cannot hold would make the conversion undefined; a damaged
+// file can bring any bit pattern here.
+constexpr double kInt64Edge = 9223372036854775808.0; // 2^63
+bool ClampToInt64(double x, int64_t& out)
+{
+    if (std::isnan(x)) {
+        out = 0;
+        return true;
+    }
+    if (x >= kInt64Edge) {
+        out = std::numeric_limits<int64_t>::max();
+        return true;
+    }
+    if (x < -kInt64Edge) {
+        out = std::numeric_limits<int64_t>::min();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 int64_t RoundHalfEven(double x)
 {
+    int64_t clamped;
+    if (ClampToInt64(x, clamped))
+        return clamped;
+    // Beyond 2^52 every double is whole already (and f + 1 could overflow).
+    if (std::fabs(x) >= 4503599627370496.0)
+        return int64_t(x);
     const double f = std::floor(x);
     const double diff = x - f;
     if (diff > 0.5)
@@ -163,22 +193,29 @@ int64_t RoundHalfEven(double x)
 
 int64_t Trunc(double x)
 {
+    int64_t clamped;
+    if (ClampToInt64(x, clamped))
+        return clamped;
     return int64_t(x);
 }
 
 std::string SignificantDigits(double x, int digits, int& exp10)
 {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%.*Le", std::max(digits - 1, 0), static_cast<long double>(std::fabs(x)));
-    // buf: d.ddd...e[+-]XX
+    const std::string text = CNumberText(static_cast<long double>(std::fabs(x)),
+                                         std::chars_format::scientific, std::max(digits - 1, 0));
+    // text: d.ddd...e[+-]XX
+    const size_t e = text.find('e');
     std::string mant;
-    mant += buf[0];
-    const char* p = buf + 1;
-    if (*p == '.')
-        ++p;
-    while (*p && *p != 'e')
-        mant += *p++;
-    exp10 = *p ? std::atoi(p + 1) : 0;
+    for (size_t i = 0; i < std::min(e, text.size()); ++i)
+        if (text[i] != '.')
+            mant += text[i];
+    exp10 = 0;
+    if (e != std::string::npos) {
+        size_t at = e + 1;
+        if (at < text.size() && text[at] == '+')
+            ++at;
+        std::from_chars(text.data() + at, text.data() + text.size(), exp10);
+    }
     return mant;
 }
 

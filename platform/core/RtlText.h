@@ -33,7 +33,8 @@ QString ReplaceAllNoCase(const QString& s, const QString& from, const QString& t
 int StrToIntDef(const QString& s, int def);
 bool TryStrToInt(const QString& s, int& value);
 
-// Ties to the even neighbour: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
+// Ties to the even neighbour: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2. Both helpers are
+// total: NaN gives 0, values beyond the int64_t range its nearest limit.
 int64_t RoundHalfEven(double x);
 // Towards zero.
 int64_t Trunc(double x);

@@ -1,10 +1,10 @@
 #include "platform/core/SafeFormat.h"
 
+#include "platform/core/CNumberText.h"
 #include "platform/core/RtlText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace pulvex {
 namespace {
@@ -113,12 +113,10 @@ QString formatOne(QChar type, const QVariant& arg, int prec)
         // Floats carry at most 18 significant digits; more would only cut the
         // text (and its exponent) short in the buffer.
         const int digits = prec < 0 ? 15 : std::clamp(prec, 1, 18);
-        char buf[64];
-        if (t == u'e')
-            std::snprintf(buf, sizeof buf, "%.*E", digits - 1, x);
-        else
-            std::snprintf(buf, sizeof buf, "%.*G", digits, x);
-        return QString::fromLatin1(buf);
+        const std::string text = t == u'e'
+                                     ? CNumberText(x, std::chars_format::scientific, digits - 1)
+                                     : CNumberText(x, std::chars_format::general, digits);
+        return QString::fromLatin1(text.c_str()).toUpper();
     }
     case u's': case u'p': default: {
         QString s = asText(arg);

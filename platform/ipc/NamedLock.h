@@ -1,8 +1,9 @@
 #pragma once
-// A system-wide named mutex: an flock on a lock file named after it. The kernel drops the
-// lock when its holder dies, so an abandoned lock never blocks anyone; waits are bounded.
-// flock belongs to the open file, so two TNamedLock objects of one process exclude each
-// other just as two processes do.
+// A named mutex shared by the processes of one user: an flock on a lock file named after
+// it, in a folder only that user can enter. The kernel drops the lock when its holder
+// dies, so an abandoned lock never blocks anyone; waits are bounded. flock belongs to the
+// open file, so two TNamedLock objects of one process exclude each other just as two
+// processes do.
 
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ public:
     TNamedLock(const TNamedLock&) = delete;
     TNamedLock& operator=(const TNamedLock&) = delete;
 
-    // Opens (creating when needed) the lock file; false when it cannot be opened.
+    // Opens (creating when needed) the lock file; false when it cannot be opened, or when
+    // what bears its name is a link or not a regular file.
     bool Create();
     bool IsCreated() const { return FFd >= 0; }
     TWaitResult Wait(int timeoutMs);
@@ -31,7 +33,11 @@ private:
     bool FHeld = false;
 };
 
-// Folder of the lock files: "/tmp" unless a test points it elsewhere.
+// The user's runtime folder: XDG_RUNTIME_DIR when it is a folder of the user's own that
+// nobody else may enter, else /tmp/qorvel3-<uid>, made 0700. Empty when neither will do.
+std::string UserRuntimeFolder();
+// Folder of the lock files: the user's runtime folder unless a test points it elsewhere;
+// an empty text brings the runtime folder back.
 void SetNamedLockFolder(std::string folder);
 // Frees the folder's text; only a library's unload hook, as its very last step.
 void ReleaseNamedLockFolder();

@@ -17,8 +17,8 @@ inline constexpr char kAnamnesisFileName[] = "Anamnez.rvf";
 // load is never written back unless the user edits it.
 bool LoadRtfFile(const QString& fileName, QTextDocument* doc, QString* error = nullptr);
 
-// Writes doc as RTF through QSaveFile: the old file stays whole until the new
-// one is complete. False with *error when it cannot be written.
+// Writes doc as RTF through the whole-file writer: the old file stays whole
+// until the new one is complete and checked. False with *error when it cannot be written.
 bool SaveRtfFile(const QString& fileName, const QTextDocument& doc, QString* error = nullptr);
 
 } // namespace pulvex

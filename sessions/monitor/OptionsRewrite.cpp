@@ -1,11 +1,9 @@
 #include "sessions/monitor/OptionsRewrite.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace pulvex {
 
@@ -60,24 +58,14 @@ QByteArray SetOptionsTextValue(const QByteArray& bytes, const QString& name, con
 
 bool SetOptionsFileValue(const QString& fileName, const QString& name, const QString& value)
 {
-    if (!QFileInfo(fileName).isFile())
+    QByteArray bytes;
+    if (!ReadRegularFile(fileName, bytes))
         return false;
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    in.close();
     const QByteArray changed = SetOptionsTextValue(bytes, name, value);
     if (changed == bytes)
         return true;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(changed) != changed.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // The options file is the user's, not a record: its rights stay as they were.
+    return WriteWholeFile(fileName, changed, nullptr, kKeepFileMode);
 }
 
 } // namespace pulvex

@@ -20,7 +20,7 @@ bool TTrainingMonController::Begin(const QString& ID, const QString& TimeLimit)
     m_reading = false;
     m_isRecorded = false;
     m_recording = false;
-    m_signalFileMade = false;
+    m_signalWritten = 0;
     const TTrainingDeviceAccess& devices = m_env.Devices;
     m_device = DetectDevice(
         [&devices](TDeviceKind kind) {
@@ -43,7 +43,7 @@ bool TTrainingMonController::Begin(const QString& ID, const QString& TimeLimit)
     LoadSettings();
     ApplyInvert();
     m_minV = m_maxV = 0;
-    m_reading = true;
+    BeginReading();
     Changed();
     return true;
 }
@@ -51,19 +51,19 @@ bool TTrainingMonController::Begin(const QString& ID, const QString& TimeLimit)
 bool TTrainingMonController::Finish()
 {
     FinishDevice();
-    // A click followed by a close before any sample made no seance to keep.
-    return m_recording && m_signalFileMade;
+    // A click followed by a close before any sample made no seance to keep, nor
+    // did files that took no record.
+    return HasUsableRecording();
 }
 
-void TTrainingMonController::StartRecording(float time)
+bool TTrainingMonController::StartRecording(float time)
 {
-    OpenSessionFiles(QString());
-    m_signalFileMade = m_dhECG >= 0;
     m_startTime = time;
     m_recording = true;
     m_signalAxisMin = 0;
     if (m_view)
         m_view->ChartsReset();
+    return OpenSessionFiles(QString());
 }
 
 // ---- scales ----
@@ -122,23 +122,31 @@ void TTrainingMonController::ReadTick()
         } else {
             t = time;
             if (m_isRecorded) {
-                StartRecording(time);
+                if (!StartRecording(time))
+                    break;
                 t = 0;
             }
         }
         m_lastT = t;
 
-        if (pulseValue > 0)
-            TakeBeat(m_recording ? pulseTime - m_startTime : pulseTime, pulseValue, pulseECGValue,
-                     m_recording);
-
-        if (m_recording && m_env.Files)
-            m_env.Files->Write(m_dhECG, ecgValue, t);
+        // The signal first: a beat is never stored past the last stored sample.
+        if (m_recording && !WriteSignal(t, ecgValue))
+            break;
+        if (pulseValue > 0 &&
+            !TakeBeat(m_recording ? pulseTime - m_startTime : pulseTime, pulseValue,
+                      pulseECGValue, m_recording))
+            break;
         if (m_view)
             m_view->SignalPoint(t, ecgValue);
 
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
+    if (FileFailed()) {
+        StopOnFileFailure(true);
+        return;
+    }
+    if (m_reading && DeviceWentSilent(readAny))
+        return;
 
     if (m_isRecorded && readAny) {
         const int g = int(RoundHalfEven(t));

@@ -32,7 +32,7 @@ public:
     // device opened.
     bool Begin(const QString& ID, const QString& TimeLimit);
     // After the window closed: frees the device. True only when the recording
-    // really started: its first sample was read and the signal file was made.
+    // really started: its first sample reached the signal file.
     bool Finish() override;
 
     // ---- timer tick and clicks ----
@@ -50,12 +50,13 @@ public:
 
 private:
     void ApplyScale() override;
-    void StartRecording(float time);
+    bool HasUsableRecording() const override { return m_recording && m_signalWritten > 0; }
+    // False when the files could not be made.
+    bool StartRecording(float time);
 
     QString m_optionsFileName;
     int m_length = 0;
     bool m_recording = false; // the first sample after the click opened the files
-    bool m_signalFileMade = false;
     float m_startTime = 0; // device time of the recording's first sample
     bool m_scaleAuto = true;
 };

@@ -1,6 +1,7 @@
 #include "shell/lang/LangFolder.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/ResourcePath.h"
 #include "platform/core/RtlText.h"
 
@@ -32,11 +33,11 @@ QString FindLanguageDir(const QString& programDir)
 
 QString ReadLanguageSetting(const QString& iniFileName)
 {
-    QFile f(iniFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(iniFileName, bytes))
         return {};
     // Read as ANSI text on purpose: a byte-order mark stays part of the first name.
-    const QString text = FromCp1251(f.readAll());
+    const QString text = FromCp1251(bytes);
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = pos;

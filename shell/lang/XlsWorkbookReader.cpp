@@ -1,70 +1,47 @@
 #include "shell/lang/WorkbookReader.h"
 
-#include "shell/Paths.h"
+#include "platform/core/DataFiles.h"
+#include "shell/lang/CompoundFile.h"
+#include "shell/lang/XlsSheet.h"
 
-#include <QFile>
-#include <freexl.h>
+#include <QFileInfo>
 
 namespace pulvex {
 namespace {
 
+// Language workbooks are tens of kilobytes; anything this large is not one of them.
+constexpr qint64 kMaxWorkbookBytes = 8 << 20;
+
+// The whole file when it is a regular file of a sensible size; the size is looked at
+// first so a huge file is never loaded, and a FIFO named like a workbook is refused
+// rather than waited on.
+bool ReadWorkbookFile(const QString& fileName, QByteArray& bytes)
+{
+    return QFileInfo(fileName).size() <= kMaxWorkbookBytes && ReadRegularFile(fileName, bytes) &&
+           bytes.size() <= kMaxWorkbookBytes;
+}
+
 class XlsWorkbookReader final : public IWorkbookReader {
 public:
-    ~XlsWorkbookReader() override { Close(); }
-
     bool Open(const QString& fileName) override
     {
         Close();
-        const QByteArray path = QFile::encodeName(fileName);
-        const void* handle = nullptr;
-        const int rc = freexl_open(path.constData(), &handle);
-        m_handle = handle; // closed even when opening failed: the library asks for it
-        if (rc != FREEXL_OK || freexl_select_active_worksheet(m_handle, 0) != FREEXL_OK ||
-            freexl_worksheet_dimensions(m_handle, &m_rows, &m_cols) != FREEXL_OK) {
-            Close();
-            return false;
+        std::optional<QByteArray> stream;
+        {
+            QByteArray file;
+            if (!ReadWorkbookFile(fileName, file))
+                return false;
+            stream = ReadCompoundStream(file, u"Workbook");
         }
-        return true;
+        return stream && m_sheet.Read(*stream);
     }
 
-    QString CellText(int row, int col) const override
-    {
-        if (!m_handle || row < 1 || col < 1 || unsigned(row) > m_rows || unsigned(col) > m_cols)
-            return {};
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(m_handle, unsigned(row - 1), static_cast<unsigned short>(col - 1),
-                                  &v) != FREEXL_OK)
-            return {};
-        switch (v.type) {
-        case FREEXL_CELL_INT:
-            return QString::number(v.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return DoubleToDotText(v.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-            return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
-        default:
-            return {};
-        }
-    }
+    QString CellText(int row, int col) const override { return m_sheet.CellText(row, col); }
 
-    void Close() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-        m_handle = nullptr;
-        m_rows = 0;
-        m_cols = 0;
-    }
+    void Close() override { m_sheet.Clear(); }
 
 private:
-    const void* m_handle = nullptr;
-    // The library reports the row and column counts of the sheet's used range.
-    unsigned int m_rows = 0;
-    unsigned short m_cols = 0;
+    XlsSheet m_sheet;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "acquisition/analysis/RROptions.h"
 #include "acquisition/devices/DeviceBase.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 #include "shell/Errors.h"
 #include "shell/Paths.h"
@@ -103,10 +104,11 @@ TOptions ReadOptionsFile(const QString& fileName, const QString& appDir,
         cfgFile->clear();
     if (!QFileInfo(fileName).isFile())
         return {};
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    const QStringList lines = SplitOptionsText(f.readAll());
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(fileName, bytes, &error))
+        throw EFileError(error);
+    const QStringList lines = SplitOptionsText(bytes);
     if (cfgFile)
         *cfgFile = lines;
     return ParseOptions(lines, appDir, programFileName);

@@ -1,8 +1,7 @@
 #include "shell/ui/PasswordLock.h"
 
+#include "platform/core/DataFiles.h"
 #include "shell/Errors.h"
-
-#include <QFile>
 
 #include <cstdint>
 
@@ -36,10 +35,9 @@ QString DefaultScrambledPassword()
 
 bool ReadPasswordFile(const QString& fileName, QString& pwd)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(fileName, bytes))
         return false;
-    const QByteArray bytes = f.readAll();
     pwd.clear();
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
         pwd.append(QChar(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8))));
@@ -54,9 +52,11 @@ void WritePasswordFile(const QString& fileName, const QString& pwd)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw EFileError(QStringLiteral("Cannot write ") + fileName);
+    // Truncating in place would leave an empty file, and so an empty password,
+    // after a failed write.
+    QString error;
+    if (!WriteWholeFile(fileName, bytes, &error))
+        throw EFileError(error);
 }
 
 } // namespace pulvex

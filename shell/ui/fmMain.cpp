@@ -11,6 +11,10 @@
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmFind.h"
 #include "shell/ui/fmTextInput.h"
+#include "shell/ui/fmRVFEditor.h"
+#include "shell/ui/fmAlgorithmSetup.h"
+#include "shell/SeanceData.h"
+#include "sync/SyncPanel.h"
 
 #include "platform/core/MessageBoxes.h"
 
@@ -398,7 +402,7 @@ void TfmMain::BuildRightSide()
     results->addWidget(pcResults, 1);
     PageControl1->addTab(tsResultsRR, QStringLiteral("Результаты обследования"));
 
-    tsSyncPanel = new QWidget;
+    tsSyncPanel = SyncPanel = new TSyncPanel;
     PageControl1->addTab(tsSyncPanel, QStringLiteral("Синхронизация"));
     tsSolwen = new QWidget;
     PageControl1->addTab(tsSolwen, QStringLiteral("Solwen"));
@@ -407,6 +411,9 @@ void TfmMain::BuildRightSide()
 
 void TfmMain::TranslateCaptions()
 {
+    SyncPanel->SyncLoadLang();
+    PageControl1->setTabText(PageControl1->indexOf(tsSyncPanel),
+                             GetLangText(QStringLiteral("Sync.Tab"), QString()));
     struct Cmd { QAction* action; const char* key; };
     const Cmd commands[] = {
         {ActPatientAdd, "mf.mm1.1"}, {ActPatientDel, "mf.mm1.2"}, {ActPatientInfo, "mf.mm1.3"},
@@ -555,13 +562,35 @@ void TfmMain::FormCreate()
     pcResults->setCurrentIndex(0);
     PageControl1->setCurrentIndex(0);
 
+    WireSyncPanel();
     fmFind = new TfmFind(this);
+    fmRVFEditor = new TfmRVFEditor(this);
     fmTextInput = new TfmTextInput(this);
     fmAboutPatient = new TfmAboutPatient(this);
     // The action list's update event runs while the program is idle.
     ActionListTimer.setInterval(100);
     connect(&ActionListTimer, &QTimer::timeout, this, &TfmMain::ActionList1Update);
     ActionListTimer.start();
+}
+
+void TfmMain::WireSyncPanel()
+{
+    SyncPorts& p = SyncPanel->Ports;
+    p.Owner = this;
+    p.SaveAll = [this] { SaveChanges(true); };
+    p.FocusedSeanceNode = [this]() -> TDataObject* {
+        PVirtualNode node = CourseTV->FocusedNode();
+        return node ? CourseTV->GetNodeObject(node) : nullptr;
+    };
+    p.FocusedCaption = [this] { return CourseTV->GetCaption(CourseTV->FocusedNode()); };
+    p.RepaintFocused = [this] { CourseTV->InvalidateNode(CourseTV->FocusedNode()); };
+    p.CoursePatientID = [this] {
+        PVirtualNode patient = PatientTV->GetPatientNode(CourseTV->PatientNode);
+        return patient ? PatientTV->GetPatientData(patient)->ID : QString();
+    };
+    p.FillCourse = [this] { FillCourse(); };
+    p.EmptyResultsView = [this] { bSes0RRClick(bSesRR[0]); };
+    connect(SyncPanel, &TSyncPanel::EMailEdited, this, [this] { PatientInfoChange(SyncPanel); });
 }
 
 void TfmMain::FormShow()
@@ -615,6 +644,8 @@ void TfmMain::FormDestroy()
     if (fmFind)
         fmFind = nullptr;
     fmTextInput = nullptr;
+    fmRVFEditor = nullptr;
+    fmAlgorithmSetup = nullptr;
     fmAboutPatient = nullptr;
     fmPatientTV = nullptr;
     fmCourseTV = nullptr;

@@ -27,6 +27,7 @@ namespace pulvex {
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
+class TSyncPanel;
 class TDBObject;
 class IResultsView;
 class ISeanceWindows;
@@ -125,6 +126,7 @@ public:
     // Right side.
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *tsResultsRR, *tsSyncPanel, *tsSolwen;
+    TSyncPanel* SyncPanel = nullptr;
     QTabWidget* pcResults;
     QWidget *tsECG, *sTabSheet1, *tsECGConclusion;
     QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
@@ -160,6 +162,7 @@ private:
     void BuildRightSide();
     QWidget* BuildCard();
     void TranslateCaptions();
+    void WireSyncPanel();
     void ApplyVariantLook();
     bool RunSeance(PVirtualNode node, int kind);
     // Reports a record folder that could not be removed entirely.

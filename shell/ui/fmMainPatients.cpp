@@ -1,5 +1,6 @@
 // The participant list and the card of the main window.
 #include "shell/ui/fmMain.h"
+#include "sync/SyncPanel.h"
 
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
@@ -17,6 +18,7 @@
 #include "shell/ui/fmTextInput.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
@@ -28,7 +30,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 namespace pulvex {
@@ -99,6 +100,8 @@ void TfmMain::FillPatientInfo(const QString& id)
     EAntro3_M->setText(value("Antro3_M"));
     EAntro4->setText(value("Antro4"));
     EAntro5->setText(value("Antro5"));
+    SyncPanel->EPatientEMail->setText(value("PatientEMail"));
+    SyncPanel->EDoctorEMail->setText(value("DoctorEMail"));
     EAntro3_W->setCurrentIndex(EAntro3_W->findText(value("Antro3_W"), Qt::MatchExactly));
     if (found) {
         // Only exactly "M" or "W"; the buttons are not exclusive while both are clear.
@@ -182,11 +185,18 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         p.SetValue(QStringLiteral("Antro3_W"), EAntro3_W->currentText());
         p.SetValue(QStringLiteral("Antro4"), EAntro4->text());
         p.SetValue(QStringLiteral("Antro5"), EAntro5->text());
-        // "PatientEMail" and "DoctorEMail" are written by the exchange tab's fields,
-        // which come with the exchange; writing nothing here keeps the stored ones.
+        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->EPatientEMail->text());
+        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->EDoctorEMail->text());
         p.Update();
-    } catch (const std::exception&) {
-        // A card that cannot be written keeps its values in memory until the next Update.
+    } catch (const std::exception& e) {
+        // The fields keep what was typed and the card stays edited, so the
+        // next save tries again; the old record on disk is whole.
+        data->Modify = true;
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("mf.err.savecard"),
+                                    QStringLiteral("Не удалось сохранить карточку участника:\r\n%s")),
+                        QString::fromUtf8(e.what())),
+                    mbOK, this);
     }
 }
 
@@ -434,11 +444,15 @@ void TfmMain::tbPatientAddFromTextClick()
         return;
     const QString seanceID = CourseTV->GetSeanceData(seance)->ID;
     // The legacy plain-text record, read back in the system's code page.
-    QSaveFile f(seanceID + QStringLiteral("Info.txt"));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        f.commit();
-    }
+    QString error;
+    if (!WriteWholeFile(seanceID + QStringLiteral("Info.txt"),
+                        ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+                        &error))
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("mf.err.savefile"),
+                                    QStringLiteral("Не удалось записать файл:\r\n%s")),
+                        error),
+                    mbOK, this);
 
     FillCourse();
     SetPatientObservationView(false, true);

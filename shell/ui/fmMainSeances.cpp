@@ -186,6 +186,10 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
     TSeanceData* data = CourseTV->GetSeanceData(node);
     if (!data || !Database)
         return false;
+    // A session window may run for an hour and the program may not come back
+    // from it: what was typed into the card reaches the disk first. A new
+    // nickname moves the folders, and the seance's identifier follows.
+    SavePatientChanges(PatientTV->GetPatientNode(CourseTV->PatientNode));
     const QString id = data->ID;
     TSeanceDBObject& seances = *Database->Seance;
     seances.SetParentID(Database->GetParentIDFromID(id));
@@ -212,6 +216,21 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
         return false;
     if (fmSignalsView)
         fmSignalsView->SetSessionID(QString());
+    // The kind is on disk before anything is recorded, so a seance cut off by a
+    // crash reopens as what it was.
+    const int dataType = kind - 1;
+    seances.SetValue(QStringLiteral("DataType"), QString::number(dataType));
+    try {
+        seances.Update();
+    } catch (const std::exception& e) {
+        ShowMessage(MsgKind::Error, QString(),
+                    Fmt(GetLangText(QStringLiteral("mf.err.savefile"),
+                                    QStringLiteral("Не удалось записать файл:\r\n%s")),
+                        QString::fromUtf8(e.what())),
+                    mbOK, this);
+        return false;
+    }
+    data->DataType = dataType;
 
     bool recorded = false;
     switch (kind) {
@@ -233,7 +252,6 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
     // The session window may have moved the shared cursor.
     seances.SetParentID(Database->GetParentIDFromID(id));
     if (seances.Find(id)) {
-        const int dataType = kind - 1;
         data->Date = SeanceDateText(SeanceStartTime);
         seances.SetValue(QStringLiteral("DataType"), QString::number(dataType));
         seances.SetValue(QStringLiteral("Date"), data->Date);

@@ -25,7 +25,7 @@ void TDriverFixture::TearDown()
     qorvel::Detach();
     d2xx::ClearSimulatorConfig();
     std::filesystem::current_path(FPrevious);
-    ipc::SetNamedLockFolder("/tmp");
+    ipc::SetNamedLockFolder({});
     std::error_code ignored;
     std::filesystem::remove_all(FFolder, ignored);
 }

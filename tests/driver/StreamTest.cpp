@@ -3,6 +3,7 @@
 
 #include "DriverFixture.h"
 
+#include "driver/DriverFaults.h"
 #include "driver/DriverState.h"
 
 #include <algorithm>
@@ -50,6 +51,15 @@ protected:
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+
+    static constexpr const char* ReadFailedLine =
+        "Device 0 thread function error: FT_Read returned: Input/output error";
+    // Lines of the log that tell of a failed read from the bridge.
+    long ReadFailures() const
+    {
+        auto log = LogLines();
+        return std::count(log.begin(), log.end(), ReadFailedLine);
     }
 
     // The number after "label" in the log's exit statistics.
@@ -133,31 +143,51 @@ TEST_F(Stream, FullRingKeepsTheWaitingFrames)
     qorvel::Close(cb);
 }
 
-TEST_F(Stream, UnplugMidStreamIsLoggedAndStopsCleanly)
+TEST_F(Stream, UnplugMidStreamIsLoggedOnceAndStopsCleanly)
 {
     Load("fault=unplug:400");
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     ASSERT_EQ(qorvel::Start(cb, 3), 1);
-    const std::string readFailed =
-        "Device 0 thread function error: FT_Read returned: Input/output error";
     // The bytes the thread had not read when the bridge went are lost with it, so how many
     // frames arrive depends on how the polls fell; every one of them is whole and in order.
-    auto frames = Record(cb, 400, [&] {
-        auto log = LogLines();
-        return std::count(log.begin(), log.end(), readFailed) >= 2;
-    });
+    auto frames = Record(cb, 400, [&] { return ReadFailures() >= 1; });
     while (TDataFrame* frame = qorvel::Read(cb))
         frames.push_back(*frame);
     EXPECT_GT(frames.size(), 0u);
     EXPECT_LT(frames.size(), 400u);
     for (std::size_t i = 0; i < frames.size(); ++i)
         ASSERT_EQ(frames[i].Cycles, i);
+    // Some 50 more failing polls, two failing calls each: still the one line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadFailures(), 1);
     EXPECT_EQ(qorvel::Stop(cb), 1);
     EXPECT_EQ(qorvel::Close(cb), 1);
     auto log = LogAfterLoad();
-    EXPECT_GE(std::count(log.begin(), log.end(), readFailed), 2);
+    EXPECT_EQ(ReadFailures(), 1);
     EXPECT_NE(std::find(log.begin(), log.end(), "Device 0 exiting data thread"), log.end());
     EXPECT_EQ(log.back(), "Opened 0 device(s)");
+}
+
+TEST_F(Stream, ALastingUnplugIsLoggedAgainOncePerInterval)
+{
+    // A minute in the program; 150 ms here.
+    qorvel::testing::SetRepeatedFailureInterval(std::chrono::milliseconds(150));
+    Load("fault=unplug:100");
+    qorvel::DEVCB* cb = qorvel::Open(nullptr);
+    ASSERT_EQ(qorvel::Start(cb, 3), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFailures() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto first = std::chrono::steady_clock::now();
+    while (ReadFailures() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto third = std::chrono::steady_clock::now();
+    qorvel::Stop(cb);
+    qorvel::Close(cb);
+    qorvel::testing::SetRepeatedFailureInterval(std::chrono::minutes(1));
+    EXPECT_GE(ReadFailures(), 3);
+    // Two intervals at least between the first line and the third (less the polling slack).
+    EXPECT_GE(third - first, std::chrono::milliseconds(290));
 }
 
 TEST_F(Stream, EfficiencyOfAThousandFramesInFourThousandCalls)

@@ -9,7 +9,9 @@
 #include "shell/BFDFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace pulvex;
 
@@ -54,7 +56,7 @@ struct CountingDisplay : TResultsDisplay {
 TEST_F(ReviewTest, RewrittenRRFileHoldsSecondsAndMilliseconds)
 {
     RRList l = BeatsAt({1000, 1800, 2500});
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_EQ(Records(seanceID + "RR.bfd"),
               (std::vector<Record>{{1.0f, 800}, {1.8f, 700}, {2.5f, 0}}));
     EXPECT_TRUE(Bytes(seanceID + "RR.bfd")
@@ -67,7 +69,7 @@ TEST_F(ReviewTest, ExcludedBeatsGoToBadRRAndBack)
 {
     RRList l = BeatsAt({0, 800, 1600, 2400, 3200, 4000});
     l[1].IsBad = l[4].IsBad = true; // beats 2 and 5 counted from 1
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_EQ(Bytes(seanceID + "badrr.dat"), QByteArray("2\r\n5\r\n"));
     RRList back;
     LoadRRFile(seanceID, "RR.bfd", back);
@@ -77,37 +79,94 @@ TEST_F(ReviewTest, ExcludedBeatsGoToBadRRAndBack)
         EXPECT_EQ(back[i].IsBad, l[i].IsBad);
     }
     l[1].IsBad = l[4].IsBad = false;
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
     EXPECT_FALSE(QFile::exists(seanceID + "badrr.dat"));
-    ASSERT_TRUE(SaveRRFiles(seanceID, {}, &db));
+    ASSERT_EQ(SaveRRFiles(seanceID, {}, &db), TRRFilesSaved::Both);
     EXPECT_FALSE(QFile::exists(seanceID + "RR.bfd"));
 }
 
-TEST_F(ReviewTest, InterruptedSaveKeepsTheOldFiles)
-{
-    RRList l = BeatsAt({0, 800, 1600, 2400});
-    l[2].IsBad = true;
-    ASSERT_TRUE(SaveRRFiles(seanceID, l, &db));
-    const QByteArray oldRR = Bytes(seanceID + "RR.bfd"), oldBad = Bytes(seanceID + "badrr.dat");
+// Saves of a beat list over a pair already on disk.
+class RRPairTest : public ReviewTest {
+protected:
+    struct OldPair {
+        QByteArray rr, bad;
+    };
+    // A pair on disk (beat 3 excluded) and the bytes it was saved as.
+    OldPair SaveOldPair()
+    {
+        RRList l = BeatsAt({0, 800, 1600, 2400});
+        l[2].IsBad = true;
+        EXPECT_EQ(SaveRRFiles(seanceID, l, &db), TRRFilesSaved::Both);
+        return {Bytes(seanceID + "RR.bfd"), Bytes(seanceID + "badrr.dat")};
+    }
+    // Other beats, beat 1 excluded, to save over it.
+    static RRList ChangedBeats()
+    {
+        RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
+        changed[0].IsBad = true;
+        return changed;
+    }
+};
 
-    RRList changed = BeatsAt({0, 700, 1500, 2300, 3100});
-    changed[0].IsBad = true;
+TEST_F(RRPairTest, InterruptedSaveKeepsTheOldFiles)
+{
+    const OldPair old = SaveOldPair();
+    const RRList changed = ChangedBeats();
     int written = 0;
     auto failing = [&](TBFDHandle h, float v, float t) {
         return ++written < 3 && WriteBFDRecord(h, v, t);
     };
-    EXPECT_FALSE(SaveRRFiles(seanceID, changed, &db, failing));
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, failing), TRRFilesSaved::Neither);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
     EXPECT_EQ(QDir(seanceID).entryList({"*saving*"}, QDir::Files), QStringList());
 
     // Someone holds the RR file mapped: nothing is replaced.
     TBFDMapping* held = OpenBFDMapping(seanceID + "RR.bfd");
     ASSERT_TRUE(held);
-    EXPECT_FALSE(SaveRRFiles(seanceID, changed, &db));
+    EXPECT_EQ(SaveRRFiles(seanceID, changed, &db), TRRFilesSaved::Neither);
     CloseBFDMapping(held);
-    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), oldRR);
-    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), oldBad);
+    EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+    EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
+}
+
+// Renames through the file system, failing the ones whose number (from 1) is listed.
+TRenameFile FailingRenames(std::vector<int> failing, int& count)
+{
+    return [failing, &count](const QString& from, const QString& to) {
+        ++count;
+        return std::find(failing.begin(), failing.end(), count) == failing.end() &&
+               RenameFileOver(from, to);
+    };
+}
+
+TEST_F(RRPairTest, PairSaveIsAllOrNothing)
+{
+    // The RR file is replaced first; when the exclusion list cannot follow, the old RR file
+    // goes back, or the result says that only the RR file is new.
+    struct Row {
+        std::vector<int> failing; // 1: RR file, 2: exclusion list, 3: putting the old RR back
+        TRRFilesSaved expected;
+    } rows[] = {{{2}, TRRFilesSaved::Neither}, {{2, 3}, TRRFilesSaved::RRFileOnly}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.expected));
+        const OldPair old = SaveOldPair();
+        const RRList changed = ChangedBeats();
+        int renames = 0;
+        EXPECT_EQ(SaveRRFiles(seanceID, changed, &db, WriteBFDRecord, FailingRenames(r.failing, renames)),
+                  r.expected);
+        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), old.bad);
+        if (r.expected == TRRFilesSaved::Neither) {
+            EXPECT_EQ(Bytes(seanceID + "RR.bfd"), old.rr);
+            EXPECT_EQ(QDir(seanceID).entryList({"*saving*", "*.kept"}, QDir::Files), QStringList());
+        } else {
+            EXPECT_EQ(Records(seanceID + "RR.bfd").size(), changed.size());
+        }
+        // The next save writes the pair whole.
+        ASSERT_EQ(SaveRRFiles(seanceID, changed, &db), TRRFilesSaved::Both);
+        EXPECT_EQ(Bytes(seanceID + "badrr.dat"), QByteArray("1\r\n"));
+        EXPECT_EQ(QDir(seanceID).entryList({"*saving*", "*.kept"}, QDir::Files), QStringList());
+    }
 }
 
 TEST_F(ReviewTest, LoadsTheSessionAndEmptiesForAnEmptyIdentifier)
@@ -254,21 +313,40 @@ TEST_F(ReviewTest, SavedCorrectionsReloadToTheSameBeats)
     }
 }
 
-TEST_F(ReviewTest, FailedSaveKeepsTheCorrectionsPending)
+TEST_F(ReviewTest, FailedSaveKeepsTheCorrectionsPendingAndSaysWhatIsOnDisk)
 {
-    RecordingMessageBoxes boxes;
-    ScopedMessageBoxes scope(&boxes);
-    TSignalsViewModel v;
-    float lo, hi;
-    v.SetSessionView(seanceID, lo, hi);
-    v.SetSessionID(seanceID);
-    v.DeleteBeat(3);
-    v.WriteRecord = [](TBFDHandle, float, float) { return false; };
-    EXPECT_FALSE(v.SaveChanges(false));
-    EXPECT_TRUE(v.FIsModified());
-    ASSERT_EQ(boxes.requests.size(), 1);
-    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
-    EXPECT_EQ(Records(seanceID + "RR.bfd").size(), beats.size());
+    struct Row {
+        bool recordsFail;
+        std::vector<int> failingRenames;
+        const char* text;
+        size_t beatsOnDisk;
+    } rows[] = {
+        {true, {}, "Файлы сеанса остались прежними", beats.size()},
+        {false, {2}, "Файлы сеанса остались прежними", beats.size()},
+        {false, {2, 3}, "список исключённых интервалов остался прежним", beats.size() - 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ASSERT_TRUE(reviewtest::WriteRR(seanceID + "RR.bfd", beats));
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        TSignalsViewModel v;
+        float lo, hi;
+        v.SetSessionView(seanceID, lo, hi);
+        v.SetSessionID(seanceID);
+        v.DeleteBeat(3);
+        v.SetIntervalBad(1, true);
+        if (r.recordsFail)
+            v.WriteRecord = [](TBFDHandle, float, float) { return false; };
+        int renames = 0;
+        v.RenameFile = FailingRenames(r.failingRenames, renames);
+        EXPECT_FALSE(v.SaveChanges(false));
+        EXPECT_TRUE(v.FIsModified());
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_TRUE(boxes.requests[0].text.contains(QString::fromUtf8(r.text))) << boxes.requests[0].text.toStdString();
+        EXPECT_EQ(Records(seanceID + "RR.bfd").size(), r.beatsOnDisk);
+    }
 }
 
 TEST_F(ReviewTest, AcceptanceFlagPerSession)
@@ -334,6 +412,38 @@ TEST_F(ReviewTest, InverseECGTogglesAndLoads)
     EXPECT_FALSE(ReadInverseECG(&db, seanceID));
 }
 
+TEST_F(ReviewTest, InversionFlipsOnlyWhatTheRecordStored)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    TSignalsViewModel v;
+    float lo, hi;
+    v.SetSessionView(seanceID, lo, hi);
+    v.SetSessionID(seanceID);
+    ASSERT_TRUE(v.ToggleInverseSignal());
+    EXPECT_TRUE(v.InverseSignal);
+    EXPECT_TRUE(boxes.requests.isEmpty());
+
+    // The record's file cannot be replaced (a folder took its name): nothing flips, and the
+    // next load agrees with what is shown.
+    const QString info = seanceID + "Info.txt";
+    const QByteArray stored = Bytes(info);
+    ASSERT_TRUE(QFile::remove(info));
+    ASSERT_TRUE(QDir().mkdir(info));
+    EXPECT_FALSE(v.ToggleInverseSignal());
+    EXPECT_TRUE(v.InverseSignal);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    ASSERT_TRUE(QDir().rmdir(info));
+    QFile f(info);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stored);
+    f.close();
+    v.SetSessionID(QString());
+    v.SetSessionID(seanceID);
+    EXPECT_TRUE(v.InverseSignal);
+}
+
 TEST_F(ReviewTest, RenamedParticipantDoesNotLoseCorrections)
 {
     RecordingMessageBoxes boxes;
@@ -358,4 +468,85 @@ TEST_F(ReviewTest, RenamedParticipantDoesNotLoseCorrections)
     EXPECT_EQ(Records(moved + "RR.bfd").size(), beats.size() - 1);
     ASSERT_TRUE(FindSeanceRecord(&db, moved));
     EXPECT_EQ(db.Seance->GetValue("IgnoreInvalidRR"), "1");
+}
+
+namespace {
+// Overwrites the time of record `index` in place, as a damaged disk or a bad
+// copy would leave it.
+void DamageTime(const QString& file, qsizetype index, float time)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    const qsizetype records = all.indexOf('\0') + 1;
+    ASSERT_GT(records, 0);
+    const qsizetype count = (all.size() - records) / 8;
+    ASSERT_TRUE(f.seek(records + (index < 0 ? count + index : index) * 8));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(&time), sizeof time), qint64(sizeof time));
+}
+} // namespace
+
+TEST_F(ReviewTest, DamagedTimesLeaveTheirFileOutAndSaySo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* file;
+        qsizetype index;
+        float time;
+        bool withSignal;
+    };
+    const Case cases[] = {
+        {"ECG.bfd", -1, nan, true},  {"ECG.bfd", 100, 1e30f, true}, {"ECG.bfd", 0, -inf, true},
+        {"RR.bfd", 3, nan, true},    {"RR.bfd", -1, 3e38f, false},  {"RR.bfd", 0, -1e20f, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = seanceID + QString("%1_").arg(10 + n++);
+        if (c.withSignal)
+            ASSERT_TRUE(reviewtest::WriteECG(id + "ECG.bfd", 10, 500, reviewtest::MakeBeats(10)));
+        ASSERT_TRUE(reviewtest::WriteRR(id + "RR.bfd", reviewtest::MakeBeats(10)));
+        DamageTime(id + c.file, c.index, c.time);
+
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        TSignalsViewModel v;
+        float lo = 0, hi = 0;
+        v.SetSessionView(id, lo, hi);
+        ASSERT_TRUE(v.SetSessionID(id));
+        EXPECT_EQ(v.DamagedFiles, QStringList{id + c.file}) << c.file << " " << c.time;
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_TRUE(boxes.requests[0].text.contains(id + c.file));
+        if (QString(c.file) == "ECG.bfd") {
+            EXPECT_EQ(v.SignalMapping(), nullptr);
+            EXPECT_EQ(v.SignalCount(), 2u); // the flat line over the beats
+            EXPECT_FALSE(v.RRList.empty()); // the beats are sound and shown
+            // Not held: the damaged file is free for others.
+            TBFDMapping* m = OpenBFDMapping(id + "ECG.bfd");
+            EXPECT_TRUE(m);
+            CloseBFDMapping(m);
+        } else {
+            EXPECT_TRUE(v.RRList.empty());
+            EXPECT_EQ(v.SignalCount(), c.withSignal ? size_t(10 * 500) : 0u);
+            EXPECT_FALSE(v.IndicesValid);
+        }
+        EXPECT_LE(v.RealSessionDuration, 10);
+        EXPECT_LE(v.ScrollLength, 10000);
+    }
+}
+
+// A FIFO in the place of "badrr.dat" is refused instead of waited on.
+TEST_F(RRPairTest, AFifoNamedBadRRIsNotWaitedOn)
+{
+    const QString bad = seanceID + "badrr.dat";
+    QFile::remove(bad);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    ::alarm(20); // a hang becomes a failure of this program instead of a stuck run
+    RRList list;
+    LoadRRFile(seanceID, "RR.bfd", list);
+    ::alarm(0);
+    EXPECT_FALSE(list.empty());
+    for (const TRRData& r : list)
+        EXPECT_FALSE(r.IsBad);
 }

@@ -27,7 +27,7 @@ public:
               float& PulseECGValue) override
     {
         const double ts = double(next) / Rate;
-        if (ts > clock)
+        if (ts > clock || ts >= unpluggedAt)
             return false;
         Time = float(ts);
         ECGValue = signal ? signal(ts) : float(amplitude * std::sin(2 * M_PI * 1.2 * ts));
@@ -55,6 +55,7 @@ public:
     double clock = 0;
     int64_t next = 0; // index of the next sample to read
     double amplitude = 100;
+    double unpluggedAt = INFINITY; // no sample from this time on
     std::function<float(double)> signal;
     // The interval (s) of the beat due at time t; none: no beats at all.
     std::function<float(double)> rr = [](double) { return 0.8f; };

@@ -1,8 +1,9 @@
 #pragma once
 // What the training and the monitoring controller tests stand on: a seance folder
 // in a temporary directory, the fake device the controller creates (shaped by
-// `configure`), real .bfd files, a fake participant record, the detector setups
-// asked for, and a clock that moves on one second at each reading.
+// `configure`), real .bfd files that can be made to fail, a fake participant
+// record, the detector setups asked for, a date clock that moves on one second at
+// each reading and a steady clock that is the device's own.
 #include "sessions/FakeParticipantSettings.h"
 #include "sessions/FakeTrainingDevice.h"
 
@@ -16,7 +17,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+
+// Real .bfd files that fail on purpose: the create of one named file, or every
+// write after a number of records, as on a disk that fills up.
+class FailingSessionFiles : public pulvex::TBFDSessionFiles {
+public:
+    int Create(const QString& seanceID, const QString& fileName) override
+    {
+        return fileName == failCreate ? -1 : TBFDSessionFiles::Create(seanceID, fileName);
+    }
+    bool Write(int handle, float value, float time) override
+    {
+        if (writesLeft == 0)
+            return false;
+        if (writesLeft > 0)
+            --writesLeft;
+        const bool ok = TBFDSessionFiles::Write(handle, value, time);
+        written += ok;
+        return ok;
+    }
+    QString failCreate;     // e.g. "RR" or "2_ECG"
+    qint64 writesLeft = -1; // records that still fit; -1: no end
+    qint64 written = 0;
+};
 
 class SessionControllerFixture : public ::testing::Test {
 protected:
@@ -44,6 +69,7 @@ protected:
         env.Files = &files;
         env.Settings = &settings;
         env.Now = [this] { return QDateTime(QDate(2024, 1, 1), QTime(10, 0)).addSecs(++nowCalls); };
+        env.ClockMs = [this] { return dev ? qint64(std::llround(dev->clock * 1000)) : 0; };
     }
 
     static qsizetype Records(const QString& path)
@@ -61,7 +87,7 @@ protected:
     QTemporaryDir tmp;
     QString sid;
     FakeTrainingDevice* dev = nullptr;
-    pulvex::TBFDSessionFiles files;
+    FailingSessionFiles files;
     FakeParticipantSettings settings;
     QStringList setups;
     int nowCalls = 0;

@@ -386,3 +386,117 @@ TEST_F(TrainingTest, SettingsAreParticipantDotTextAndReachOnlyTheECGDetector)
     EXPECT_TRUE(setups.isEmpty());
     EXPECT_TRUE(inverts.isEmpty());
 }
+
+TEST_F(TrainingTest, AFailedFileStopsTheSeanceWithOneBoxAndKeepsWhatWasWritten)
+{
+    const struct {
+        QString failCreate;
+        qint64 writesLeft;         // from the start
+        qint64 writesLeftSession2; // from the start of session 2
+        bool kept;
+        QStringList left;
+    } cases[] = {
+        {"ECG", -1, -1, false, {}},
+        {"RR", -1, -1, false, {}},
+        {"", 0, -1, false, {"ECG.bfd", "RR.bfd"}}, // files made, not a record in them
+        {"2_RR", -1, -1, true, {"ECG.bfd", "RR.bfd"}},
+        {"", -1, 4000, true, {"2_ECG.bfd", "2_RR.bfd", "ECG.bfd", "RR.bfd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failCreate.toStdString() + " " + std::to_string(c.writesLeftSession2));
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        files.failCreate = c.failCreate;
+        files.writesLeft = c.writesLeft;
+        view.closeRequests = 0;
+        ASSERT_TRUE(ctl->Begin(sid, "00:20", 1.0f));
+        for (int s = 1; s <= 3 && ctl->IsReading(); ++s) {
+            if (s == 2)
+                files.writesLeft = c.writesLeftSession2;
+            StartAndCountDown();
+            RecordToEnd();
+            WaitForBox();
+        }
+        EXPECT_FALSE(ctl->IsReading());
+        EXPECT_TRUE(ctl->Failed());
+        EXPECT_EQ(view.closeRequests, 1);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        const QString& text = boxes.requests[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(sid + c.failCreate)) &&
+                    text.contains(".bfd"))
+            << text.toStdString();
+        const TTrainingCommonTexts& t = TrainingTexts();
+        EXPECT_TRUE(text.endsWith(c.kept ? t.RecordingKept : t.RecordingNone));
+        ctl->Close();
+        EXPECT_EQ(ctl->Finish(), c.kept);
+        EXPECT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(BfdFiles(), c.left);
+        if (c.writesLeftSession2 > 0) {
+            EXPECT_EQ(Records(File("ECG.bfd")), 20 * 512 + 1);
+            const qsizetype samples = Records(File("2_ECG.bfd"));
+            const qsizetype beats = Records(File("2_RR.bfd"));
+            EXPECT_EQ(samples + beats, c.writesLeftSession2);
+            TBFDMapping* ecg = OpenBFDMapping(File("2_ECG.bfd"));
+            TBFDMapping* rr = OpenBFDMapping(File("2_RR.bfd"));
+            ASSERT_TRUE(ecg && rr);
+            // Both files stopped together: no beat past the last sample.
+            EXPECT_LE(rr->Time(beats - 1), ecg->Time(samples - 1));
+            EXPECT_GT(ecg->Time(samples - 1), 5);
+            CloseBFDMapping(ecg);
+            CloseBFDMapping(rr);
+        }
+        dev = nullptr; // Finish freed it
+    }
+}
+
+TEST_F(TrainingTest, DeviceSilentForTwoSecondsStopsWithOneBoxAndKeepsTheSessions)
+{
+    // Session 1 ends at about 16 s of device time, session 2 starts at about 26 s.
+    configure = [](FakeTrainingDevice& d) { d.unpluggedAt = 30; };
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    ASSERT_TRUE(ctl->Begin(sid, "00:10", 1.0f));
+    ReadTicks(7);
+    StartAndCountDown();
+    RecordToEnd();
+    // The box's five seconds read nothing and are no silence.
+    WaitForBox();
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    StartAndCountDown();
+    const double silentFrom = dev->clock > 30 ? dev->clock : 30;
+    RecordToEnd();
+    EXPECT_FALSE(ctl->IsReading());
+    EXPECT_NEAR(dev->clock, silentFrom + 2, 0.15);
+    EXPECT_EQ(view.closeRequests, 1);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    const TTrainingCommonTexts& t = TrainingTexts();
+    EXPECT_EQ(boxes.requests[0].text, t.DeviceLost + "\r\n" + t.RecordingKept);
+    ctl->Close();
+    EXPECT_TRUE(ctl->Finish());
+    EXPECT_EQ(BfdFiles(), QStringList({"2_ECG.bfd", "2_RR.bfd", "ECG.bfd", "RR.bfd"}));
+    EXPECT_EQ(Records(File("ECG.bfd")), 10 * 512 + 1);
+    EXPECT_GT(Records(File("2_ECG.bfd")), 512);
+}
+
+TEST_F(TrainingTest, DeviceSilentDuringTheCountdownNeverStartsARecording)
+{
+    configure = [](FakeTrainingDevice& d) { d.unpluggedAt = 1; };
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
+    ReadTicks(5);
+    ctl->StartClick();
+    for (int s = 0; s < 5; ++s) {
+        for (int i = 0; i < 10; ++i)
+            ReadTick(); // goes on after the stop, as a window's timer would
+        ctl->CountdownTick();
+    }
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, TrainingTexts().DeviceLost);
+    EXPECT_EQ(view.closeRequests, 1);
+    EXPECT_FALSE(ctl->IsRecorded());
+    ctl->Close();
+    EXPECT_FALSE(ctl->Finish());
+    EXPECT_TRUE(BfdFiles().isEmpty());
+}

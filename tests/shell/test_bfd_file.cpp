@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 
+#include "common/FileBytes.h"
 #include "shell/BFDFile.h"
 
 #include <csignal>
@@ -10,17 +11,11 @@ using namespace pulvex;
 
 namespace {
 
-QByteArray ReadAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadFileBytes;
 
 void WriteBytes(const QString& file, const QByteArray& bytes)
 {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    ASSERT_TRUE(test::WriteFileBytes(file, bytes));
 }
 
 } // namespace
@@ -47,7 +42,7 @@ TEST_F(BFDFileTest, HeaderAndRecordBytes)
     EXPECT_TRUE(WriteBFDRecord(h, 0.8f, 12.5f));
     CloseBFDFile(h);
     const QByteArray header("ECG DATA FILE\r\nVersion=1.01\r\nPatient=Ann\r\n<DATA>\0", 49);
-    EXPECT_EQ(ReadAll(s + "2_RR.bfd"), header + QByteArray::fromHex("00004841CDCC4C3F"));
+    EXPECT_EQ(ReadFileBytes(s + "2_RR.bfd"), header + QByteArray::fromHex("00004841CDCC4C3F"));
     EXPECT_EQ(db.Patient->GetValue("Name"), "Ann");
 }
 
@@ -72,7 +67,7 @@ TEST_F(BFDFileTest, ParticipantNameInTheHeader)
         TBFDHandle h = CreateBFDFile(r.seance, r.file, r.db);
         ASSERT_NE(h, INVALID_BFD_HANDLE);
         CloseBFDFile(h);
-        EXPECT_EQ(ReadAll(MakeDataFileName(r.seance, r.file, "bfd")), header(r.name))
+        EXPECT_EQ(ReadFileBytes(MakeDataFileName(r.seance, r.file, "bfd")), header(r.name))
             << r.file.toStdString();
     }
 
@@ -142,7 +137,7 @@ TEST_F(BFDFileTest, RecordsInPlace)
         const float v = 7.0f;
         std::memcpy(m->Records + 8 * 4 + 4, &v, 4);
         CloseBFDMapping(m);
-        EXPECT_EQ(ReadAll(s + "PPG.bfd").right(4), QByteArray::fromHex("0000E040"));
+        EXPECT_EQ(ReadFileBytes(s + "PPG.bfd").right(4), QByteArray::fromHex("0000E040"));
         QDir(DataDir()).removeRecursively();
     }
 }
@@ -162,16 +157,16 @@ TEST_F(BFDFileTest, ExclusiveSharing)
     TBFDMapping* m = OpenBFDMapping(file);
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(::fcntl(m->FileHandle, F_GETFD) & FD_CLOEXEC);
-    const QByteArray before = ReadAll(file);
+    const QByteArray before = ReadFileBytes(file);
     EXPECT_EQ(CreateBFDFile(s, "ECG", &db), INVALID_BFD_HANDLE); // being read
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadFileBytes(file), before);
     EXPECT_EQ(OpenBFDMapping(file), nullptr);
     CloseBFDMapping(m);
 
     h = CreateBFDFile(s, "ECG", &db); // free again: replaced by a fresh file
     ASSERT_NE(h, INVALID_BFD_HANDLE);
     CloseBFDFile(h);
-    EXPECT_EQ(ReadAll(file).size(), 49);
+    EXPECT_EQ(ReadFileBytes(file).size(), 49);
 
     EXPECT_FALSE(WriteBFDRecord(INVALID_BFD_HANDLE, 1.0f, 1.0f));
     CloseBFDFile(INVALID_BFD_HANDLE);
@@ -198,7 +193,7 @@ TEST_F(BFDFileTest, AFullDiskNeverShiftsRecords)
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
     EXPECT_FALSE(third);
-    EXPECT_EQ(ReadAll(s + "ECG.bfd").size(), 57);
+    EXPECT_EQ(ReadFileBytes(s + "ECG.bfd").size(), 57);
     // Space again: the next record lands on a whole-record boundary.
     EXPECT_TRUE(WriteBFDRecord(h, 4.0f, 4.0f));
     CloseBFDFile(h);

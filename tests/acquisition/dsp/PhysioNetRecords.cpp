@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -20,9 +21,19 @@ bool ReadAll(const std::string& path, std::vector<unsigned char>& bytes)
 
 std::string PhysioNetDir()
 {
-    // A worktree may sit elsewhere than the shared folder; the environment can point at it.
     if (const char* env = std::getenv("PULVEX_SHARED_DATA_DIR"); env && *env)
         return std::string(env) + "/physionet";
+    // The shared folder sits beside the repository; a worktree one level deeper finds it
+    // from its parent's parent.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::path dir = fs::path(PULVEX_SOURCE_DIR).parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "shared/data/physionet", ec))
+            return (dir / "shared/data/physionet").string();
+        if (dir == dir.parent_path())
+            break;
+    }
     return std::string(PULVEX_SHARED_DATA_DIR) + "/physionet";
 }
 

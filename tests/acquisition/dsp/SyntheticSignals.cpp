@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <span>
 
 namespace pulvex::test {
 
@@ -41,13 +42,19 @@ std::vector<float> SyntheticEcg(double rate, double seconds, const std::vector<d
 {
     const size_t n = static_cast<size_t>(seconds * rate);
     std::vector<double> x(n, 0.0);
-    for (double b : beatTimes) {
+    for (size_t k = 0; k < beatTimes.size(); ++k) {
+        const double b = beatTimes[k];
+        const double wide = k < o.ventricularWidth.size() ? o.ventricularWidth[k] : 0;
+        // R and S each span about half the complex (four standard deviations of each).
+        const Wave ventricular[] = {
+            {0.0, 0.8, wide / 5}, {wide / 2, -0.3, wide / 5}, {wide / 2 + 0.25, -0.40, 0.06}};
+        const auto waves = wide > 0 ? std::span<const Wave>(ventricular) : std::span(EcgWaves);
         // Only samples within half a second of the beat carry its waves.
         const long from = std::max(0L, static_cast<long>((b - 0.5) * rate));
         const long to = std::min(static_cast<long>(n), static_cast<long>((b + 0.6) * rate) + 1);
         for (long i = from; i < to; ++i) {
             const double t = i / rate - b;
-            for (const Wave& w : EcgWaves)
+            for (const Wave& w : waves)
                 x[static_cast<size_t>(i)] += o.rWaveUv * w.height * Gauss(t - w.offset, w.width);
         }
     }

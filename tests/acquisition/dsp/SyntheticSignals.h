@@ -16,6 +16,10 @@ struct EcgOptions {
     double artefactTime = -1; // s; a single 20 ms spike when >= 0
     double artefactUv = 0;
     unsigned seed = 1;
+    // Per beat (by position in beatTimes): the QRS width of a wide ventricular complex, s
+    // (about 0.12 to 0.16), or 0 for a normal beat. A ventricular complex has no P wave, a
+    // broad low-slope R and S and a T wave of the opposite direction.
+    std::vector<double> ventricularWidth;
 };
 
 // beatTimes: R-peak times in seconds.

@@ -2,6 +2,7 @@
 // and Challenge record a103l (ECG with a finger PPG).
 #include "DeviceChain.h"
 #include "PhysioNetRecords.h"
+#include "common/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 constexpr double Tolerance = 150; // ms
 
 struct Record100 {
-    std::vector<float> mlii; // µV
+    std::vector<float> mlii, v5; // µV
     std::vector<double> beatsMs;
     bool ok = false;
 };
@@ -34,6 +35,8 @@ const Record100& LoadRecord100()
         // Gain 200 adu/mV, baseline 1024: one unit is 5 µV.
         for (int v : sig[0])
             rec.mlii.push_back(static_cast<float>((v - 1024) * 5));
+        for (int v : sig[1])
+            rec.v5.push_back(static_cast<float>((v - 1024) * 5));
         for (int64_t s : ann)
             rec.beatsMs.push_back(s * 1000.0 / 360);
         rec.ok = true;
@@ -59,6 +62,12 @@ MatchScore RunEcg(const std::vector<float>& x, float rate, bool manual, float th
     return MatchBeats(reference, found, Tolerance);
 }
 
+std::string MissingRecord(const char* name)
+{
+    return std::string(name) + " not found in " + PhysioNetDir() +
+           " (the shared data folder beside the repository, or PULVEX_SHARED_DATA_DIR)";
+}
+
 void Print(const char* what, const MatchScore& s)
 {
     std::printf("%s: Se %.4f  +P %.4f  (TP %d, FN %d, FP %d)\n", what, s.Sensitivity(),
@@ -70,24 +79,58 @@ void Print(const char* what, const MatchScore& s)
 TEST(PhysioNetGates, Record100AdaptiveDetector)
 {
     const Record100& r = LoadRecord100();
-    if (!r.ok)
-        GTEST_SKIP() << "record 100 not found in " << PhysioNetDir();
-    const MatchScore s = RunEcg(r.mlii, 360, false, 0, 0, r.beatsMs);
-    Print("record 100, adaptive detector at 360 Hz", s);
-    EXPECT_GE(s.Sensitivity(), 0.995);
-    EXPECT_GE(s.PositivePredictivity(), 0.995);
+    PULVEX_REQUIRE(r.ok, MissingRecord("record 100"));
+    // Both leads, at the record's rate and at the device's: the figures the detector reached
+    // before it learnt wide beats (MLII: one beat missed, V5: up to eight), and no false beat.
+    struct Lead {
+        const char* name;
+        const std::vector<float>* x;
+        int missed;
+    } leads[] = {{"MLII", &r.mlii, 1}, {"V5", &r.v5, 8}};
+    for (const Lead& lead : leads) {
+        for (float rate : {360.0f, 1024.0f}) {
+            SCOPED_TRACE(testing::Message() << lead.name << " at " << rate << " Hz");
+            const std::vector<float> x = rate == 360 ? *lead.x : Resample(*lead.x, 360, rate);
+            const MatchScore s = RunEcg(x, rate, false, 0, 0, r.beatsMs);
+            Print((std::string("record 100 ") + lead.name + ", adaptive detector at " +
+                   std::to_string(static_cast<int>(rate)) + " Hz")
+                      .c_str(),
+                  s);
+            EXPECT_LE(s.falseNegatives, lead.missed);
+            EXPECT_EQ(s.falsePositives, 0);
+        }
+    }
+}
 
-    const MatchScore s1024 = RunEcg(Resample(r.mlii, 360, 1024), 1024, false, 0, 0, r.beatsMs);
-    Print("record 100, adaptive detector resampled to 1024 Hz", s1024);
-    EXPECT_GE(s1024.Sensitivity(), 0.995);
-    EXPECT_GE(s1024.PositivePredictivity(), 0.995);
+TEST(PhysioNetGates, Record100FirstTwoIntervals)
+{
+    // The recording starts 214 ms before its first beat and off the zero line: that beat must be
+    // the reference of the first interval, as at every device open.
+    const Record100& r = LoadRecord100();
+    PULVEX_REQUIRE(r.ok, MissingRecord("record 100"));
+    const std::vector<float> start(r.mlii.begin(), r.mlii.begin() + 5 * 360);
+    for (float rate : {360.0f, 1024.0f}) {
+        SCOPED_TRACE(rate);
+        const std::vector<float> x = rate == 360 ? start : Resample(start, 360, rate);
+        EcgDeviceChain chain(rate);
+        std::vector<Beat> found;
+        for (size_t i = 0; i < x.size() && found.size() < 2; ++i) {
+            const Beat b = chain.Put(x[i], static_cast<float>(static_cast<double>(i) / rate * 1000));
+            if (b.found)
+                found.push_back(b);
+        }
+        ASSERT_EQ(found.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(found[k].time, r.beatsMs[k + 1], 40) << k;
+            EXPECT_NEAR(found[k].rr, r.beatsMs[k + 1] - r.beatsMs[k], 15) << k;
+        }
+    }
 }
 
 TEST(PhysioNetGates, Record100ThresholdDetector)
 {
     const Record100& r = LoadRecord100();
-    if (!r.ok)
-        GTEST_SKIP() << "record 100 not found in " << PhysioNetDir();
+    PULVEX_REQUIRE(r.ok, MissingRecord("record 100"));
     const MatchScore s = RunEcg(r.mlii, 360, true, 200, 400, r.beatsMs);
     Print("record 100, threshold detector (200, 400 ms) at 360 Hz", s);
     EXPECT_GE(s.Sensitivity(), 0.99);
@@ -102,8 +145,7 @@ TEST(PhysioNetGates, Record100ThresholdDetector)
 TEST(PhysioNetGates, A103lPulseIntervalsFollowEcg)
 {
     std::vector<std::vector<int>> sig;
-    if (!ReadFormat16(PhysioNetDir() + "/a103l.mat", 24, 3, sig))
-        GTEST_SKIP() << "a103l not found in " << PhysioNetDir();
+    PULVEX_REQUIRE(ReadFormat16(PhysioNetDir() + "/a103l.mat", 24, 3, sig), MissingRecord("a103l"));
     // First 150 s at 250 Hz, brought to the oximeter's 1000 Hz. ECG II: 7247 adu/mV; the
     // plethysmogram is scaled by 1/4 into the range of the oximeter's 12-bit samples.
     const size_t n = 150 * 250;

@@ -1,11 +1,15 @@
 // R-peak detectors: the threshold detector's boundaries, the adaptive detector's rules, and
 // both behind the ECG device's filter chain on synthetic ECG with known beats.
 #include "DeviceChain.h"
+#include "PhysioNetRecords.h"
 #include "SyntheticSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -196,31 +200,51 @@ TEST(PulseFinder2, ResetKeepsTheAdaptedThreshold)
     EXPECT_EQ(pf.R_Time, -1);
 }
 
-TEST(PulseFinder2, ThresholdDecaysAfterSilence)
+TEST(PulseFinder2, ThresholdDecayFindsWeakBeatsButNeverNoise)
 {
-    // A strong recording followed, after Reset, by one ten times weaker: the kept threshold is
-    // far above the weak beats, and decays until they are found again.
-    TPulseFinder2 pf(1000);
-    const std::vector<float> strong = SyntheticEcg(1000, 5, BeatTimes(0.5, 5, {0.8}));
-    for (size_t i = 0; i < strong.size(); ++i)
-        pf.Put(strong[i], static_cast<float>(i), nullptr);
-    pf.Reset();
-    EcgOptions weak;
-    weak.rWaveUv = 120;
-    const std::vector<double> beats = BeatTimes(0.5, 30, {0.8});
-    const std::vector<float> ecg = SyntheticEcg(1000, 30, beats, weak);
-    std::vector<float> found;
-    for (size_t i = 0; i < ecg.size(); ++i)
-        if (pf.Put(ecg[i], static_cast<float>(i), nullptr))
-            found.push_back(pf.R_Time);
-    ASSERT_FALSE(found.empty()) << "locked out";
-    std::printf("after a 10x stronger recording the first weak beat is reported at %.1f s\n",
-                found.front() / 1000);
-    EXPECT_LT(found.front(), 10000);
-    // From then on every beat is found.
-    const size_t missedBefore = static_cast<size_t>(std::count_if(
-        beats.begin(), beats.end(), [&](double b) { return b * 1000 < found.front() - 1; }));
-    EXPECT_EQ(found.size(), beats.size() - missedBefore);
+    // After a strong recording the detector is Reset (the threshold is kept) and fed either a
+    // recording ten times weaker, whose beats the decaying threshold must reach, or 10 s of
+    // clean beats and then electrodes off: noise only, a share of the R wave, never a beat.
+    struct Row {
+        const char* name;
+        double weakR;     // µV R wave of the recording after Reset (strong one: 1200)
+        double noiseShare; // leads off after 10 s: noise sd as a share of the R wave, or 0
+    } rows[] = {{"weaker recording", 120, 0},
+                {"leads off, noise 0.2 %", 1200, 0.002},
+                {"leads off, noise 1 %", 1200, 0.01},
+                {"leads off, noise 3 %", 1200, 0.03}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TPulseFinder2 pf(1000);
+        const std::vector<float> strong = SyntheticEcg(1000, 5, BeatTimes(0.5, 5, {0.8}));
+        for (size_t i = 0; i < strong.size(); ++i)
+            pf.Put(strong[i], static_cast<float>(i), nullptr);
+        pf.Reset();
+        const double lossTime = r.noiseShare > 0 ? 10 : 60;
+        EcgOptions o;
+        o.rWaveUv = r.weakR;
+        const std::vector<double> beats = BeatTimes(0.5, lossTime - 0.3, {0.8});
+        std::vector<float> ecg = SyntheticEcg(1000, 60, beats, o);
+        std::mt19937 gen(5);
+        std::normal_distribution<double> noise(0, r.weakR * r.noiseShare);
+        for (size_t i = static_cast<size_t>(lossTime * 1000); i < ecg.size(); ++i)
+            ecg[i] = static_cast<float>(noise(gen));
+        std::vector<float> found;
+        for (size_t i = 0; i < ecg.size(); ++i)
+            if (pf.Put(ecg[i], static_cast<float>(i), nullptr))
+                found.push_back(pf.R_Time);
+        ASSERT_FALSE(found.empty()) << "locked out";
+        const size_t missedBefore = static_cast<size_t>(std::count_if(
+            beats.begin(), beats.end(), [&](double b) { return b * 1000 < found.front() - 1; }));
+        if (r.noiseShare == 0) {
+            std::printf("after a 10x stronger recording the first weak beat is reported at %.1f s\n",
+                        found.front() / 1000);
+            EXPECT_LT(found.front(), 10000);
+        }
+        // From the first reported beat on every beat is found, and nothing after the loss.
+        EXPECT_EQ(found.size(), beats.size() - missedBefore);
+        EXPECT_LT(found.back(), lossTime * 1000);
+    }
 }
 
 namespace {
@@ -230,9 +254,12 @@ struct ChainResult {
 };
 
 // The user sets the threshold between the T and R waves' measures: 400 for these 1.2 mV beats.
-ChainResult RunChain(const std::vector<float>& ecg, float rate, bool manual, float thresh = 400)
+// A new chain, or `reuse` as it stands (to run a second recording through it).
+ChainResult RunChain(const std::vector<float>& ecg, float rate, bool manual, float thresh = 400,
+                     EcgDeviceChain* reuse = nullptr)
 {
-    EcgDeviceChain chain(rate);
+    EcgDeviceChain own(rate);
+    EcgDeviceChain& chain = reuse ? *reuse : own;
     chain.IsManual = manual;
     chain.PFM.ECGThreshold = thresh;
     chain.PFM.ECGSkipTime = 400;
@@ -336,6 +363,73 @@ TEST(EcgDeviceChain, DetectionRecoversAfterAnArtefact)
     for (double b : beats)
         expected += b * 1000 >= firstAfter - 40;
     EXPECT_EQ(after, expected) << "every beat after recovery";
+}
+
+TEST(EcgDeviceChain, FirstIntervalAfterResetStartsAtTheFirstBeat)
+{
+    // The filters start from rest: an electrode offset makes their output step like a QRS in
+    // the first tens of ms. The first beat (250 ms) must be the reference, not time 0 or the
+    // step, so the first interval reported is the true one; likewise after a device re-open
+    // (Reset with the learnt threshold kept).
+    const std::vector<double> beats = BeatTimes(0.25, 6, {0.8, 0.85});
+    for (float rate : {360.0f, 1024.0f}) {
+        for (double offset : {400.0, -400.0}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, offset " << offset);
+            EcgOptions o;
+            o.offsetUv = offset;
+            o.noiseUv = 10;
+            const std::vector<float> ecg = SyntheticEcg(rate, 6, beats, o);
+            EcgDeviceChain chain(rate);
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(run == 0 ? "new detector" : "after Reset");
+                chain.filters.Reset();
+                chain.PF.Reset();
+                const ChainResult r = RunChain(ecg, rate, false, 400, &chain);
+                ASSERT_GE(r.times.size(), 2u);
+                EXPECT_NEAR(r.times[0], beats[1] * 1000, 40);
+                EXPECT_NEAR(r.intervals[0], (beats[1] - beats[0]) * 1000, 10);
+                EXPECT_NEAR(r.times[1], beats[2] * 1000, 40);
+                EXPECT_NEAR(r.intervals[1], (beats[2] - beats[1]) * 1000, 10);
+            }
+        }
+    }
+}
+
+TEST(EcgDeviceChain, WideVentricularBeatsAreFound)
+{
+    // Frequent wide premature ventricular beats (120-160 ms, slow flanks: their detection peak is
+    // a fifth to a tenth of a normal beat's) in bigeminy and couplets; a missed one would merge
+    // two intervals into one long one.
+    const char* pattern = "NNNNNVNVNVNVNVNVNNNNVVNNNVVN";
+    const size_t period = std::strlen(pattern);
+    std::vector<double> beats;
+    EcgOptions o;
+    o.noiseUv = 20;
+    o.baselineWanderUv = 100;
+    o.mainsUv = 50;
+    for (double t = 0.6; t < 120;) {
+        const size_t k = beats.size();
+        const bool ventricular = pattern[k % period] == 'V';
+        beats.push_back(t);
+        o.ventricularWidth.push_back(ventricular ? 0.12 + 0.01 * static_cast<double>(k % 5) : 0);
+        const bool nextVentricular = pattern[(k + 1) % period] == 'V';
+        t += nextVentricular ? (ventricular ? 0.45 : 0.5) : (ventricular ? 1.1 : 0.8);
+    }
+    // The first beat only sets the reference for the first interval.
+    std::vector<double> reference;
+    for (size_t k = 1; k < beats.size(); ++k)
+        reference.push_back(beats[k] * 1000);
+    for (float rate : {360.0f, 1024.0f}) {
+        SCOPED_TRACE(rate);
+        const ChainResult r = RunChain(SyntheticEcg(rate, 120, beats, o), rate, false);
+        const MatchScore s =
+            MatchBeats(reference, std::vector<double>(r.times.begin(), r.times.end()), 100);
+        std::printf("wide ventricular beats at %.0f Hz: Se %.4f  +P %.4f  (TP %d, FN %d, FP %d)\n",
+                    rate, s.Sensitivity(), s.PositivePredictivity(), s.truePositives,
+                    s.falseNegatives, s.falsePositives);
+        EXPECT_GE(s.Sensitivity(), 0.99);
+        EXPECT_GE(s.PositivePredictivity(), 0.99);
+    }
 }
 
 TEST(DetectorSizes, FollowTheRateAndNeverVanish)

@@ -1,6 +1,11 @@
 #include "platform/core/RtlText.h"
 
+#include "common/Requirements.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace pulvex;
 
@@ -61,15 +66,43 @@ TEST(RtlText, RoundHalfEvenAndTrunc)
     EXPECT_EQ(Trunc(2.7), 2);
 }
 
-TEST(RtlText, FormatFixedRoundsDecimalTiesAwayFromZero)
+TEST(RtlText, RoundingADamagedValueIsDefined)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row { double x; int64_t expected; } rows[] = {
+        {std::nan(""), 0}, {inf, kMax}, {-inf, kMin}, {1e300, kMax}, {-1e300, kMin},
+        {9223372036854775808.0, kMax}, {-9223372036854775808.0, kMin},
+        {4503599627370497.0, 4503599627370497}, {double(3.4e38f), kMax}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(RoundHalfEven(r.x), r.expected) << r.x;
+        EXPECT_EQ(Trunc(r.x), r.expected) << r.x;
+    }
+}
+
+namespace {
+
+class LocaleFreeNumbers : public test::UnderEachNumberLocale {};
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleFreeNumbers, testing::ValuesIn(test::NumberLocales));
+
+} // namespace
+
+TEST_P(LocaleFreeNumbers, FormatFixedRoundsDecimalTiesAwayFromZero)
 {
     struct Row { double x; int dec; const char* expected; } rows[] = {
         {801.25, 1, "801.3"}, {-801.25, 1, "-801.3"}, {0.5, 0, "1"}, {2.5, 0, "3"},
         {1.0, 3, "1.000"}, {12.34, 1, "12.3"}, {0.0005, 3, "0.001"}, {9.96, 1, "10.0"},
         {0.0, 2, "0.00"}, {-0.001, 1, "0.0"}, {123456.0, 0, "123456"}, {1e-9, 3, "0.000"},
-        {double(0.15f), 1, "0.2"}};
+        {double(0.15f), 1, "0.2"}, {1234567.891, 2, "1234567.89"}};
     for (const auto& r : rows)
         EXPECT_EQ(FormatFixed(r.x, r.dec), r.expected) << r.x;
+    int exp10 = 0;
+    EXPECT_EQ(SignificantDigits(-1234.5, 3, exp10), "123");
+    EXPECT_EQ(exp10, 3);
+    EXPECT_EQ(SignificantDigits(0.00066, 2, exp10), "66");
+    EXPECT_EQ(exp10, -4);
 }
 
 TEST(RtlText, DatePatterns)

@@ -2,12 +2,34 @@
 
 #include "platform/core/RtlText.h"
 
+#include "common/Requirements.h"
+
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 using namespace pulvex;
+
+namespace {
+
+class SafeFormatNumbers : public test::UnderEachNumberLocale {};
+
+INSTANTIATE_TEST_SUITE_P(Locales, SafeFormatNumbers, testing::ValuesIn(test::NumberLocales));
+
+} // namespace
+
+TEST_P(SafeFormatNumbers, RealDirectivesWriteADot)
+{
+    struct Row { const char* pattern; double x; const char* expected; } rows[] = {
+        {"%.2f", 1.125, "1.13"}, {"%f", 801.25, "801.25"}, {"%.1n", 1234567.25, "1 234 567.3"},
+        {"%.3e", 66.0, "6.60E+01"}, {"%e", -0.00125, "-1.25000000000000E-03"},
+        {"%g", 0.1, "0.1"}, {"%.3g", 1234.5, "1.23E+03"}, {"%g", 1e-300, "1E-300"},
+        {"%.2m", 12.5, "12.50"}, {"%g", HUGE_VAL, "INF"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(Fmt(r.pattern, r.x), r.expected) << r.pattern << " " << r.x;
+    EXPECT_EQ(Fmt("%.*e", 2000000000, 1.5), "1.50000000000000000E+00");
+}
 
 TEST(SafeFormat, Directives)
 {

@@ -1,6 +1,7 @@
 #include "platform/richtext/RichTextFile.h"
 
 #include "RichTextTestUtil.h"
+#include "common/FullDisk.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -59,4 +60,28 @@ TEST(RichTextFile, FailedSaveLeavesTheOldFile)
     QString error;
     EXPECT_FALSE(SaveRtfFile(dir.filePath("no/such/folder/z.rvf"), doc, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RichTextFile, AFullDiskKeepsTheOldDocument)
+{
+    FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    const QString path = disk.Path() + "/" + kConclusionFileName;
+    QTextDocument doc;
+    QTextCursor(&doc).insertText("Первое заключение");
+    ASSERT_TRUE(SaveRtfFile(path, doc));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    disk.Fill();
+    QTextCursor(&doc).insertText(QString(20000, u'Ж'));
+    QString error;
+    EXPECT_FALSE(SaveRtfFile(path, doc, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(path, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.toPlainText(), "Первое заключение");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
 }

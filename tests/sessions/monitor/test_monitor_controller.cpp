@@ -237,3 +237,85 @@ TEST_F(MonitorTest, SweepRescalesOnlyWhenAutomaticAndThePeakLeavesTheBand)
         ctl->Finish();
     }
 }
+
+TEST_F(MonitorTest, FileThatCannotBeCreatedStopsWithOneBoxAndNoSeance)
+{
+    for (const QString& name : {QStringLiteral("ECG"), QStringLiteral("RR")}) {
+        SCOPED_TRACE(name.toStdString());
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        files.failCreate = name;
+        view.closeRequests = 0;
+        ASSERT_TRUE(ctl->Begin(sid, "05:00"));
+        ReadTicks(3);
+        ctl->StartClick();
+        ReadTicks(10);
+        EXPECT_FALSE(ctl->IsReading());
+        EXPECT_EQ(view.closeRequests, 1);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_TRUE(boxes.requests[0].text.contains(QDir::toNativeSeparators(sid + name + ".bfd")));
+        EXPECT_TRUE(boxes.requests[0].text.endsWith(TrainingTexts().RecordingNone));
+        ctl->Close();
+        EXPECT_FALSE(ctl->Finish());
+        // No signal file is left without its beat file.
+        EXPECT_TRUE(BfdFiles().isEmpty());
+        EXPECT_EQ(boxes.requests.size(), 1);
+    }
+}
+
+TEST_F(MonitorTest, DiskFullMidRecordingStopsBothFilesAndKeepsWhatWasWritten)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    ASSERT_TRUE(ctl->Begin(sid, "05:00"));
+    ctl->StartClick();
+    ReadTicks(20);
+    files.writesLeft = 5000;
+    ReadTicks(200);
+    EXPECT_FALSE(ctl->IsReading());
+    EXPECT_EQ(view.closeRequests, 1);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(boxes.requests[0].text.endsWith(TrainingTexts().RecordingKept));
+    ctl->Close();
+    EXPECT_TRUE(ctl->Finish());
+    EXPECT_EQ(boxes.requests.size(), 1);
+
+    const QString ecg = sid + "ECG.bfd";
+    const QString rr = sid + "RR.bfd";
+    const qsizetype samples = Records(ecg);
+    const qsizetype beats = Records(rr);
+    EXPECT_EQ(samples + beats, files.written);
+    EXPECT_EQ(files.writesLeft, 0);
+    // The beat file never runs past the signal file.
+    EXPECT_LE(Record(rr, beats - 1).first, Record(ecg, samples - 1).first);
+    EXPECT_GT(Record(ecg, samples - 1).first, 10);
+}
+
+TEST_F(MonitorTest, DeviceSilentForTwoSecondsStopsWithOneBox)
+{
+    configure = [](FakeTrainingDevice& d) { d.unpluggedAt = 10; };
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording);
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        view.closeRequests = 0;
+        ASSERT_TRUE(ctl->Begin(sid, "05:00"));
+        if (recording)
+            ctl->StartClick();
+        ReadTicks(119); // the last sample came at 10 s; 1.9 s of silence
+        EXPECT_TRUE(ctl->IsReading());
+        EXPECT_TRUE(boxes.requests.isEmpty());
+        ReadTick();
+        EXPECT_FALSE(ctl->IsReading());
+        EXPECT_EQ(view.closeRequests, 1);
+        ReadTicks(50);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        const TTrainingCommonTexts& t = TrainingTexts();
+        EXPECT_EQ(boxes.requests[0].text,
+                  recording ? t.DeviceLost + "\r\n" + t.RecordingKept : t.DeviceLost);
+        ctl->Close();
+        EXPECT_EQ(ctl->Finish(), recording);
+        EXPECT_EQ(Records(sid + "ECG.bfd"), recording ? 10 * 512 : -1);
+    }
+}

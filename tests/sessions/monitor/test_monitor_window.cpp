@@ -1,16 +1,18 @@
 // The monitoring window over an accelerated ECG stream: detection, the live view, a
 // click, a recording with a picture taken for a look, and a stop; then a click and a
-// close before any sample.
+// close before any sample; then the built driver's pulse oximeter unplugged mid-recording.
 #include "sessions/AcceleratedDevice.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "plots/SignalPlot.h"
 #include "sessions/SessionRecords.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "shell/BFDFile.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace pulvex;
 
@@ -155,4 +159,50 @@ TEST_F(MonitorWindowTest, PulseOximeterFoundShowsItsScaleAndNoDetector)
     });
     EXPECT_FALSE(w.Execute(sid, "05:00"));
     EXPECT_EQ(DeviceKind, dtPPG);
+}
+
+// The program's own device objects over the built driver, whose simulated pulse oximeter is
+// unplugged two seconds into the recording: one box, the window closes itself, what was
+// recorded is kept, and the driver logged the loss once.
+TEST_F(MonitorWindowTest, UnpluggedDeviceStopsWithOneBoxAndKeepsTheRecording)
+{
+    QTemporaryDir appDir;
+    ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/qorvel_v3.so", appDir.filePath("qorvel_v3.so")));
+    // The driver writes its log into the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(appDir.path().toStdString());
+    ::setenv("QORVEL3_SIMULATOR", "speed=2,fault=unplug:5000", 1);
+    DeviceKind = dtPPG;
+    IsEmulationDevice = false;
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    {
+        TfmTrainingMon w; // the program's device objects, files and settings
+        SetAppDir(appDir.path());
+        QTimer::singleShot(200, &w, [&] { w.sbStart->click(); });
+        QTimer::singleShot(20000, &w, [&] {
+            ADD_FAILURE() << "the window did not close within 20 s";
+            w.close();
+        });
+        QElapsedTimer wall;
+        wall.start();
+        EXPECT_TRUE(w.Execute(sid, "05:00"));
+        // 2.5 s of stream at twice the speed, then 2 s of silence.
+        EXPECT_GT(wall.elapsed(), 3500);
+        EXPECT_FALSE(w.Timer1.isActive());
+    }
+    ASSERT_EQ(boxes.requests.size(), 1);
+    const TTrainingCommonTexts& t = TrainingTexts();
+    EXPECT_EQ(boxes.requests[0].text, t.DeviceLost + "\r\n" + t.RecordingKept);
+    TBFDMapping* ppg = OpenBFDMapping(sid + "PPG.bfd");
+    ASSERT_NE(ppg, nullptr);
+    EXPECT_GT(ppg->Count, 1000);
+    CloseBFDMapping(ppg);
+
+    QFile log(appDir.filePath("qorvel_v3_0.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("thread function error: FT_Read returned"), 1);
+    ::unsetenv("QORVEL3_SIMULATOR");
+    std::filesystem::current_path(previous);
+    SetAppDir(PULVEX_APP_DIR);
 }

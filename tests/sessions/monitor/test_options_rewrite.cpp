@@ -1,5 +1,7 @@
 #include "sessions/monitor/OptionsRewrite.h"
 
+#include "common/FullDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,4 +79,22 @@ TEST(OptionsRewrite, FileIsReplacedWholeAndNeverCreated)
     EXPECT_EQ(after.st_mode & 0777, 0640u);
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(OptionsRewrite, AFullDiskKeepsTheOptionsFile)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    const QString name = disk.Path() + QStringLiteral("/options.ini");
+    const QByteArray old("Lang=English\r\nDeviceType=ECG_QVL\r\n");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    disk.Fill();
+    EXPECT_FALSE(SetOptionsFileValue(name, QStringLiteral("DeviceType"), QStringLiteral("PPG")));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
 }

@@ -1,3 +1,4 @@
+#include "XlsBuilder.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/lang/LangTables.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pulvex;
 
@@ -220,6 +223,35 @@ TEST_F(LangFolderTest, WorkbooksLoadInNameOrderAndOtherFilesAreIgnored)
     EXPECT_EQ(GetLangText("k.all", "def"), "def");
     EXPECT_EQ(GetLangText("r.key", "def"), "def");
     EXPECT_EQ(GetLangText("g.key", "def"), "def");
+}
+
+TEST_F(LangFolderTest, DamagedWorkbooksAreSkippedAndTheOthersStillLoad)
+{
+    using namespace pulvex::xlstest;
+    const QString dir = MakeLangDir("top/prog/Language", {"dup_first"});
+    const QStringList strings = {"ID", "English", "bad.key", "bad"};
+    const QByteArray cells =
+        LabelSst(0, 0, 0) + LabelSst(0, 1, 1) + LabelSst(1, 0, 2) + LabelSst(1, 1, 3);
+    CompoundLayout layout;
+    QByteArray loop =
+        CompoundFile(WorkbookStream(strings + QStringList{QString(6000, 'x')}, cells), &layout);
+    Put32(loop, layout.fat + 4 * 3, 1);
+    WriteFile(dir + "b_loop.xls", loop);
+    WriteFile(dir + "c_cut.xls", CompoundFile(WorkbookStream(strings, cells)).chopped(100));
+    WriteFile(dir + "d_huge_text.xls",
+              CompoundFile(WorkbookStream({}, cells, Record(0xFC, U32(1) + U32(1) + U16(0xFFFF)))));
+    // Neither a FIFO nor an oversized file may hold the start-up.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "e_fifo.xls").constData(), 0600), 0);
+    QFile big(dir + "f_big.xls");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(64 << 20));
+    big.close();
+    WriteFile(dir + "language.ini", "Language=English");
+    Init();
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_EQ(GetLangText("Dup.Key", "def"), "first");
+    EXPECT_EQ(GetLangText("bad.key", "def"), "def");
+    EXPECT_EQ(LangTable().size(), 1);
 }
 
 TEST_F(LangFolderTest, InitialisingAgainReplacesTheTableAndFinalisingClearsIt)

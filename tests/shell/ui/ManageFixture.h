@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace pulvex::fixtures {
@@ -30,6 +31,8 @@ public:
     QStringList SessionFiles{"RR.bfd"};
     QDateTime StartTime;
     QStringList Calls;
+    // Runs as a session window opens: what is on disk then is what a crash keeps.
+    std::function<void(const QString& id)> AtOpen;
 
     int ChooseSeanceKind() override
     {
@@ -66,6 +69,8 @@ private:
     bool Record(const QString& what, const QString& id)
     {
         Calls << what;
+        if (AtOpen)
+            AtOpen(id);
         for (const QString& f : SessionFiles) {
             QFile file(id + f);
             if (file.open(QIODevice::WriteOnly))

@@ -243,3 +243,26 @@ TEST_F(ManageWindow, PastedDataGoesToTheRemoteParticipantAndItsFirstSeance)
     EXPECT_EQ(RecordValue(PatientID("REMOTE"), "Age"), "42");
     EXPECT_EQ(RecordValue(PatientID("REMOTE"), "Gender"), "M");
 }
+
+TEST_F(ManageWindow, ACardThatCannotBeWrittenIsReportedAndKeptForTheNextSave)
+{
+    Open();
+    FocusPatient("Белов И.");
+    const QString id = PatientID("Белов И.");
+    // Something other than a file where the record is rewritten: the write must fail.
+    ASSERT_TRUE(QFile::rename(id + "Info.txt", id + "Info.kept"));
+    ASSERT_TRUE(QDir().mkdir(id + "Info.txt"));
+    window->EAge->setText("48");
+    window->SaveChanges(false);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Не удалось сохранить карточку участника:"))
+        << boxes.requests[0].text.toStdString();
+
+    ASSERT_TRUE(QDir().rmdir(id + "Info.txt"));
+    ASSERT_TRUE(QFile::rename(id + "Info.kept", id + "Info.txt"));
+    window->SaveChanges(false);
+    EXPECT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(RecordValue(id, "Age"), "48");
+    EXPECT_EQ(RecordValue(id, "Surname"), "Белов Игорь Петрович");
+}

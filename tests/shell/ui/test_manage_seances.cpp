@@ -112,6 +112,40 @@ TEST_F(ManageWindow, RecordedSeanceStoresItsKindStartAndStatus)
     EXPECT_EQ(SeanceData(Seances()[0])->Status, "1");
 }
 
+TEST_F(ManageWindow, ACrashDuringASeanceKeepsTheCardEditsAndTheSeanceKind)
+{
+    Open();
+    OpenCourse("Белов И.");
+    struct Case {
+        int kind;
+        const char* dataType;
+        const char* nickName;
+    };
+    // A new nickname moves the participant's folder before the window opens.
+    const Case cases[] = {{2, "1", "Белов И. П."}, {1, "0", "Белов И. П."}, {3, "2", "Белов"}};
+    for (const Case& c : cases) {
+        const QString surname = QString("Белов %1").arg(c.kind);
+        window->ESurname->setText(surname);
+        window->ENickName->setText(c.nickName);
+        sessions.Kind = c.kind;
+        sessions.Records = true;
+        QString seanceAtOpen, kindAtOpen, surnameAtOpen;
+        sessions.AtOpen = [&](const QString& id) {
+            seanceAtOpen = id;
+            kindAtOpen = RecordValue(id, "DataType");
+            TDB db;
+            db.Open(DBDir);
+            surnameAtOpen = RecordValue(db.GetParentIDFromID(id), "Surname");
+        };
+        window->ActSeanceAdd->trigger();
+        EXPECT_EQ(kindAtOpen, c.dataType) << c.kind;
+        EXPECT_EQ(surnameAtOpen, surname) << c.kind;
+        EXPECT_TRUE(seanceAtOpen.startsWith(PatientID(c.nickName))) << seanceAtOpen.toStdString();
+        EXPECT_TRUE(QDir(seanceAtOpen).exists());
+    }
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
 TEST_F(ManageWindow, SessionButtonsFollowTheFilesOfTheFocusedSeance)
 {
     Open();

@@ -1,6 +1,9 @@
 #include "shell/ui/fmAboutPatient.h"
 
+#include "common/FileBytes.h"
+#include "common/FullDisk.h"
 #include "platform/core/MessageBoxes.h"
+#include "shell/Errors.h"
 #include "shell/Paths.h"
 #include "shell/ui/PasswordLock.h"
 
@@ -14,6 +17,8 @@
 using namespace pulvex;
 
 namespace {
+using test::ReadFileBytes;
+
 class PatientLock : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,4 +90,29 @@ TEST_F(PatientLock, ChangedPasswordOpensAlsoAfterARestart)
     EXPECT_EQ(QFile(AppDir + "Options.dat").size(), 0);
     TfmAboutPatient again;
     EXPECT_TRUE(Opens(again, ""));
+}
+
+TEST_F(PatientLock, AFailedPasswordWriteKeepsTheOldPasswordAfterARestart)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    SetAppDir(disk.Path());
+    {
+        TfmAboutPatient lock;
+        ChangeTo(lock, "31337", "old pass", "old pass");
+    }
+    const QByteArray old = ReadFileBytes(AppDir + "Options.dat");
+    ASSERT_EQ(old.size(), 16);
+    disk.Fill();
+    {
+        TfmAboutPatient lock;
+        const QString longer = "a much longer new password";
+        EXPECT_THROW(ChangeTo(lock, "old pass", longer, longer), EFileError);
+        // The new password is in force in memory only.
+        EXPECT_TRUE(Opens(lock, longer));
+    }
+    EXPECT_EQ(ReadFileBytes(AppDir + "Options.dat"), old);
+    TfmAboutPatient restarted;
+    EXPECT_TRUE(Opens(restarted, "old pass"));
+    EXPECT_FALSE(Opens(restarted, ""));
 }

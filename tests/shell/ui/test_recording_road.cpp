@@ -65,9 +65,9 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
     EXPECT_EQ(seance->Status, "1");
     EXPECT_EQ(seance->DataType, 1);
     const QString id = seance->ID;
-    // The new nickname is still only on the card: it moves the folder when the
-    // card is saved, at the latest when the program closes.
-    EXPECT_TRUE(id.contains("_Безымянный/Testblock")) << id.toStdString();
+    // The card was saved before the session window opened: the new nickname
+    // moved the folder then, and the seance was recorded in its new place.
+    EXPECT_TRUE(id.contains("_Ann/Testblock")) << id.toStdString();
     EXPECT_TRUE(QFile::exists(id + "PPG.bfd"));
     EXPECT_TRUE(QFile::exists(id + "RR.bfd"));
 
@@ -95,7 +95,7 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
     ASSERT_EQ(window->CourseTV->TopLevelCount(), 1);
     const TSeanceData* again = window->CourseTV->GetSeanceData(window->CourseTV->FocusedNode());
     ASSERT_TRUE(again);
-    const QString moved = QString(id).replace("_Безымянный/", "_Ann/");
+    const QString moved = id;
     EXPECT_EQ(again->ID, moved);
     EXPECT_FALSE(QDir(window->PatientTV->GetPatientData(ann)->ID).path().contains("Безымянный"));
     EXPECT_EQ(QDir(DBDir + "DATA").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);

@@ -1,0 +1,231 @@
+#include "sync/SyncCommands.h"
+
+#include "platform/core/DataFiles.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/RtlText.h"
+#include "shell/Database.h"
+#include "shell/InfoFile.h"
+#include "shell/Paths.h"
+#include "shell/SeanceData.h"
+#include "shell/lang/LangTables.h"
+#include "sync/SeanceArchive.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pulvex {
+
+namespace {
+
+QString LogText(const char* key)
+{
+    return GetLangText(QLatin1String(key), QString());
+}
+
+void Box(const SyncPorts& ports, MsgKind kind, const char* key)
+{
+    ShowMessage(kind, QString(), LogText(key), mbOK, ports.Owner);
+}
+
+QString Stamp(const SyncPorts& ports)
+{
+    const QDateTime now = ports.Now ? ports.Now() : QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+void CommonStart(const SyncPorts& ports)
+{
+    if (ports.SaveAll)
+        ports.SaveAll();
+    ports.ClearLog();
+    // Archives of health records: the folder is the user's alone.
+    const QString temp = SyncTempDir();
+    const int made = MakePrivateFolder(temp.chopped(1));
+    if (made != 0 && made != EEXIST)
+        throw ESyncError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                             .arg(temp, QString::fromLocal8Bit(std::strerror(made))));
+    MakeFolderPrivate(temp.chopped(1));
+}
+
+bool CheckEMails(const SyncPorts& ports, QString& patient, QString& doctor)
+{
+    patient = Trim(ports.PatientEMail());
+    doctor = Trim(ports.DoctorEMail());
+    if (!IsUsableEMail(patient)) {
+        Box(ports, MsgKind::Warning, "Sync.Log10");
+        return false;
+    }
+    if (!IsUsableEMail(doctor)) {
+        Box(ports, MsgKind::Warning, "Sync.Log11");
+        return false;
+    }
+    return true;
+}
+
+// Positions the seance set on the seance and writes one value into its record.
+bool StoreSeanceValue(const QString& seanceID, const QString& name, const QString& value)
+{
+    if (!Database)
+        return false;
+    TSeanceDBObject& s = *Database->Seance;
+    s.SetParentID(Database->GetParentIDFromID(seanceID));
+    if (!s.Find(seanceID))
+        return false;
+    s.SetValue(name, value);
+    return s.Update();
+}
+
+} // namespace
+
+QString SyncTempDir()
+{
+    return AppDir + QStringLiteral("TEMP/");
+}
+
+bool IsUsableEMail(const QString& address)
+{
+    return address.contains(QLatin1Char('@')) && address.contains(QLatin1Char('.'));
+}
+
+void SyncSendSeance(const SyncPorts& ports)
+{
+    CommonStart(ports);
+    TDataObject* node = ports.FocusedSeanceNode();
+    if (!node) {
+        Box(ports, MsgKind::Information, "Sync.Log18");
+        return;
+    }
+    auto* seance = dynamic_cast<TSeanceData*>(node);
+    if (!seance) {
+        Box(ports, MsgKind::Warning, "Sync.Log19");
+        return;
+    }
+    if (!seance->PatSyncDateTo.isEmpty()) {
+        Box(ports, MsgKind::Information, "Sync.Log20");
+        return;
+    }
+    QString patient, doctor;
+    if (!CheckEMails(ports, patient, doctor))
+        return;
+    if (seance->GUID.isEmpty()) {
+        seance->GUID = Database->Seance->Create_GUID();
+        StoreSeanceValue(seance->ID, QStringLiteral("GUID"), seance->GUID);
+    }
+    // The GUID names files in TEMP/: a stored one of another form never does.
+    if (!IsSeanceGUID(seance->GUID))
+        throw ESyncError(QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
+    ports.Log(ports.FocusedCaption());
+
+    ports.Log(QStringLiteral("\t") + LogText("Sync.Log15"));
+    const QString archive = SyncTempDir() + seance->GUID + QStringLiteral(".1");
+    QFile::remove(archive);
+    if (!PackSeanceArchive(seance->ID, archive))
+        return;
+
+    ports.Log(QStringLiteral("\t") + LogText("Sync.Log16"));
+    UploadFileChunks(archive, seance->GUID + QStringLiteral(".1"));
+    QFile::remove(archive);
+    ports.Log(QStringLiteral("\t") + LogText("Sync.Log17"));
+    QString result;
+    const bool registered = SyncPatUpload(seance->GUID, patient, doctor, result);
+    ports.Log(QStringLiteral("\t") + result);
+    if (registered) {
+        seance->PatSyncDateTo = Stamp(ports);
+        StoreSeanceValue(seance->ID, QStringLiteral("PatSyncDateTo"), seance->PatSyncDateTo);
+        if (ports.RepaintFocused)
+            ports.RepaintFocused();
+    }
+    ports.Log(QStringLiteral("=====================================\r\n"));
+}
+
+void SyncReceiveAnswers(const SyncPorts& ports)
+{
+    CommonStart(ports);
+    QString patient, doctor;
+    if (!CheckEMails(ports, patient, doctor))
+        return;
+    int n = 0;
+    if (!SyncGetRecordCount(doctor, patient, n, ports.Log))
+        return;
+    if (n == 0) {
+        Box(ports, MsgKind::Information, "Sync.Log12");
+        return;
+    }
+    // The list and the view are refreshed however the loop ends.
+    struct Refresh {
+        const SyncPorts& ports;
+        ~Refresh()
+        {
+            if (ports.FillCourse)
+                ports.FillCourse();
+            if (ports.EmptyResultsView)
+                ports.EmptyResultsView();
+        }
+    } refresh{ports};
+
+    TSeanceDBObject& seances = *Database->Seance;
+    const QString patientID = ports.CoursePatientID();
+    bool viewEmptied = false;
+    for (int i = 1; i <= n; ++i) {
+        QString guid;
+        if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
+            break;
+        if (!IsSeanceGUID(guid))
+            throw ESyncError(QStringLiteral("The service returned an invalid seance identifier \"%1\".")
+                                 .arg(guid));
+        seances.SetParentID(patientID);
+        QString seanceID;
+        for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {
+            if (seances.GetValue(QStringLiteral("GUID")) == guid) {
+                seanceID = seances.ID();
+                break;
+            }
+        }
+        if (seanceID.isEmpty()) {
+            ports.Log(QStringLiteral("\t") + LogText("Sync.Log13") + QStringLiteral(" ") + guid);
+            SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("absent"), i, n, ports.Log);
+            continue;
+        }
+        ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
+        const QString archive = SyncTempDir() + guid + QStringLiteral(".2");
+        DownloadFileChunks(guid + QStringLiteral(".2"), archive);
+        if (QFile::exists(archive)) {
+            // The view maps the seance's signal file: it lets go before files are replaced.
+            if (!viewEmptied && ports.EmptyResultsView) {
+                ports.EmptyResultsView();
+                viewEmptied = true;
+            }
+            QStringList skipped;
+            try {
+                UnpackSeanceArchive(archive, QDir(seanceID).absolutePath(), SyncTempDir(), &skipped);
+            } catch (...) {
+                QFile::remove(archive);
+                throw;
+            }
+            QFile::remove(archive);
+            for (const QString& name : skipped)
+                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") + name);
+            const QString info = seanceID + QStringLiteral("Info.txt");
+            if (QFile::exists(info)) {
+                QStringList lines;
+                LoadInfoFile(info, lines);
+                // A received Info.txt must not rename the seance's archives.
+                const QString storedGUID = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
+                if (!storedGUID.isEmpty() && !IsSeanceGUID(storedGUID))
+                    throw ESyncError(QStringLiteral("The received record holds an invalid identifier \"%1\".")
+                                         .arg(storedGUID));
+                InfoSetValue(lines, QStringLiteral("PatSyncDateFrom"), EscapeInfoValue(Stamp(ports)));
+                InfoSetValue(lines, QStringLiteral("PatSyncViewed"), QStringLiteral("0"));
+                SaveInfoFile(info, lines);
+            }
+        }
+        if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
+            break;
+    }
+}
+
+} // namespace pulvex

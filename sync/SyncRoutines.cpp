@@ -1,0 +1,150 @@
+#include "sync/SyncRoutines.h"
+
+#include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
+#include "shell/lang/LangTables.h"
+#include "sync/SyncClient.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace pulvex {
+
+namespace {
+
+QString LogText(const char* key)
+{
+    return GetLangText(QLatin1String(key), QString());
+}
+
+const QString Tab = QStringLiteral("\t");
+
+} // namespace
+
+bool IsSeanceGUID(const QString& guid)
+{
+    static const QRegularExpression form(QStringLiteral("^S[0-9A-Fa-f]{32}$"));
+    return form.match(guid).hasMatch();
+}
+
+bool UploadFileChunks(const QString& fileName, const QString& remoteName)
+{
+    auto client = CreateSyncClient();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESyncError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray chunk(SyncChunkSize, Qt::Uninitialized);
+    qint64 offset = 0;
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), SyncChunkSize);
+        if (got < 0)
+            throw ESyncError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        if (got == 0)
+            break;
+        if (got < chunk.size())
+            chunk.resize(got);
+        client->SendFileChunk(remoteName, chunk, offset);
+        offset += got;
+    }
+    return true;
+}
+
+void DownloadFileChunks(const QString& remoteName, const QString& fileName, qint64 limit)
+{
+    auto client = CreateSyncClient();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ESyncError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    qint64 offset = 0;
+    for (;;) {
+        const std::optional<QByteArray> data = client->ReceiveFileChunk(remoteName, offset, SyncChunkSize);
+        if (!data || data->isEmpty())
+            break;
+        // A longer array than asked for gives the chunk size.
+        const qint64 length = std::min<qint64>(data->size(), SyncChunkSize);
+        if (offset + length > limit)
+            throw ESyncError(QStringLiteral("The download of \"%1\" exceeds %2 MiB and was stopped.")
+                                 .arg(remoteName)
+                                 .arg(limit >> 20));
+        if (file.write(data->constData(), length) != length)
+            throw ESyncError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        offset += length;
+        if (length != SyncChunkSize)
+            break;
+    }
+    if (!file.flush())
+        throw ESyncError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+bool SyncGetRecordCount(const QString& doctor, const QString& patient, int& count,
+                        const SyncLogFn& log)
+{
+    auto client = CreateSyncClient();
+    log(Tab + LogText("Sync.Log1"));
+    bool success = false;
+    QString result;
+    client->CallOperation(QStringLiteral("PatGetRecCnt"), doctor, patient, QString(), QString(), 0,
+                          0, success, result);
+    if (!success) {
+        log(Tab + LogText("Sync.Log5") + QStringLiteral(" \r\n") + result);
+        return false;
+    }
+    count = StrToIntDef(result, -1);
+    if (count < 0) {
+        log(Tab + LogText("Sync.Log2") + QStringLiteral(" ") + result);
+        return false;
+    }
+    if (count == 0) {
+        log(Tab + LogText("Sync.Log3"));
+        return true;
+    }
+    log(Tab + LogText("Sync.Log4") + QStringLiteral(" ") + QString::number(count));
+    return true;
+}
+
+bool SyncGetSeance(const QString& doctor, const QString& patient, QString& guid, int i, int n,
+                   const SyncLogFn& log)
+{
+    auto client = CreateSyncClient();
+    log(Fmt(Tab + LogText("Sync.Log6"), i, n));
+    bool success = false;
+    QString result;
+    client->CallOperation(QStringLiteral("PatGetSes"), doctor, patient, QString(), QString(), 0, 0,
+                          success, result);
+    if (success) {
+        guid = result;
+        log(QStringLiteral("\tID: ") + guid);
+        return true;
+    }
+    log(Tab + LogText("Sync.Log7") + QStringLiteral(" \r\n") + result);
+    return false;
+}
+
+bool SyncUpdateSeanceStatus(const QString& doctor, const QString& patient, const QString& guid,
+                            const QString& status, int i, int n, const SyncLogFn& log)
+{
+    auto client = CreateSyncClient();
+    log(Fmt(Tab + LogText("Sync.Log8"), i, n));
+    bool success = false;
+    QString result;
+    client->CallOperation(QStringLiteral("PatUpdateSeanceStatus"), doctor, patient, guid, status, 0,
+                          0, success, result);
+    if (success) {
+        log(QStringLiteral("\tOK"));
+        return true;
+    }
+    log(Tab + LogText("Sync.Log9") + QStringLiteral(" \r\n") + result);
+    return false;
+}
+
+bool SyncPatUpload(const QString& guid, const QString& patient, const QString& doctor,
+                   QString& result)
+{
+    auto client = CreateSyncClient();
+    bool success = false;
+    client->CallOperation(QStringLiteral("PatUpload"), guid, patient, doctor, QString(), 0, 0,
+                          success, result);
+    return success;
+}
+
+} // namespace pulvex

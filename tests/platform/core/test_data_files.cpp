@@ -1,0 +1,148 @@
+#include "platform/core/DataFiles.h"
+
+#include "common/FileBytes.h"
+#include "common/FullDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pulvex;
+
+namespace {
+
+using test::FileMode;
+using test::ReadFileBytes;
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(test::WriteFileBytes(path, bytes)) << path.toStdString();
+}
+
+// A hang on a FIFO would stop the whole test program; the alarm turns it into a failure.
+struct HangGuard {
+    HangGuard() { ::alarm(20); }
+    ~HangGuard() { ::alarm(0); }
+};
+
+struct RootScope {
+    explicit RootScope(const QString& root) : Saved(PrivateRoot()) { SetPrivateRoot(root); }
+    ~RootScope() { SetPrivateRoot(Saved); }
+    QString Saved;
+};
+
+} // namespace
+
+TEST(WholeFile, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    const QString path = disk.Path() + "/Info.txt";
+    const QByteArray old(130, 'a');
+    Write(path, old);
+    disk.Fill();
+
+    // Every size: one that fits no page, one that needs many.
+    for (const qsizetype size : {1, 200, 20000}) {
+        QString error;
+        EXPECT_FALSE(WriteWholeFile(path, QByteArray(size, 'b'), &error)) << size;
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+        EXPECT_EQ(ReadFileBytes(path), old);
+    }
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"Info.txt"});
+
+    disk.Free();
+    EXPECT_TRUE(WriteWholeFile(path, QByteArray(20000, 'b')));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray(20000, 'b'));
+}
+
+TEST(WholeFile, NeverWritesThroughASymbolicLink)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/app";
+    const QString outside = dir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(root + "/DB/DATA/real"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    Write(outside + "/Info.txt", "victim");
+    RootScope scope(root);
+
+    // The last entry, a folder below the program folder, and the first temporary
+    // name a writer might use, each a link to the victim's place.
+    ASSERT_TRUE(QFile::link(outside + "/Info.txt", root + "/DB/DATA/real/Info.txt"));
+    ASSERT_TRUE(QFile::link(outside, root + "/DB/DATA/linked"));
+    ASSERT_TRUE(QFile::link(outside, root + "/DB/linkedDB"));
+    QString error;
+    EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/real/Info.txt", "new", &error));
+    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/linked/Info.txt", "new", &error));
+    EXPECT_TRUE(error.contains(root + "/DB/DATA/linked")) << error.toStdString();
+    EXPECT_FALSE(WriteWholeFile(root + "/DB/linkedDB/Info.txt", "new", &error));
+    EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/linked/fresh.txt", "new", &error));
+    EXPECT_NE(MakePrivateFolder(root + "/DB/DATA/linked/Student0001/"), 0);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/fresh.txt"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/Student0001"));
+
+    ASSERT_TRUE(QFile::link(outside + "/Info.txt", root + "/DB/DATA/real/badrr.dat.saving"));
+    EXPECT_TRUE(WriteWholeFile(root + "/DB/DATA/real/badrr.dat", "1\r\n", &error)) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(root + "/DB/DATA/real/badrr.dat"), "1\r\n");
+    EXPECT_EQ(ReadFileBytes(outside + "/Info.txt"), "victim");
+
+    // Outside the program folder the folders are the user's choice; the file
+    // itself is still never a link.
+    RootScope none{QString()};
+    EXPECT_TRUE(WriteWholeFile(root + "/DB/DATA/linked/other.txt", "ok", &error)) << error.toStdString();
+    EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/real/Info.txt", "new", &error));
+    EXPECT_EQ(ReadFileBytes(outside + "/Info.txt"), "victim");
+}
+
+TEST(WholeFile, RecordsAreTheOwnersAloneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    RootScope scope(dir.path());
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        const mode_t saved = ::umask(mask);
+        const QString folder = dir.path() + QString("/f%1").arg(mask);
+        const int made = MakePrivateFolder(folder + "/");
+        const bool written = WriteWholeFile(folder + "/Info.txt", "x");
+        Write(folder + "/old.txt", "old");
+        ::chmod(QFile::encodeName(folder + "/old.txt").constData(), 0644);
+        const bool rewritten = WriteWholeFile(folder + "/old.txt", "new");
+        ::umask(saved);
+        EXPECT_EQ(made, 0) << mask;
+        EXPECT_TRUE(written && rewritten) << mask;
+        EXPECT_EQ(FileMode(folder), 0700u) << mask;
+        EXPECT_EQ(FileMode(folder + "/Info.txt"), 0600u) << mask;
+        EXPECT_EQ(FileMode(folder + "/old.txt"), 0600u) << mask;
+        EXPECT_EQ(MakePrivateFolder(folder), EEXIST);
+    }
+    const QString laidOut = dir.path() + "/DB";
+    ASSERT_TRUE(QDir().mkpath(laidOut));
+    ::chmod(QFile::encodeName(laidOut).constData(), 0755);
+    EXPECT_TRUE(MakeFolderPrivate(laidOut));
+    EXPECT_EQ(FileMode(laidOut), 0700u);
+}
+
+TEST(DataFileReading, AFifoOrAFolderIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/badrr.dat";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    HangGuard guard;
+    QByteArray bytes("stale");
+    QString error;
+    EXPECT_FALSE(ReadRegularFile(fifo, bytes, &error));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_FALSE(ReadRegularFile(dir.path(), bytes, &error));
+    EXPECT_FALSE(ReadRegularFile(dir.path() + "/missing", bytes, &error));
+    EXPECT_EQ(OpenFileForWriting(fifo, &error), -1);
+    EXPECT_FALSE(WriteWholeFile(fifo, "x", &error));
+
+    Write(dir.path() + "/Info.txt", "BFD1.0");
+    EXPECT_TRUE(ReadRegularFile(dir.path() + "/Info.txt", bytes));
+    EXPECT_EQ(bytes, "BFD1.0");
+}
