@@ -7,7 +7,7 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "RichTextTestUtil.h"
-#include "common/NeedsTool.h"
+#include "common/Requirements.h"
 
 #include <QFile>
 #include <QProcess>
@@ -94,7 +94,7 @@ double WordLeft(const QString& bbox, const QString& word)
 // Structure as LibreOffice reads it: the list, the table's cells, the picture.
 TEST(RtfLibreOffice, ReadsTheListTableAndPicture)
 {
-    PULVEX_SKIP_UNLESS(Installed("soffice"), "LibreOffice (soffice) is not installed");
+    PULVEX_REQUIRE(Installed("soffice"), "LibreOffice (soffice) is not installed");
     QTextDocument doc;
     ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
     QTextCursor cur(&doc);
@@ -130,11 +130,10 @@ TEST(RtfLibreOffice, ReadsTheListTableAndPicture)
 // rows and pictures.
 TEST(RtfLibreOffice, PrintsDocumentsOnTheirPages)
 {
-    for (const char* tool : {"soffice", "pdfinfo", "pdftotext", "pdfimages"})
-        PULVEX_SKIP_UNLESS(Installed(tool), QString("%1 is not installed (LibreOffice or "
-                                                    "poppler-utils)")
-                                                .arg(tool)
-                                                .toStdString());
+    for (const char* tool : {"soffice", "pdfinfo", "pdftotext", "pdfimages"}) {
+        PULVEX_REQUIRE(Installed(tool),
+                       std::string(tool) + " is not installed (LibreOffice or poppler-utils)");
+    }
     QTemporaryDir dir;
 
     // A new document: formatting, Cyrillic, a table and a picture.

@@ -2,7 +2,7 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "RichTextTestUtil.h"
-#include "common/NeedsTool.h"
+#include "common/Requirements.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -270,7 +270,7 @@ TEST(RtfWriter, RewriteIsStable)
 // unrtf, an independent reader, sees the text, the Cyrillic letters and the table.
 TEST(RtfWriter, UnrtfReadsTheOutput)
 {
-    PULVEX_SKIP_UNLESS(QFile::exists("/usr/bin/unrtf"), "unrtf is not installed");
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/unrtf"), "unrtf is not installed");
     QTextDocument doc;
     ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
     QTextCursor cur(&doc);
