@@ -1,20 +1,50 @@
 #include "app/Startup.h"
 #include "app/SeanceWindowsWiring.h"
 
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
-#include "shell/ui/TextTree.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/ipc/FolderLock.h"
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "shell/Paths.h"
+#include "shell/TextTree.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace pulvex {
+
+namespace {
+ipc::TFolderLock DatabaseFolderLock;
+QTranslator* QtTranslator = nullptr;
+
+void RemoveQtTranslations()
+{
+    if (!QtTranslator)
+        return;
+    QCoreApplication::removeTranslator(QtTranslator);
+    delete QtTranslator;
+    QtTranslator = nullptr;
+}
+
+template <typename TWindow> void DestroyWindow(TWindow*& window)
+{
+    delete window;
+    window = nullptr;
+}
+} // namespace
 
 void InitializeModules()
 {
@@ -24,6 +54,41 @@ void InitializeModules()
     InitTextTree();
     InitPaths();
     InitTrainingCommon();
+    InstallQtTranslations();
+}
+
+bool InstallQtTranslations()
+{
+    RemoveQtTranslations();
+    // Qt's own texts (the standard buttons of the message boxes, the context menus
+    // of the edits) follow the interface language; English needs nothing.
+    if (LanguageName.compare(QStringLiteral("Russian"), Qt::CaseInsensitive) != 0)
+        return true;
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    QtTranslator = translator;
+    return true;
+}
+
+bool LockDatabaseFolder()
+{
+    QDir().mkpath(DBDir);
+    const auto result = DatabaseFolderLock.TryLock(
+        QFile::encodeName(QDir(DBDir).absolutePath()).toStdString());
+    if (result != ipc::TFolderLock::TResult::HeldElsewhere)
+        return true; // a folder that cannot be opened is the database's own error to tell
+    ShowMessage(MsgKind::Error, QString(),
+                SafeFormat(GetLangText("mf.msg.db_in_use",
+                                       QStringLiteral("С базой данных в папке \"%s\" уже работает "
+                                                      "другая копия программы. Эта копия "
+                                                      "будет закрыта.")),
+                           QDir::toNativeSeparators(DBDir)));
+    return false;
 }
 
 void CreateApplicationWindows()
@@ -43,15 +108,23 @@ void CreateApplicationWindows()
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
     HideUnreachableSeanceKinds();
+    // The results view asks for these by their globals: without them it would
+    // never warn about suspicious intervals.
+    fmSessionInvalidRR = new TfmSessionInvalidRR();
+    fmECGParameters = new TfmECGParameters();
+    fmIVGSetup = new TfmIVGSetup();
 }
 
 void FinalizeModules()
 {
-    delete fmTrainingMon;
-    fmTrainingMon = nullptr;
+    DestroyWindow(fmIVGSetup);
+    DestroyWindow(fmECGParameters);
+    DestroyWindow(fmSessionInvalidRR);
+    DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
-    delete fmMain;
-    fmMain = nullptr;
+    DestroyWindow(fmMain);
+    DatabaseFolderLock.Unlock();
+    RemoveQtTranslations();
     FinalizeTextTree();
     FinalizeLanguage();
 }

@@ -12,6 +12,11 @@ int main(int argc, char** argv)
     pulvex::SetMessageBoxes(&boxes);
     pulvex::InitializeModules();
     int rc = 1;
+    if (!pulvex::LockDatabaseFolder()) {
+        pulvex::FinalizeModules();
+        pulvex::SetMessageBoxes(nullptr);
+        return rc;
+    }
     try {
         pulvex::CreateApplicationWindows();
         pulvex::fmMain->show();

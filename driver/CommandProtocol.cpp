@@ -77,7 +77,7 @@ DEVINFO* QueryDevice(void* handle)
     const std::uint8_t command[] = {CMD_QUERYDEVICE};
     std::uint8_t reply[ReplyReadSize];
     DWORD received = 0;
-    if (!Exchange(cb, Fmt("Device %d QueryDevice error: ", index), command, sizeof command, reply,
+    if (!Exchange(cb, FormatInt("Device %d QueryDevice error: ", index), command, sizeof command, reply,
                   sizeof reply, received))
         return nullptr;
     if (DecodePairs(reply, received, reinterpret_cast<std::uint8_t*>(&cb->DevInfo),
@@ -109,7 +109,7 @@ CHANINFO* QueryChannel(void* handle, std::uint32_t channel)
     const std::uint8_t command[] = {CMD_QUERYCHANNEL, static_cast<std::uint8_t>(channel), 0x00};
     std::uint8_t reply[ReplyReadSize];
     DWORD received = 0;
-    if (!Exchange(cb, Fmt("Device %d QueryChannel error: ", index), command, sizeof command, reply,
+    if (!Exchange(cb, FormatInt("Device %d QueryChannel error: ", index), command, sizeof command, reply,
                   sizeof reply, received))
         return nullptr;
     CHANINFO& info = cb->ChanInfo[channel];
@@ -126,7 +126,7 @@ bool SendChannelMask(DEVCB* cb, int index, std::uint32_t mask)
                                     static_cast<std::uint8_t>((mask >> 8) & 0xFF)};
     std::uint8_t reply[MaskReplyReadSize];
     DWORD received = 0;
-    if (!Exchange(cb, Fmt("Device %d start error: ", index), command, sizeof command, reply,
+    if (!Exchange(cb, FormatInt("Device %d start error: ", index), command, sizeof command, reply,
                   sizeof reply, received))
         return false;
     if (received == 0) {

@@ -55,7 +55,7 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
     DWORD written = 0;
     if (FT_STATUS status = FT_Write(cb->UsbHandle, start, sizeof start, &written);
         status != FT_OK) {
-        LogText(Fmt("Device %d thread function error: FT_Write returned: ", index) +
+        LogText(FormatInt("Device %d thread function error: FT_Write returned: ", index) +
                 StatusText(status) + "\n");
         cb->Running = false;
         return;
@@ -63,7 +63,7 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
     LogPrintf("Device %d data thread function: start command send success\n", index);
 
     const std::string readFailed =
-        Fmt("Device %d thread function error: FT_Read returned: ", index);
+        FormatInt("Device %d thread function error: FT_Read returned: ", index);
     // An unplugged bridge fails at every poll, 100 times a second: the failure is logged
     // once and then once per interval while it lasts, so the log does not fill the disk.
     std::optional<std::chrono::steady_clock::time_point> failureLogged;
@@ -111,13 +111,13 @@ void DataThreadProc(std::stop_token stop, DEVCB* cb, int index)
 
 std::string ReadStatisticsLine(std::uint32_t delivered, std::uint32_t calls)
 {
-    std::string line = Fmt("- read %d data frames in ", static_cast<int>(delivered)) +
-                       Fmt("%d calls (efficiency ", static_cast<int>(calls));
+    std::string line = FormatInt("- read %d data frames in ", static_cast<int>(delivered)) +
+                       FormatInt("%d calls (efficiency ", static_cast<int>(calls));
     if (calls == 0)
         return line + "not measured)\n";
     // 64 bits: at 1000 frames/s the product passes 32 bits after 72 minutes.
     const std::uint64_t percent = (std::uint64_t{delivered} * 1000 / calls + 5) / 10;
-    return line + Fmt("%d%%)\n", static_cast<int>(percent));
+    return line + FormatInt("%d%%)\n", static_cast<int>(percent));
 }
 
 std::int32_t Start(void* handle, std::uint32_t mask)

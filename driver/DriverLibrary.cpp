@@ -82,9 +82,9 @@ DEVCB* OpenLocked(const char* serialNumber, int n)
     const DEVINFO& info = cb->DevInfo;
     // The name may fill all eight bytes without a terminator.
     std::string name(info.Name, strnlen(info.Name, sizeof info.Name));
-    LogText(Fmt("Device %d: Name ", n) + name + Fmt(", Version %d.", info.Version >> 8) +
-            Fmt("%02d, Date ", info.Version & 0xFF) + Fmt("%02d-", info.Day) +
-            Fmt("%02d-", info.Month) + Fmt("%04d\n", info.Year));
+    LogText(FormatInt("Device %d: Name ", n) + name + FormatInt(", Version %d.", info.Version >> 8) +
+            FormatInt("%02d, Date ", info.Version & 0xFF) + FormatInt("%02d-", info.Day) +
+            FormatInt("%02d-", info.Month) + FormatInt("%04d\n", info.Year));
     if (name != "QORVEL3") {
         LogPrintf("Device %d open error: unsupported device type\n", n);
         Close(cb);
@@ -123,7 +123,7 @@ DEVCB* OpenOne(const char* serialNumber)
                 continue;
             }
             serial[15] = '\0';
-            LogText(Fmt("Device %d serial number: ", static_cast<int>(i)) + serial + "\n");
+            LogText(FormatInt("Device %d serial number: ", static_cast<int>(i)) + serial + "\n");
             if (DEVCB* cb = OpenOne(serial))
                 return cb;
         }

@@ -44,7 +44,7 @@ int OpenLogFile(const char* fileName, int mode)
 
 } // namespace
 
-std::string Fmt(const char* format, int value)
+std::string FormatInt(const char* format, int value)
 {
     char text[256];
     int length = std::snprintf(text, sizeof text, format, value);
@@ -68,7 +68,7 @@ int LogAttach(std::string_view libraryFileName)
     auto dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
-    name += Fmt("_%d.log", index);
+    name += FormatInt("_%d.log", index);
     std::strncpy(slot.FileName, name.c_str(), sizeof slot.FileName - 1);
     ++SlotCount;
     return index;
@@ -138,7 +138,7 @@ int LogText(std::string_view text)
 
 int LogPrintf(const char* format, int value)
 {
-    return LogText(Fmt(format, value));
+    return LogText(FormatInt(format, value));
 }
 
 } // namespace qorvel

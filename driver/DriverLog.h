@@ -32,7 +32,7 @@ int LogPrintf(const char* format, int value);
 // Writes plain text (names and serial numbers go here, never into a format).
 int LogText(std::string_view text);
 
-// The format with one integer, as text.
-std::string Fmt(const char* format, int value);
+// The format with one integer, as text (printf rules: the driver's own formats only).
+std::string FormatInt(const char* format, int value);
 
 } // namespace qorvel

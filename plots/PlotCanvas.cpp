@@ -147,7 +147,8 @@ void PlotCanvas::removeHorizontalLine(int id)
 void PlotCanvas::setHorizontalLineValue(int id, double value)
 {
     auto it = m_hlines.find(id);
-    if (it == m_hlines.end() || !std::isfinite(value))
+    // The line under the user's hand follows the hand, not the program's refreshes.
+    if (it == m_hlines.end() || !std::isfinite(value) || m_dragLine == id)
         return;
     it->second.value = value;
     update();

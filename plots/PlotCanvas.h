@@ -55,6 +55,7 @@ public:
     // Horizontal lines, addressed by the id addHorizontalLine returns.
     int addHorizontalLine(const PlotHLine& line);
     void removeHorizontalLine(int id);
+    // Ignored while the user drags that line: the drag ends with its own value.
     void setHorizontalLineValue(int id, double value);
     void setHorizontalLineDraggable(int id, bool on);
     void setHorizontalLineVisible(int id, bool on);

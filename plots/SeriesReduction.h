@@ -4,18 +4,29 @@
 #include "plots/MinMaxPyramid.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace pulvex {
 
 // A read-only run of records, two floats each: time in seconds (non-decreasing), value.
+// The records may sit at any byte offset (a signal file's header has any length), so
+// they are loaded byte-wise; on the machines we build for that is a plain load.
 struct SeriesView {
-    const float* pairs = nullptr;
+    const void* pairs = nullptr;
     size_t count = 0;
 
-    double time(size_t i) const { return pairs[2 * i]; }
-    float value(size_t i) const { return pairs[2 * i + 1]; }
+    double time(size_t i) const { return FloatAt(2 * i); }
+    float value(size_t i) const { return FloatAt(2 * i + 1); }
     bool empty() const { return count == 0 || !pairs; }
+
+private:
+    float FloatAt(size_t k) const
+    {
+        float f;
+        std::memcpy(&f, static_cast<const unsigned char*>(pairs) + 4 * k, sizeof f);
+        return f;
+    }
 };
 
 // First record whose time is at or after t (count when none is).

@@ -36,28 +36,35 @@ SeriesView SignalPlot::view() const
 void SignalPlot::seriesChanged()
 {
     const SeriesView v = view();
-    if (m_source == Source::Live || v.empty())
-        m_pyramid.clear();
-    else
-        m_pyramid.build(v.pairs, v.count);
+    // A summary handed over with borrowed records stands; otherwise the plot makes its own.
+    const bool handed = m_source == Source::Borrowed && m_pyramid != &m_ownPyramid &&
+                        m_pyramid->count() == v.count;
+    m_ownPyramid.clear();
+    if (!handed) {
+        m_pyramid = &m_ownPyramid;
+        if (m_source != Source::Live && !v.empty())
+            m_ownPyramid.build(v.pairs, v.count);
+    }
     invalidateLayout();
     update();
     emit dataChanged();
 }
 
-void SignalPlot::setSeries(const float* pairs, size_t count)
+void SignalPlot::setSeries(const void* pairs, size_t count, const MinMaxPyramid* summary)
 {
     m_owned.clear();
     m_owned.shrink_to_fit();
     m_live.clear();
     m_borrowed = pairs;
     m_borrowedCount = pairs ? count : 0;
+    m_pyramid = summary ? summary : &m_ownPyramid;
     m_source = m_borrowedCount ? Source::Borrowed : Source::None;
     seriesChanged();
 }
 
 void SignalPlot::setSeries(std::vector<float> pairs)
 {
+    m_pyramid = &m_ownPyramid;
     m_borrowed = nullptr;
     m_borrowedCount = 0;
     m_live.clear();
@@ -87,7 +94,8 @@ void SignalPlot::appendPoint(double time, float value)
         m_borrowed = nullptr;
         m_borrowedCount = 0;
         m_owned.clear();
-        m_pyramid.clear();
+        m_ownPyramid.clear();
+        m_pyramid = &m_ownPyramid;
         m_source = Source::Live;
     }
     m_live.append(time, value);
@@ -192,8 +200,8 @@ bool SignalPlot::automaticValueRange(double& bottom, double& top) const
     const size_t a = LowerBoundTime(s, visibleStart());
     const size_t b = LowerBoundTime(s, visibleEnd());
     MinMax mm;
-    if (m_source != Source::Live && m_pyramid.count() == s.count) {
-        mm = m_pyramid.query(a, b);
+    if (m_source != Source::Live && m_pyramid->count() == s.count) {
+        mm = m_pyramid->query(a, b);
     } else {
         for (size_t i = a; i < b; ++i)
             mm.add(s.value(i));
@@ -275,6 +283,28 @@ void SignalPlot::setMarkerLabel(int index, const QString& label, const QColor& b
     m_markers[size_t(index)].label = label;
     m_markers[size_t(index)].labelBackground = background;
     update();
+}
+
+void SignalPlot::setMarkerLabeler(MarkerLabeler labeler)
+{
+    m_labeler = std::move(labeler);
+    update();
+}
+
+QString SignalPlot::markerLabel(int index, QColor* background) const
+{
+    QString label;
+    QColor color;
+    if (index >= 0 && index < int(m_markers.size())) {
+        const PlotMarker& m = m_markers[size_t(index)];
+        label = m.label;
+        color = m.labelBackground;
+        if (label.isEmpty() && m_labeler)
+            m_labeler(size_t(index), label, color);
+    }
+    if (background)
+        *background = color;
+    return label;
 }
 
 void SignalPlot::clearMarkers()
@@ -376,7 +406,7 @@ void SignalPlot::paintContent(QPainter& p, const QRectF& plot)
 void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s)
 {
     const int columns = std::max(1, int(plot.width()));
-    const MinMaxPyramid* pyr = m_source == Source::Live ? nullptr : &m_pyramid;
+    const MinMaxPyramid* pyr = m_source == Source::Live ? nullptr : m_pyramid;
     ReduceToColumns(s, pyr, visibleStart(), visibleWidth(), columns, m_columns);
     const AxisMap xm = xMap(), ym = valueMap();
     m_lines.clear();
@@ -419,6 +449,34 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
             m_lines.emplace_back(prevX, prevY, xm.toPixel(s.time(after)), y);
     }
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (m_style == SeriesStyle::Area) {
+        // The area under each column, as the sparse drawing fills it: in the colour of
+        // its points, and where they differ in the one that stands out (a suspicious or
+        // excluded interval stays visible at any zoom).
+        auto colorOf = [&](size_t i) {
+            return i < m_pointColors.size() && m_pointColors[i].isValid() ? m_pointColors[i]
+                                                                          : m_color;
+        };
+        for (int c = 0; c < columns; ++c) {
+            const ColumnSpan& col = m_columns[size_t(c)];
+            if (col.range.empty())
+                continue;
+            const double x = plot.left() + c + 0.5;
+            const double top = std::min(ym.toPixel(shown(col.range.min)),
+                                        ym.toPixel(shown(col.range.max)));
+            if (!(top < plot.bottom()))
+                continue;
+            QColor fill = colorOf(col.first);
+            for (size_t i = col.first + 1; i < col.last && i < m_pointColors.size(); ++i)
+                if (colorOf(i) != fill) {
+                    fill = colorOf(i);
+                    break;
+                }
+            fill.setAlpha(150);
+            p.setPen(QPen(fill, 1));
+            p.drawLine(QPointF(x, std::max(top, plot.top())), QPointF(x, plot.bottom()));
+        }
+    }
     p.setPen(QPen(m_color, 1));
     p.drawLines(m_lines.data(), int(m_lines.size()));
 }
@@ -433,21 +491,38 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
     if (m_style == SeriesStyle::Area) {
         // Antialiased neighbours would leave a light seam at every shared edge.
         p.setRenderHint(QPainter::Antialiasing, false);
+        // Segments of one colour in a row are filled as one polygon: the same
+        // pixels, a fraction of the rasteriser's work for a thousand beats.
         const double base = plot.bottom();
+        p.setPen(Qt::NoPen);
+        QPolygonF run;
+        QColor runColor;
+        auto fillRun = [&] {
+            if (run.size() > 1) {
+                run << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
+                QColor fill = runColor;
+                fill.setAlpha(150);
+                p.setBrush(fill);
+                p.drawPolygon(run);
+            }
+            run.clear();
+        };
         for (size_t i = first; i + 1 < last; ++i) {
             const float v1 = s.value(i), v2 = s.value(i + 1);
-            if (!std::isfinite(v1) || !std::isfinite(v2))
+            if (!std::isfinite(v1) || !std::isfinite(v2)) {
+                fillRun();
                 continue;
-            const double x1 = xm.toPixel(s.time(i)), x2 = xm.toPixel(s.time(i + 1));
-            QPolygonF poly;
-            poly << QPointF(x1, base) << QPointF(x1, ym.toPixel(shown(v1)))
-                 << QPointF(x2, ym.toPixel(shown(v2))) << QPointF(x2, base);
-            QColor fill = colorOf(i + 1);
-            fill.setAlpha(150);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawPolygon(poly);
+            }
+            const QColor c = colorOf(i + 1);
+            if (!run.isEmpty() && c != runColor)
+                fillRun();
+            if (run.isEmpty()) {
+                runColor = c;
+                run << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v1)));
+            }
+            run << QPointF(xm.toPixel(s.time(i + 1)), ym.toPixel(shown(v2)));
         }
+        fillRun();
         p.setBrush(Qt::NoBrush);
         p.setRenderHint(QPainter::Antialiasing, true);
     }
@@ -546,21 +621,32 @@ void SignalPlot::paintMarkers(QPainter& p, const QRectF& plot)
     p.setFont(m_markerFont);
     const QFontMetricsF fm(m_markerFont);
     double lastRight = -1e9;
+    QString made;
+    QColor madeBackground;
     for (size_t i = lo; i < hi; ++i) {
         const PlotMarker& m = m_markers[i];
-        if (m.label.isEmpty())
-            continue;
         const double x = std::floor(xm.toPixel(m.time)) + 7;
         if (x < lastRight + 3 || x > plot.right())
             continue;
-        const double w = fm.horizontalAdvance(m.label);
+        const QString* label = &m.label;
+        const QColor* background = &m.labelBackground;
+        if (label->isEmpty() && m_labeler) {
+            made.clear();
+            madeBackground = QColor();
+            m_labeler(i, made, madeBackground);
+            label = &made;
+            background = &madeBackground;
+        }
+        if (label->isEmpty())
+            continue;
+        const double w = fm.horizontalAdvance(*label);
         if (x + w < plot.left())
             continue;
         const QRectF box(x - 1, top + 2, w + 2, fm.height());
-        if (m.labelBackground.isValid())
-            p.fillRect(box, m.labelBackground);
+        if (background->isValid())
+            p.fillRect(box, *background);
         p.setPen(Qt::black);
-        p.drawText(QPointF(x, top + 2 + fm.ascent()), m.label);
+        p.drawText(QPointF(x, top + 2 + fm.ascent()), *label);
         lastRight = x + w;
     }
 }

@@ -8,6 +8,7 @@
 #include "plots/PlotCanvas.h"
 #include "plots/SeriesReduction.h"
 
+#include <functional>
 #include <vector>
 
 namespace pulvex {
@@ -25,10 +26,12 @@ public:
     explicit SignalPlot(QWidget* parent = nullptr);
 
     // ---- data ----
-    // Records of two floats (time in seconds, non-decreasing; value), shown in place:
-    // never copied, so the array must outlive the plot's use of it (until the next
-    // setSeries or clearSeries). Builds the min/max summary: O(count).
-    void setSeries(const float* pairs, size_t count);
+    // Records of two floats (time in seconds, non-decreasing; value) at any byte
+    // offset, shown in place: never copied, so the array must outlive the plot's use
+    // of it (until the next setSeries or clearSeries). Builds the min/max summary in
+    // one pass, O(count), unless the owner of the records hands its own summary of
+    // them, which must then outlive the plot's use as well.
+    void setSeries(const void* pairs, size_t count, const MinMaxPyramid* summary = nullptr);
     // The same for an array the plot keeps (small series such as an intervalogram).
     void setSeries(std::vector<float> pairs);
     void clearSeries();
@@ -81,6 +84,12 @@ public:
     void setMarker(int index, const PlotMarker& m);
     void setMarkerTime(int index, double time);
     void setMarkerLabel(int index, const QString& label, const QColor& background);
+    // Labels made when painted, for markers without a label of their own: a day of
+    // beats gets labels only where it is shown. Called with the marker's index.
+    using MarkerLabeler = std::function<void(size_t index, QString& label, QColor& background)>;
+    void setMarkerLabeler(MarkerLabeler labeler);
+    // The label marker index shows: its own, else the labeler's.
+    QString markerLabel(int index, QColor* background = nullptr) const;
     void clearMarkers();
     // Marker nearest to pixel column xPx within tolerancePx, -1 when none.
     int markerNear(double xPx, double tolerancePx = 3) const;
@@ -119,11 +128,12 @@ private:
     float shown(float v) const { return m_negated ? -v : v; }
 
     Source m_source = Source::None;
-    const float* m_borrowed = nullptr;
+    const void* m_borrowed = nullptr;
     size_t m_borrowedCount = 0;
     std::vector<float> m_owned;
     LiveSeriesBuffer m_live;
-    MinMaxPyramid m_pyramid;
+    MinMaxPyramid m_ownPyramid;
+    const MinMaxPyramid* m_pyramid = &m_ownPyramid; // the summary in use
     std::vector<ColumnSpan> m_columns; // reused by every paint
     std::vector<QLineF> m_lines;
 
@@ -139,6 +149,7 @@ private:
 
     std::vector<PlotMarker> m_markers;
     bool m_markersSorted = true;
+    MarkerLabeler m_labeler;
     bool m_intervalArrows = false;
     bool m_markersDraggable = false;
     double m_markerTolerance = 3;

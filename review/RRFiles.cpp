@@ -105,8 +105,9 @@ bool WriteRRFile(const QString& sessionID, const RRList& list, TDB* db,
         const float interval = float(next - double(list[i].Rtime));
         ok = writeRecord(h, interval, float(double(list[i].Rtime) * 0.001));
     }
+    ok = FlushBFDFile(h) && ok;
     ok = ::fsync(h) == 0 && ok;
-    CloseBFDFile(h);
+    ok = CloseBFDFile(h) && ok;
     if (!ok)
         RemoveIfExists(written);
     return ok;

@@ -12,6 +12,7 @@
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "shell/lang/LangTables.h"
+#include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
 
 #include <QApplication>
@@ -47,9 +48,15 @@ QString Lang(const char* key, const QString& def)
     return GetLangText(QLatin1String(key), def);
 }
 
-QString IntervalLabel(int number, double intervalMs)
+// `ms` is the translated unit, looked up once for all the beats.
+QString IntervalLabel(int number, double intervalMs, const QString& ms)
 {
-    return QStringLiteral("%1 (%2 мс)").arg(number).arg(RoundHalfEven(intervalMs));
+    return QStringLiteral("%1 (%2 %3)").arg(number).arg(RoundHalfEven(intervalMs)).arg(ms);
+}
+
+QString MillisecondsUnit()
+{
+    return Lang("svf.unit.ms", QStringLiteral("мс"));
 }
 
 QDoubleSpinBox* MakeScaleEdit(QWidget* parent, double value)
@@ -85,7 +92,9 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
 
-    sPageControl1 = new QTabWidget(this);
+    auto* pages = new TGuardedTabWidget(this);
+    pages->PageChanging = [this](int index) { return sPageControl1PageChanging(index); };
+    sPageControl1 = pages;
     sTabSheet1 = new QWidget;
     tsSpectrum = new QWidget;
     tsHist = new QWidget;
@@ -181,6 +190,13 @@ void TfmSignalsview::BuildSignalTab()
     Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
     Chart1->setTitle(QStringLiteral("ЭКГ"));
     Chart1->addHorizontalLine({0, QColor(128, 128, 128), 1, false, true});
+    Chart1->setMarkerLabeler([this](size_t i, QString& label, QColor& background) {
+        const RRList& l = Model.RRList;
+        if (i + 1 >= l.size())
+            return;
+        label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime, MillisecondsUnit());
+        background = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
+    });
     Chart1->setMinimumHeight(220);
 
     ScrollBar1 = new QScrollBar(Qt::Horizontal, sTabSheet1);
@@ -265,13 +281,9 @@ void TfmSignalsview::BuildSignalTab()
         IsDown = true;
         Model.MovedRR = index;
         Model.MoveBeat(index, float(time * 1000));
-        const RRList& l = Model.RRList;
-        // Labels of both intervals at the moving beat follow it.
-        for (int i : {index - 1, index})
-            if (i >= 0 && i + 1 < int(l.size()))
-                Chart1->setMarkerLabel(
-                    i, IntervalLabel(i + 1, double(l[size_t(i + 1)].Rtime) - l[size_t(i)].Rtime),
-                    l[size_t(i)].IsBad ? kExcludedLabel : kIntervalLabel);
+        // The labels of both intervals at the moving beat are made from the beats
+        // when painted, so they follow it.
+        Chart1->update();
     });
     connect(Chart1, &SignalPlot::markerDragFinished, this, [this](int, double) {
         IsDown = false;
@@ -290,6 +302,7 @@ void TfmSignalsview::BuildSignalTab()
 
 void TfmSignalsview::TranslateTexts()
 {
+    TranslateECGTexts();
     N1->setText(Lang("svf.pm1", N1->text()));
     N2->setText(Lang("svf.pm2", N2->text()));
     N3->setText(Lang("svf.pm3", N3->text()));
@@ -318,6 +331,7 @@ void TfmSignalsview::TranslateTexts()
     retitle(tsHist, "svf.tab3.hist");
     retitle(tsECGResults, "svf.tab5.stat");
     retitle(tsintIndexes, "svf.tab4.int_ind");
+    retitle(tsAtlas, "SV.Tab.Atlas");
     if (m_tabs.Music)
         retitle(tsMusic, "Music.Tab");
 
@@ -336,6 +350,15 @@ void TfmSignalsview::TranslateTexts()
     sIntIndexesFmt_Aging = Lang("svf.intind.fmt4", QString());
 }
 
+void TfmSignalsview::TranslateECGTexts()
+{
+    sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
+    sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
+    sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
+    sbInvertECG->setToolTip(Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
+    Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+}
+
 // ---- sessions ----
 
 void TfmSignalsview::SetSessionView(const QString& sessionID)
@@ -343,12 +366,7 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
     float minimum = float(seMin->value()), maximum = float(seMax->value());
     const TDataViewType type = Model.SetSessionView(sessionID, minimum, maximum);
     if (type == dvtECG) {
-        sLabel2->setText(Lang("svf.rr.l1", QStringLiteral("ЭКГ, минимум")));
-        sLabel3->setText(Lang("svf.rr.l2", QStringLiteral("ЭКГ, максимум")));
-        sbInvertECG->setText(Lang("svf.rr.btn1", QStringLiteral("Инверт. ЭКГ")));
-        sbInvertECG->setToolTip(
-            Lang("svf.rr.btn1.hint", QStringLiteral("Отобразить зеркально ЭКГ")));
-        Chart1->setTitle(Lang("svf.rr.chart1.tt", QStringLiteral("ЭКГ")));
+        TranslateECGTexts();
     } else if (type == dvtPPG) {
         sLabel2->setText(Lang("svf.rr.l1.ppg", sLabel2->text()));
         sLabel3->setText(Lang("svf.rr.l2.ppg", sLabel3->text()));
@@ -372,7 +390,7 @@ void TfmSignalsview::SetSessionID(const QString& sessionID)
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
-    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount());
+    Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
 }
@@ -444,18 +462,15 @@ void TfmSignalsview::ApplyIVGLimits(const TIVGLimits& limits)
 void TfmSignalsview::ShowAnalysis(const TSignalsViewModel& view)
 {
     const RRList& l = view.RRList;
+    // Only the marker times for a whole day of beats; the labels are made for the
+    // few markers a paint shows.
     std::vector<PlotMarker> markers(l.size());
     std::vector<PlotBand> bands;
     for (size_t i = 0; i < l.size(); ++i) {
         PlotMarker& m = markers[i];
         m.time = double(l[i].Rtime) / 1000;
-        if (i + 1 < l.size()) {
-            m.label = IntervalLabel(int(i + 1), double(l[i + 1].Rtime) - l[i].Rtime);
-            m.labelBackground = l[i].IsBad ? kExcludedLabel : kIntervalLabel;
-            if (l[i].IsYellow)
-                bands.push_back(
-                    {Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
-        }
+        if (i + 1 < l.size() && l[i].IsYellow)
+            bands.push_back({Qt::Vertical, m.time, double(l[i + 1].Rtime) / 1000, kSuspiciousSpan});
     }
     Chart1->setMarkers(std::move(markers));
     Chart1->setBands(std::move(bands));
@@ -666,23 +681,23 @@ int TfmSignalsview::Exec(QDialog& dialog)
 
 // ---- tabs ----
 
+bool TfmSignalsview::sPageControl1PageChanging(int index)
+{
+    if (!Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) || !fmSessionInvalidRR)
+        return true;
+    fmSessionInvalidRR->Prepare(
+        Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
+        Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
+        Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
+    Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
+    if (Model.IgnoreInvalidRR)
+        return true;
+    sPageControl1->setCurrentIndex(0);
+    return false;
+}
+
 void TfmSignalsview::sPageControl1Change(int index)
 {
-    if (m_pageGuard)
-        return;
-    if (Model.NeedsInvalidRRWarning(index == 0, CanMonitorInvalidRR) && fmSessionInvalidRR) {
-        fmSessionInvalidRR->Prepare(
-            Lang("svf.artefacts.caption", QString()), Model.InvalidRRWarningText(),
-            Lang("svf.artefacts.btn1", QStringLiteral("Вернуться к редактированию")),
-            Lang("svf.artefacts.btn2", QStringLiteral("Принять, как есть")));
-        Model.IgnoreInvalidRR = Exec(*fmSessionInvalidRR) == mrYes;
-        if (!Model.IgnoreInvalidRR) {
-            m_pageGuard = true;
-            sPageControl1->setCurrentIndex(0);
-            m_pageGuard = false;
-            index = 0;
-        }
-    }
     m_lastPage = index;
 }
 

@@ -129,6 +129,8 @@ public:
     void sbInvertECGClick();
     void Chart3MouseDown(double x);
     void sbIVGZoomClick();
+    // Leaving the signal tab with suspicious intervals asks first; false refuses.
+    bool sPageControl1PageChanging(int index);
     void sPageControl1Change(int index);
 
     // TResultsDisplay: the signal chart and the intervalogram.
@@ -139,6 +141,8 @@ public:
 private:
     void BuildSignalTab();
     void TranslateTexts();
+    // The signal panel's texts for an ECG; a pulse wave's replace some of them.
+    void TranslateECGTexts();
     void SetupScrollBar();
     void ApplyTimeWindow(double start);
     void UpdateTabs();
@@ -149,7 +153,6 @@ private:
     TViewTabs m_tabs;
     std::set<QWidget*> m_hosted;
     int m_lastPage = 0;
-    bool m_pageGuard = false;
 };
 
 extern TfmSignalsview* fmSignalsView;

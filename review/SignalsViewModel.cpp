@@ -25,13 +25,11 @@ bool SoundTime(double seconds)
     return std::fabs(seconds) <= kMaxFileSeconds; // false for NaN
 }
 
-bool SoundSignal(const TBFDMapping& m)
+// Judged from the summary's pass: no pass of its own over a day of records.
+bool SoundSignal(const MinMaxPyramid& summary)
 {
-    const float* pairs = m.Samples();
-    bool sound = true;
-    for (qsizetype i = 0; i < m.Count; ++i)
-        sound &= SoundTime(pairs[2 * i]);
-    return sound;
+    const MinMax times = summary.timeRange();
+    return !summary.timeNaN() && !times.empty() && SoundTime(times.min) && SoundTime(times.max);
 }
 
 bool SoundBeats(const RRList& list)
@@ -56,10 +54,10 @@ void TSignalsViewModel::FSetModified(bool v)
         emit modifiedChanged(v);
 }
 
-const float* TSignalsViewModel::SignalPairs() const
+const void* TSignalsViewModel::SignalPairs() const
 {
     if (m_mapping)
-        return m_mapping->Samples();
+        return m_mapping->Records;
     return m_flatLine.empty() ? nullptr : m_flatLine.data();
 }
 
@@ -154,7 +152,7 @@ bool TSignalsViewModel::SetSessionID(const QString& sessionID)
     Recalculate();
     if (!DamagedFiles.isEmpty())
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("svf.err.damaged"),
+                    SafeFormat(GetLangText(QStringLiteral("svf.err.damaged"),
                                     QStringLiteral("Файл повреждён, его данные не показаны:\r\n%s")),
                         DamagedFiles.join(QStringLiteral("\r\n"))),
                     mbOK, this);
@@ -178,7 +176,10 @@ void TSignalsViewModel::LoadSignalFile(const QString& name)
         CloseSignal();
         return;
     }
-    if (!SoundSignal(*m_mapping)) {
+    // The summary of the records, in place: built once for the file, it is also what
+    // the charts draw from.
+    m_summary.build(m_mapping->Records, size_t(m_mapping->Count));
+    if (!SoundSignal(m_summary)) {
         CloseSignal();
         DamagedFiles << PrevSessionID + name;
         return;
@@ -193,6 +194,7 @@ void TSignalsViewModel::LoadSignalFile(const QString& name)
 
 void TSignalsViewModel::CloseSignal()
 {
+    m_summary.clear();
     if (m_mapping) {
         CloseBFDMapping(m_mapping);
         m_mapping = nullptr;

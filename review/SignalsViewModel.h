@@ -6,6 +6,7 @@
 #include "review/ResultsDisplay.h"
 #include "review/SessionRecords.h"
 #include "review/SignalWindow.h"
+#include "plots/MinMaxPyramid.h"
 #include "review/analysis/IntervalogramDisplay.h"
 
 #include <QObject>
@@ -52,8 +53,12 @@ public:
     bool FIsModified() const { return m_modified; }
     void FSetModified(bool v);
 
-    // ---- the signal on show: (time s, value) pairs, read in place ----
-    const float* SignalPairs() const;
+    // ---- the signal on show: (time s, value) float pairs at any byte offset,
+    // read in place from the mapped file ----
+    const void* SignalPairs() const;
+    // The min/max summary of the mapped signal, built in the one pass that also
+    // checks its times (null without a signal file); charts borrow it.
+    const MinMaxPyramid* SignalSummary() const { return m_mapping ? &m_summary : nullptr; }
     size_t SignalCount() const;
     // The mapped signal file while a session shows one (null otherwise); the
     // re-detection reads it from here, since the view holds the file's lock.
@@ -116,6 +121,7 @@ private:
 
     bool m_modified = false;
     TBFDMapping* m_mapping = nullptr;
+    MinMaxPyramid m_summary;
     std::vector<float> m_flatLine; // the zero line of a session without a signal file
     std::vector<TResultsDisplay*> m_displays;
     QPointer<TDB> m_watched;

@@ -8,9 +8,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev
+  qt6-translations-l10n
   libgtest-dev libgmock-dev
   libftdi1-dev libusb-1.0-0-dev
   librtmidi-dev libasound2-dev
+  libfluidsynth-dev timgm6mb-soundfont
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
@@ -25,6 +27,13 @@ TEST_PACKAGES=(
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
+  # A dummy JACK server gives the MIDI loopback test a real port. jackd1 only where
+  # no JACK is installed: a desktop's jackd2 (or its library) is never replaced.
+  if ! command -v jackd >/dev/null 2>&1 \
+     && ! dpkg-query -W -f='${Status}' jackd2 2>/dev/null | grep -q "install ok installed" \
+     && ! dpkg-query -W -f='${Status}' libjack-jackd2-0 2>/dev/null | grep -q "install ok installed"; then
+    PACKAGES+=(jackd1)
+  fi
 fi
 
 missing=()

@@ -202,6 +202,25 @@ void TSessionController::CloseSessionFiles()
     m_dhRR = -1;
 }
 
+bool TSessionController::FlushSessionFiles()
+{
+    if (!m_env.Files)
+        return true;
+    // Both flush whatever the other did; the first failure is the one told.
+    bool ok = true;
+    if (m_dhECG >= 0 && !m_env.Files->Flush(m_dhECG)) {
+        ok = false;
+        if (!FileFailed())
+            m_failedFile = m_ecgFile;
+    }
+    if (m_dhRR >= 0 && !m_env.Files->Flush(m_dhRR)) {
+        ok = false;
+        if (!FileFailed())
+            m_failedFile = m_rrFile;
+    }
+    return ok;
+}
+
 bool TSessionController::WriteSignal(float t, float value)
 {
     if (!m_env.Files)
@@ -243,7 +262,7 @@ bool TSessionController::DeviceWentSilent(bool readAny)
 void TSessionController::StopOnFileFailure(bool recording)
 {
     if (FileFailed())
-        StopOnFailure(Fmt(TrainingTexts().FileError, QDir::toNativeSeparators(m_failedFile)),
+        StopOnFailure(SafeFormat(TrainingTexts().FileError, QDir::toNativeSeparators(m_failedFile)),
                       recording);
 }
 

@@ -81,6 +81,9 @@ protected:
     // either could not be made: neither is kept open and FileFailed() says which.
     bool OpenSessionFiles(const QString& prefix);
     void CloseSessionFiles();
+    // The read tick's records go to the files; false (and FileFailed() says which)
+    // when a write failed.
+    bool FlushSessionFiles();
     // The signal record of a recorded sample; false once a file failed.
     bool WriteSignal(float t, float value);
     // Frees the device after closing what is still open.

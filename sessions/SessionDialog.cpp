@@ -6,6 +6,7 @@
 #include "sessions/TrainingDevices.h"
 #include "shell/Database.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -151,7 +152,14 @@ QWidget* TSessionDialog::BuildHeader(bool gaugeStretches)
     bf.setBold(true);
     sbStart->setFont(bf);
     sbStart->setAutoDefault(false);
-    connect(sbStart, &QPushButton::clicked, this, [this] { SessionController().StartClick(); });
+    connect(sbStart, &QPushButton::clicked, this, [this] {
+        // A double click would start and at once stop a recording.
+        if (m_lastStartClick.isValid() &&
+            m_lastStartClick.elapsed() < QApplication::doubleClickInterval())
+            return;
+        m_lastStartClick.start();
+        SessionController().StartClick();
+    });
     h->addWidget(sbStart);
     bSetup = new QToolButton(header);
     bSetup->setMinimumHeight(46);

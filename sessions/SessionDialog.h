@@ -7,6 +7,7 @@
 #include "sessions/SessionController.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -102,6 +103,7 @@ protected:
     bool m_refreshing = false;
 
 private:
+    QElapsedTimer m_lastStartClick;
     QWidget* BuildHeader(bool gaugeStretches);
     QFrame* BuildSetupPanel();
 };

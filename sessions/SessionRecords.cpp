@@ -15,10 +15,14 @@ bool TBFDSessionFiles::Write(int handle, float value, float time)
     return WriteBFDRecord(handle, value, time);
 }
 
+bool TBFDSessionFiles::Flush(int handle)
+{
+    return FlushBFDFile(handle);
+}
+
 bool TBFDSessionFiles::Close(int handle)
 {
-    CloseBFDFile(handle);
-    return true;
+    return CloseBFDFile(handle);
 }
 
 TPatientSettings::TPatientSettings(TDB** db) : m_db(db) {}

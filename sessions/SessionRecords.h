@@ -11,6 +11,7 @@ class TBFDSessionFiles : public ISessionFiles {
 public:
     int Create(const QString& seanceID, const QString& fileName) override;
     bool Write(int handle, float value, float time) override;
+    bool Flush(int handle) override;
     bool Close(int handle) override;
 };
 

@@ -10,12 +10,12 @@ namespace pulvex {
 
 void CreateSessionWindows()
 {
-    fmTrainingType = new TfmTrainingType();
     fmSesDuration = new TfmSesDuration();
-    fmSesDurationMon = new TfmSesDurationMon();
     // Before the training window, which hands it to its controller.
     fmSesMessage = new TfmSesMessage();
+    fmTrainingType = new TfmTrainingType();
     fmTraining = new TfmTraining();
+    fmSesDurationMon = new TfmSesDurationMon();
 }
 
 void DestroySessionWindows()

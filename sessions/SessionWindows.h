@@ -3,7 +3,7 @@
 // main window (the options are read by then) and freed at the end.
 namespace pulvex {
 
-// fmTrainingType, fmSesDuration, fmSesDurationMon, fmSesMessage, fmTraining.
+// fmSesDuration, fmSesMessage, fmTrainingType, fmTraining, fmSesDurationMon.
 void CreateSessionWindows();
 void DestroySessionWindows();
 

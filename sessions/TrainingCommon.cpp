@@ -67,7 +67,7 @@ const TTrainingCommonTexts& TrainingTexts()
 
 QString FormatSessionCaption(int n)
 {
-    return Fmt(TrainingTexts().SesCaption1, n, 6) + QStringLiteral(" - ") +
+    return SafeFormat(TrainingTexts().SesCaption1, n, 6) + QStringLiteral(" - ") +
            TrainingTexts().SesCaption3;
 }
 
@@ -83,7 +83,7 @@ QString FormatRRPulse(float rr)
 {
     const double a = double(rr) * 1000.0;
     if (a > 0)
-        return Fmt(TrainingTexts().RRChartTT, qint64(RoundHalfEven(a)),
+        return SafeFormat(TrainingTexts().RRChartTT, qint64(RoundHalfEven(a)),
                    qint64(RoundHalfEven(60000.0 / a)));
     return QStringLiteral(" ");
 }

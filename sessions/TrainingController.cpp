@@ -316,6 +316,8 @@ void TTrainingController::ReadTick()
         }
     }
 
+    // One write per tick: a crash loses at most this tick's samples.
+    FlushSessionFiles();
     if (FileFailed()) {
         StopOnFileFailure(true);
         return;

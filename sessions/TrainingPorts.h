@@ -21,12 +21,15 @@ struct TTrainingDeviceAccess {
 };
 
 // The session's signal and RR files. A handle below 0 is none; writes to it fail.
-// Close is false when what was written could not all reach the disk.
+// Writes may wait in memory until Flush, which the controller calls once per read
+// tick; a failed write shows at the latest in that Flush. Close is false when what
+// was written could not all reach the disk.
 class ISessionFiles {
 public:
     virtual ~ISessionFiles() = default;
     virtual int Create(const QString& seanceID, const QString& fileName) = 0;
     virtual bool Write(int handle, float value, float time) = 0;
+    virtual bool Flush(int /*handle*/) { return true; }
     virtual bool Close(int handle) = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -57,11 +58,18 @@ void TfmSesDurationMon::SESessionDurationChange()
         SESessionDuration->setText(s);
         SESessionDuration->setCursorPosition(pos);
     }
+    // A recording of no length would be stored as an empty seance.
+    sButton1->setEnabled(!IsZeroLength());
+}
+
+bool TfmSesDurationMon::IsZeroLength() const
+{
+    return NormalizeMinSecText(EditText()) == QStringLiteral("00:00");
 }
 
 bool TfmSesDurationMon::Execute(QString& Time)
 {
-    if (exec() != QDialog::Accepted)
+    if (exec() != QDialog::Accepted || IsZeroLength())
         return false;
     Time = NormalizeMinSecText(EditText());
     return true;

@@ -16,7 +16,8 @@ class TfmSesDurationMon : public QDialog {
     Q_OBJECT
 public:
     explicit TfmSesDurationMon(QWidget* parent = nullptr);
-    // True when the user continued; then Time holds the length as "mm:ss".
+    // True when the user continued; then Time holds the length as "mm:ss", never
+    // "00:00": Continue stays disabled for a zero length.
     bool Execute(QString& Time);
 
     QLineEdit* SESessionDuration;
@@ -27,6 +28,7 @@ public:
 private:
     void SESessionDurationChange();
     QString EditText() const;
+    bool IsZeroLength() const;
 };
 
 extern TfmSesDurationMon* fmSesDurationMon;

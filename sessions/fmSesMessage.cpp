@@ -68,7 +68,7 @@ void TfmSesMessage::CountdownStep()
 {
     --m_tag;
     if (m_tag > 0) {
-        L2->setText(Fmt(fmtMsg, m_tag));
+        L2->setText(SafeFormat(fmtMsg, m_tag));
         return;
     }
     Timer1.stop();

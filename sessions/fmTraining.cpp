@@ -130,8 +130,8 @@ void TfmTraining::BuildBody(QHBoxLayout* body)
     });
     m_threshLine2 = ChartBarRR->addHorizontalLine(line);
     auto* side = new QVBoxLayout();
-    m_flowersHeading = new QLabel(tsMedia);
-    m_flowersHeading->setAlignment(Qt::AlignCenter);
+    sLabelFX12 = new QLabel(tsMedia);
+    sLabelFX12->setAlignment(Qt::AlignCenter);
     LFlowersCnt = new QLabel(QStringLiteral("0"), tsMedia);
     LFlowersCnt->setAlignment(Qt::AlignCenter);
     QFont big = LFlowersCnt->font();
@@ -139,7 +139,7 @@ void TfmTraining::BuildBody(QHBoxLayout* body)
     big.setBold(true);
     LFlowersCnt->setFont(big);
     LFlowersCnt->setStyleSheet(QStringLiteral("color: rgb(180, 20, 50);"));
-    side->addWidget(m_flowersHeading);
+    side->addWidget(sLabelFX12);
     side->addWidget(LFlowersCnt);
     side->addWidget(ChartBarRR, 1);
     media->addWidget(PaintBox1, 0, 0);
@@ -180,7 +180,8 @@ void TfmTraining::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
     edtScaleMin->hide();
     edtScaleMax->hide();
     edtScaleInterval = MakeSpin(m_scaleGroup, 0.5, 120, 1, 0.5);
-    sf->addRow(new QLabel(m_scaleGroup), edtScaleInterval);
+    sLabelFX4 = new QLabel(m_scaleGroup);
+    sf->addRow(sLabelFX4, edtScaleInterval);
     v->addWidget(m_scaleGroup);
 
     m_rrGroup = new QGroupBox(panel);
@@ -188,9 +189,12 @@ void TfmTraining::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
     edtRRMin = MakeSpin(m_rrGroup, 0, 5000, 1, 50);
     edtRRMax = MakeSpin(m_rrGroup, 0, 5000, 1, 50);
     edtRRTime = MakeSpin(m_rrGroup, 1, 3600, 1, 5);
-    rf->addRow(new QLabel(m_rrGroup), edtRRMin);
-    rf->addRow(new QLabel(m_rrGroup), edtRRMax);
-    rf->addRow(new QLabel(m_rrGroup), edtRRTime);
+    sLabelFX14 = new QLabel(m_rrGroup);
+    sLabelFX15 = new QLabel(m_rrGroup);
+    sLabelFX16 = new QLabel(m_rrGroup);
+    rf->addRow(sLabelFX14, edtRRMin);
+    rf->addRow(sLabelFX15, edtRRMax);
+    rf->addRow(sLabelFX16, edtRRTime);
     v->addWidget(m_rrGroup);
 
     connect(edtRRTime, &QDoubleSpinBox::valueChanged, this, [this](double x) {
@@ -213,18 +217,15 @@ void TfmTraining::TranslateTexts()
     setWindowTitle(GetLangText("tf.caption", "Тренинг с биологической обратной связью"));
     TranslateCommonTexts();
     m_scaleGroup->setTitle(t.LblECGScale.trimmed());
-    static_cast<QLabel*>(static_cast<QFormLayout*>(m_scaleGroup->layout())
-                             ->itemAt(0, QFormLayout::LabelRole)
-                             ->widget())
-        ->setText(t.LblTimeScale);
+    sLabelFX4->setText(t.LblTimeScale);
     m_rrGroup->setTitle(t.LblRRScale.trimmed());
-    auto* rf = static_cast<QFormLayout*>(m_rrGroup->layout());
-    static_cast<QLabel*>(rf->itemAt(0, QFormLayout::LabelRole)->widget())->setText(t.LblRRScaleMin);
-    static_cast<QLabel*>(rf->itemAt(1, QFormLayout::LabelRole)->widget())->setText(t.LblRRScaleMax);
-    static_cast<QLabel*>(rf->itemAt(2, QFormLayout::LabelRole)->widget())->setText(t.LblTimeScale);
-    m_flowersHeading->setText(t.LblFlowers);
+    sLabelFX14->setText(t.LblRRScaleMin);
+    sLabelFX15->setText(t.LblRRScaleMax);
+    sLabelFX16->setText(t.LblTimeScale);
+    sLabelFX12->setText(t.LblFlowers);
     sPageControl1->setTabText(1, GetLangText("tf.tab2", "Медиа"));
-    Chart1->setTitle(QStringLiteral("ЭКГ")); // the title a table without rows keeps
+    // Also the title a table without the pulse oximeter's row keeps.
+    Chart1->setTitle(GetLangText("tf.chart_ecg.tt", "ЭКГ"));
     Chart1->setLeftTitle(GetLangText("tf.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf.chart_ecg.bt", "Время"));
     Chart3->setTitle(GetLangText("tf.chart_rr.tt", "RR-интервал (сглаженный)"));

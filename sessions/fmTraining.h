@@ -31,6 +31,11 @@ public:
     void SetCountdownInterval(int ms) { Timer2.setInterval(ms); }
 
     QLabel* sLabelFX11;
+    QLabel* sLabelFX4;  // time scale of the signal chart
+    QLabel* sLabelFX12; // heading of the flower count
+    QLabel* sLabelFX14; // RR minimum
+    QLabel* sLabelFX15; // RR maximum
+    QLabel* sLabelFX16; // time scale of the RR chart
     QTabWidget* sPageControl1;
     QWidget* tsMonitoring;
     QWidget* tsMedia;
@@ -78,7 +83,6 @@ private:
     QPixmap m_roseGray;
     QGroupBox* m_scaleGroup = nullptr;
     QGroupBox* m_rrGroup = nullptr;
-    QLabel* m_flowersHeading = nullptr;
     int m_threshLine1 = 0;
     int m_threshLine2 = 0;
     bool m_greenShown = false;

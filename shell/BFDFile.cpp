@@ -5,6 +5,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -13,6 +16,12 @@
 
 namespace pulvex {
 namespace {
+
+// Records written but not yet flushed, by handle. Sessions write from the GUI
+// thread; the lock keeps a writer on another thread safe all the same.
+constexpr size_t kFlushBytes = 64 * 1024;
+std::mutex g_pendingLock;
+std::unordered_map<int, std::vector<char>> g_pending;
 
 bool LockExclusive(int fd)
 {
@@ -105,26 +114,61 @@ bool WriteBFDRecord(TBFDHandle handle, float value, float time)
     char rec[8];
     PutFloat(rec, time);
     PutFloat(rec + 4, value);
-    ssize_t n;
-    do
-        n = ::write(handle, rec, sizeof rec);
-    while (n < 0 && errno == EINTR);
-    if (n == ssize_t(sizeof rec))
+    std::unique_lock lock(g_pendingLock);
+    std::vector<char>& buffer = g_pending[handle];
+    buffer.insert(buffer.end(), rec, rec + sizeof rec);
+    if (buffer.size() < kFlushBytes)
         return true;
-    if (n > 0) {
+    lock.unlock();
+    return FlushBFDFile(handle);
+}
+
+bool FlushBFDFile(TBFDHandle handle)
+{
+    if (handle == INVALID_BFD_HANDLE)
+        return false;
+    std::vector<char> data;
+    {
+        const std::lock_guard lock(g_pendingLock);
+        const auto it = g_pending.find(handle);
+        if (it == g_pending.end() || it->second.empty())
+            return true;
+        // The buffer's capacity stays with the handle for the next tick.
+        data.swap(it->second);
+        it->second.reserve(data.capacity());
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(handle, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (done == data.size())
+        return true;
+    if (const off_t partial = off_t(done % 8); partial > 0) {
         // A full disk: cut the partial record off so that later records keep
         // their places.
         const off_t end = ::lseek(handle, 0, SEEK_CUR);
-        if (end >= n && ::ftruncate(handle, end - n) == 0)
-            ::lseek(handle, end - n, SEEK_SET);
+        if (end >= partial && ::ftruncate(handle, end - partial) == 0)
+            ::lseek(handle, end - partial, SEEK_SET);
     }
     return false;
 }
 
-void CloseBFDFile(TBFDHandle handle)
+bool CloseBFDFile(TBFDHandle handle)
 {
-    if (handle != INVALID_BFD_HANDLE)
-        ::close(handle);
+    if (handle == INVALID_BFD_HANDLE)
+        return false;
+    const bool flushed = FlushBFDFile(handle);
+    {
+        const std::lock_guard lock(g_pendingLock);
+        g_pending.erase(handle);
+    }
+    ::close(handle);
+    return flushed;
 }
 
 TBFDMapping* OpenBFDMapping(const QString& fileName)
@@ -165,17 +209,6 @@ bool CloseBFDMapping(TBFDMapping* mapping)
         ::close(mapping->FileHandle);
     delete mapping;
     return true;
-}
-
-const float* TBFDMapping::Samples() const
-{
-    if (reinterpret_cast<uintptr_t>(Records) % alignof(float) == 0)
-        return reinterpret_cast<const float*>(Records);
-    if (!AlignedCopy) {
-        AlignedCopy = std::make_unique_for_overwrite<float[]>(size_t(Count) * 2);
-        std::memcpy(AlignedCopy.get(), Records, size_t(Count) * 8);
-    }
-    return AlignedCopy.get();
 }
 
 } // namespace pulvex

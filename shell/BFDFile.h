@@ -11,7 +11,6 @@
 
 #include <bit>
 #include <cstring>
-#include <memory>
 
 namespace pulvex {
 
@@ -26,11 +25,17 @@ inline constexpr TBFDHandle INVALID_BFD_HANDLE = -1;
 // Database->Patient is moved to. INVALID_BFD_HANDLE when the file cannot be
 // created or its header not written.
 TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db = Database);
-// Appends one record with one 8-byte write. False for the invalid handle or a
-// failed write; a partly written record is cut off again, so the file always
-// ends on a whole record.
+// Appends one record to the handle's buffer in memory; the buffer goes to the
+// file at FlushBFDFile (a session flushes once per read tick, so a crash loses at
+// most the last tick), when it grows large, and at CloseBFDFile. False for the
+// invalid handle, or when a write made here failed.
 bool WriteBFDRecord(TBFDHandle handle, float value, float time);
-void CloseBFDFile(TBFDHandle handle);
+// Writes the buffered records. False when the write failed (a full disk): the
+// records not written are dropped, and a partly written record is cut off again,
+// so the file always ends on a whole record and later records keep their places.
+bool FlushBFDFile(TBFDHandle handle);
+// Flushes and closes; false when the flush failed.
+bool CloseBFDFile(TBFDHandle handle);
 
 // folder + name + "." + ext, or folder + name when ext is empty.
 QString MakeDataFileName(const QString& folder, const QString& name, const QString& ext);
@@ -47,15 +52,11 @@ struct TBFDMapping {
     unsigned char* View = nullptr;
     qsizetype ViewSize = 0;
 
-    // Record i read in place; any alignment.
+    // Record i read in place; any alignment (the header has any length). The
+    // records are never copied: readers of the whole series load them from
+    // Records the same way.
     float Time(qsizetype i) const { return FloatAt(i * 8); }
     float Value(qsizetype i) const { return FloatAt(i * 8 + 4); }
-
-    // The records as 2 * Count floats, (time, value) pairs. In place when the
-    // header length is a multiple of 4; otherwise floats cannot be addressed
-    // there and this is a copy made on the first call (later changes through
-    // Records do not show in it).
-    const float* Samples() const;
 
 private:
     float FloatAt(qsizetype offset) const
@@ -64,7 +65,6 @@ private:
         std::memcpy(&f, Records + offset, sizeof f);
         return f;
     }
-    mutable std::unique_ptr<float[]> AlignedCopy;
 };
 
 // nullptr for a missing, empty or locked file (open for writing or mapped).

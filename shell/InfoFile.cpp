@@ -1,5 +1,6 @@
 #include "shell/InfoFile.h"
 
+#include "platform/core/TextLines.h"
 #include "shell/Errors.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/DataFiles.h"
@@ -43,21 +44,7 @@ QStringList DecodeInfoFile(const QByteArray& bytes)
     if (nul >= 0)
         text.truncate(nul);
 
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+    return SplitTextLines(text);
 }
 
 void SaveInfoFile(const QString& fileName, const QStringList& lines)

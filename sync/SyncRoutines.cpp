@@ -106,7 +106,7 @@ bool SyncGetSeance(const QString& doctor, const QString& patient, QString& guid,
                    const SyncLogFn& log)
 {
     auto client = CreateSyncClient();
-    log(Fmt(Tab + LogText("Sync.Log6"), i, n));
+    log(SafeFormat(Tab + LogText("Sync.Log6"), i, n));
     bool success = false;
     QString result;
     client->CallOperation(QStringLiteral("PatGetSes"), doctor, patient, QString(), QString(), 0, 0,
@@ -124,7 +124,7 @@ bool SyncUpdateSeanceStatus(const QString& doctor, const QString& patient, const
                             const QString& status, int i, int n, const SyncLogFn& log)
 {
     auto client = CreateSyncClient();
-    log(Fmt(Tab + LogText("Sync.Log8"), i, n));
+    log(SafeFormat(Tab + LogText("Sync.Log8"), i, n));
     bool success = false;
     QString result;
     client->CallOperation(QStringLiteral("PatUpdateSeanceStatus"), doctor, patient, guid, status, 0,

@@ -63,8 +63,12 @@ bool TDevice::Read(float& Time, float& ECGValue, float& PulseValue, float& Pulse
             return false;
     } else {
         const TDataFrame* frame = ReadDriverFrame();
-        if (!frame)
+        if (!frame) {
+            // The tick has taken every frame: its records go to "device.emu" at once.
+            if (IsDeviceWriteEmuData)
+                FlushEmuFile();
             return false;
+        }
         if (IsDeviceWriteEmuData)
             WriteEmuFrame(*frame);
         sample = frame->Values[0];

@@ -21,9 +21,13 @@ static_assert(std::endian::native == std::endian::little, "records are written f
 namespace {
 
 constexpr int EmuRecordSize = 8;
+constexpr size_t EmuBufferRecords = 8192;
 
 struct TEmuReplayState {
     int File = -1;
+    // Records of the current read tick not yet written.
+    unsigned char Pending[EmuBufferRecords * EmuRecordSize];
+    size_t PendingBytes = 0;
     std::uint32_t StartTime = 0;
     std::int64_t Replayed = 0;
 };
@@ -76,10 +80,35 @@ void WriteEmuFrame(const TDataFrame& frame)
 {
     if (State.File < 0)
         return;
-    ssize_t n;
-    do
-        n = ::write(State.File, &frame, EmuRecordSize);
-    while (n < 0 && errno == EINTR);
+    if (State.PendingBytes == sizeof State.Pending)
+        FlushEmuFile();
+    std::memcpy(State.Pending + State.PendingBytes, &frame, EmuRecordSize);
+    State.PendingBytes += EmuRecordSize;
+}
+
+bool FlushEmuFile()
+{
+    const size_t size = State.PendingBytes;
+    State.PendingBytes = 0;
+    if (State.File < 0 || size == 0)
+        return true;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(State.File, State.Pending + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (done == size)
+        return true;
+    if (const off_t partial = off_t(done % EmuRecordSize); partial > 0) {
+        const off_t end = ::lseek(State.File, 0, SEEK_CUR);
+        if (end >= partial && ::ftruncate(State.File, end - partial) == 0)
+            ::lseek(State.File, end - partial, SEEK_SET);
+    }
+    return false;
 }
 
 bool ReadEmuFrame(void* buffer)
@@ -99,6 +128,7 @@ bool ReadEmuFrame(void* buffer)
 
 void CloseEmuFile()
 {
+    FlushEmuFile();
     if (State.File >= 0)
         ::close(State.File);
     State.File = -1;

@@ -1,8 +1,10 @@
 // The device objects' per-sample path: one Read per device frame (1000 to 1024 per second),
+// drained once per read tick as a session does,
 // with filtering and beat detection, plain and while recording. A sample must cost far less
 // than a millisecond; the figures are printed per sample.
 #include "acquisition/devices/Device.h"
 #include "acquisition/devices/DevicePPG.h"
+#include "bench/devices/MemoryDriver.h"
 #include "shell/Paths.h"
 
 #include <QTemporaryDir>
@@ -14,46 +16,13 @@
 #include <vector>
 
 using namespace pulvex;
+using namespace pulvex::bench;
 
 namespace {
 
-// A driver in memory: Read hands out the next of a prepared series of frames.
-struct TFakeDriver {
-    std::vector<TDataFrame> Frames;
-    size_t Next = 0;
-};
-TFakeDriver Driver;
-
-void* FakeOpen(const char*)
-{
-    return &Driver;
-}
-std::int32_t FakeTrue(void*)
-{
-    return 1;
-}
-std::int32_t FakeStart(void*, std::uint32_t)
-{
-    Driver.Next = 0;
-    return 1;
-}
-TDataFrame* FakeRead(void*)
-{
-    return Driver.Next < Driver.Frames.size() ? &Driver.Frames[Driver.Next++] : nullptr;
-}
-
-void Attach(TDeviceBase& d)
-{
-    d._Open = FakeOpen;
-    d._Close = FakeTrue;
-    d._Start = FakeStart;
-    d._Stop = FakeTrue;
-    d._Read = FakeRead;
-    d.IsDLLLoaded = true;
-}
-
 void MakeFrames(int count, double rate)
 {
+    Driver.PerTick = int(rate / 10);
     Driver.Frames.assign(size_t(count), TDataFrame{});
     for (int n = 0; n < count; ++n) {
         const double t = n / rate, phase = std::fmod(t, 0.8);
@@ -66,19 +35,16 @@ void MakeFrames(int count, double rate)
 
 double Run(const char* name, TDeviceBase& d, int count)
 {
+    Driver.Deliver(count);
     if (!d.Open())
         return -1;
-    float t, v, pv, pt, pe;
-    int samples = 0, beats = 0;
+    long beats = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (d.Read(t, v, pv, pt, pe)) {
-        ++samples;
-        beats += pv != -1;
-    }
+    const long samples = ReadTicks(d, beats);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     d.Close();
-    const double perSample = took.count() / samples;
-    std::printf("%-28s %8d samples %5d beats %8.1f ns/sample\n", name, samples, beats, perSample);
+    const double perSample = took.count() / double(samples);
+    std::printf("%-28s %8ld samples %5ld beats %8.1f ns/sample\n", name, samples, beats, perSample);
     return samples == count ? perSample : -1;
 }
 
@@ -94,7 +60,7 @@ int main(int argc, char** argv)
 
     IsECGDeviceL = true;
     TDevice ecg;
-    Attach(ecg);
+    AttachMemoryDriver(ecg);
     MakeFrames(seconds * 1024, 1024);
     ok &= Run("TDevice 1024 Hz", ecg, seconds * 1024) >= 0;
     ecg.SetupECG(true, 300, 300);
@@ -104,7 +70,7 @@ int main(int argc, char** argv)
     IsDeviceWriteEmuData = false;
 
     TDevice_PPG ppg;
-    Attach(ppg);
+    AttachMemoryDriver(ppg);
     MakeFrames(seconds * 1000, 1000);
     ok &= Run("TDevice_PPG 1000 Hz", ppg, seconds * 1000) >= 0;
     IsDeviceWriteEmuData = true;

@@ -1,18 +1,33 @@
-// Samples per second through the devices' per-sample paths on one core:
-//   ECG device: F3, F4, F1, F2, then the adaptive and the threshold detector, at 1024 Hz;
-//   pulse oximeter: F3, F1, F4, then the pulse-wave detector, at 1000 Hz;
-//   the adaptive detector alone on the filtered ECG, with frequent wide ventricular beats.
-// Also counts heap allocations inside the timed loops, which must be none.
-// --quick: a few seconds of signal, for CI.
+// The per-sample path as a session runs it: TDevice::Read (filters, both detectors,
+// 1024 Hz) and TDevice_PPG::Read (filters, pulse-wave detector, 1000 Hz), each
+// drained once per 100 ms read tick from a driver in memory, plain and recording
+// to "device.emu", over 10 min, 1 h, 6 h and 24 h of signal. Prints samples per
+// second as a multiple of real time and the growth ratio, and counts heap
+// allocations inside the timed loops, which must be none. The full run also exits 1
+// when the ECG device's path, plain or recording "device.emu", falls below 5000 x real
+// time; --quick (CTest): 10 min, speeds reported only.
+// Beside them, the adaptive detector alone on the filtered ECG with frequent wide
+// ventricular beats (its own share of the ECG path).
+#include "acquisition/devices/Device.h"
+#include "acquisition/devices/DevicePPG.h"
+#include "acquisition/devices/EmuFile.h"
+#include "bench/devices/MemoryDriver.h"
 #include "tests/acquisition/dsp/DeviceChain.h"
+#include "shell/Paths.h"
 #include "tests/acquisition/dsp/SyntheticSignals.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -35,27 +50,43 @@ void operator delete(void* p, std::size_t) noexcept
 }
 
 using namespace pulvex;
+using namespace pulvex::bench;
 using namespace pulvex::test;
 
 namespace {
 
+constexpr double kSpeedGoal = 5000; // x real time
+
+// A minute of frames from the signal, handed out over and over.
+void MakeFrames(const std::vector<float>& signal, int channel, double rate)
+{
+    Driver.Frames.assign(signal.size(), TDataFrame{});
+    // The oximeter delivers raw counts: whole numbers.
+    for (size_t i = 0; i < signal.size(); ++i)
+        Driver.Frames[i].Values[channel] = channel == 1 ? std::round(signal[i]) : signal[i];
+    Driver.PerTick = int(rate / 10);
+}
+
 struct Result {
-    double samplesPerSecond;
-    long allocations;
-    long beats;
+    double speed = 0; // x real time
+    long allocations = 0, beats = 0;
 };
 
-template <class Step> Result Time(const std::vector<float>& x, double rate, int passes, Step step)
+Result Run(TDeviceBase& d, double seconds, double rate)
 {
-    long beats = 0;
+    Result r;
+    Driver.Deliver(long(seconds * rate));
+    if (!d.Open())
+        return r;
     const long before = g_allocations.load();
     const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < passes; ++p)
-        for (size_t i = 0; i < x.size(); ++i)
-            beats += step(x[i], static_cast<float>((p * x.size() + i) * 1000.0 / rate));
-    const double s =
+    const long samples = ReadTicks(d, r.beats);
+    const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {static_cast<double>(x.size()) * passes / s, g_allocations.load() - before, beats};
+    r.allocations = g_allocations.load() - before;
+    d.Close();
+    r.speed = double(samples) / rate / took;
+    return r;
 }
 
 } // namespace
@@ -63,61 +94,115 @@ template <class Step> Result Time(const std::vector<float>& x, double rate, int 
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const double seconds = quick ? 10 : 120;
-    const int passes = quick ? 1 : 5;
+    std::vector<std::pair<const char*, double>> lengths = {{"10 min", 600}};
+    if (!quick) {
+        lengths.push_back({"1 h", 3600});
+        lengths.push_back({"6 h", 6 * 3600});
+        lengths.push_back({"24 h", 24 * 3600});
+    }
+    QTemporaryDir dir;
+    SetAppDir(dir.path() + u'/');
 
-    const double ecgRate = 1024;
+    const double ecgRate = 1024, ppgRate = 1000;
     EcgOptions eo;
     eo.baselineWanderUv = 300;
     eo.mainsUv = 200;
     eo.noiseUv = 30;
     const std::vector<float> ecg =
-        SyntheticEcg(ecgRate, seconds, BeatTimes(0.7, seconds, {0.8, 0.75, 0.9}), eo);
-    EcgDeviceChain ecgChain(static_cast<float>(ecgRate));
-    ecgChain.PFM.ECGThreshold = 400;
-    const Result e = Time(ecg, ecgRate, passes,
-                          [&](float v, float t) { return ecgChain.Put(v, t).found ? 1 : 0; });
-
-    // The adaptive detector's own share: its Put on the ECG as the filters hand it over, with
-    // every fourth beat a wide ventricular one (the slow flanks make the most decisions).
-    std::vector<double> mixedBeats = BeatTimes(0.7, seconds, {0.8, 0.5, 1.1, 0.8});
-    EcgOptions mo = eo;
-    for (size_t k = 0; k < mixedBeats.size(); ++k)
-        mo.ventricularWidth.push_back(k % 4 == 2 ? 0.14 : 0);
-    std::vector<float> filtered = SyntheticEcg(ecgRate, seconds, mixedBeats, mo);
-    DeviceFilters mixedFilters(static_cast<float>(ecgRate));
-    for (float& v : filtered) {
-        long double x = mixedFilters.F3.Filter(v);
-        x = mixedFilters.F4.Filter(x);
-        x = mixedFilters.F1.Filter(x);
-        v = static_cast<float>(mixedFilters.F2.Filter(x));
-    }
-    TPulseFinder2 detector(static_cast<float>(ecgRate));
-    const Result d = Time(filtered, ecgRate, passes,
-                          [&](float v, float t) { return detector.Put(v, t, nullptr) ? 1 : 0; });
-
-    const double ppgRate = 1000;
+        SyntheticEcg(ecgRate, 60, BeatTimes(0.7, 60, {0.8, 0.75, 0.9}), eo);
     PpgOptions po;
     po.noise = 3;
     const std::vector<float> ppg =
-        SyntheticPpg(ppgRate, seconds, BeatTimes(0.4, seconds, {0.8, 0.75, 0.9}), po);
-    PpgDeviceChain ppgChain(static_cast<float>(ppgRate));
-    const Result p =
-        Time(ppg, ppgRate, passes, [&](float v, float t) { return ppgChain.Put(v, t) ? 1 : 0; });
+        SyntheticPpg(ppgRate, 60, BeatTimes(0.4, 60, {0.8, 0.75, 0.9}), po);
 
-    std::printf("ECG device path (4 filters + 2 detectors): %.2f M samples/s = %.0f x 1024 Hz, "
-                "%ld beats, %ld allocations\n",
-                e.samplesPerSecond / 1e6, e.samplesPerSecond / ecgRate, e.beats, e.allocations);
-    std::printf(
-        "oximeter path (3 filters + pulse-wave detector): %.2f M samples/s = %.0f x 1000 Hz, "
-        "%ld pulses, %ld allocations\n",
-        p.samplesPerSecond / 1e6, p.samplesPerSecond / ppgRate, p.beats, p.allocations);
-    std::printf("adaptive detector alone, wide beats among them: %.2f M samples/s = %.0f x "
-                "1024 Hz, %ld beats of %zu, %ld allocations\n",
-                d.samplesPerSecond / 1e6, d.samplesPerSecond / ecgRate, d.beats,
-                mixedBeats.size() * static_cast<size_t>(passes), d.allocations);
-    return e.allocations == 0 && p.allocations == 0 && d.allocations == 0 && e.beats > 0 &&
-                   p.beats > 0 && d.beats > 0
-               ? 0
-               : 1;
+    bool ok = true;
+    // The adaptive detector's own share: its Put on the ECG as the filters hand it over, with
+    // every fourth beat a wide ventricular one (the slow flanks make the most decisions).
+    {
+        const double seconds = quick ? 10 : 120;
+        std::vector<double> mixedBeats = BeatTimes(0.7, seconds, {0.8, 0.5, 1.1, 0.8});
+        EcgOptions mo = eo;
+        for (size_t k = 0; k < mixedBeats.size(); ++k)
+            mo.ventricularWidth.push_back(k % 4 == 2 ? 0.14 : 0);
+        std::vector<float> filtered = SyntheticEcg(ecgRate, seconds, mixedBeats, mo);
+        DeviceFilters mixedFilters(static_cast<float>(ecgRate));
+        for (float& v : filtered) {
+            long double x = mixedFilters.F3.Filter(v);
+            x = mixedFilters.F4.Filter(x);
+            x = mixedFilters.F1.Filter(x);
+            v = static_cast<float>(mixedFilters.F2.Filter(x));
+        }
+        TPulseFinder2 detector(static_cast<float>(ecgRate));
+        long beats = 0;
+        const long before = g_allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < filtered.size(); ++i)
+            beats += detector.Put(filtered[i], static_cast<float>(i * 1000.0 / ecgRate), nullptr);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long allocations = g_allocations.load() - before;
+        std::printf("adaptive detector alone, wide beats among them: %.0f x real time, %ld beats "
+                    "of %zu, %ld allocations\n",
+                    double(filtered.size()) / ecgRate / took, beats, mixedBeats.size(),
+                    allocations);
+        ok &= allocations == 0 && beats > 0;
+    }
+
+    struct Path {
+        const char* name;
+        bool recording;
+        bool ecg;
+        std::vector<Result> results;
+    };
+    std::vector<Path> paths = {{"TDevice::Read 1024 Hz", false, true, {}},
+                               {"TDevice::Read recording device.emu", true, true, {}},
+                               {"TDevice_PPG::Read 1000 Hz", false, false, {}},
+                               {"TDevice_PPG::Read recording", true, false, {}}};
+    IsECGDeviceL = true;
+    for (Path& p : paths) {
+        IsDeviceWriteEmuData = p.recording;
+        const double rate = p.ecg ? ecgRate : ppgRate;
+        MakeFrames(p.ecg ? ecg : ppg, p.ecg ? 0 : 1, rate);
+        auto runDevice = [&](double seconds) {
+            if (p.ecg) {
+                TDevice d;
+                AttachMemoryDriver(d);
+                return Run(d, seconds, rate);
+            }
+            TDevice_PPG d;
+            AttachMemoryDriver(d);
+            return Run(d, seconds, rate);
+        };
+        runDevice(10); // caches and clock speed settle
+        for (auto [name, seconds] : lengths) {
+            // Short runs are over in a moment of a shared machine: the median of three.
+            std::vector<Result> runs;
+            for (int k = seconds < 3600 ? 3 : 1; k > 0; --k)
+                runs.push_back(runDevice(seconds));
+            std::sort(runs.begin(), runs.end(),
+                      [](const Result& a, const Result& b) { return a.speed < b.speed; });
+            const Result r = runs[runs.size() / 2];
+            std::printf("%-36s %-6s %8.0f x real time, %7ld beats, %ld allocations\n", p.name,
+                        name, r.speed, r.beats, r.allocations);
+            ok &= r.allocations == 0 && r.beats > 0;
+            if (p.ecg && p.recording &&
+                QFileInfo(EmuFileName()).size() != qint64(seconds * rate) * 8) {
+                std::printf("device.emu does not hold one record per sample\n");
+                ok = false;
+            }
+            // The goal is the ECG device's, whose recording is "device.emu"; the oximeter's
+            // figures are reported beside it.
+            if (!quick && p.ecg && r.speed < kSpeedGoal) {
+                std::printf("MISSED: below %.0f x real time\n", kSpeedGoal);
+                ok = false;
+            }
+            p.results.push_back(r);
+        }
+        IsDeviceWriteEmuData = false;
+    }
+    for (const Path& p : paths)
+        for (size_t i = 1; i < lengths.size(); ++i)
+            std::printf("growth %s %s -> %s: time per sample x%.2f\n", p.name, lengths[i - 1].first,
+                        lengths[i].first, p.results[i - 1].speed / p.results[i].speed);
+    return ok ? 0 : 1;
 }

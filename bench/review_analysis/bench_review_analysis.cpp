@@ -1,42 +1,53 @@
-// Time of one refresh of the analysis displays (what every beat correction costs),
-// for seances of 5 minutes, 1 hour and 24 hours. --quick: 5 minutes only, no limits.
-#include "acquisition/analysis/RRIndices.h"
-#include "plots/SignalPlot.h"
-#include "review/analysis/AnalysisDisplays.h"
-#include "review/analysis/IntervalogramDisplay.h"
-#include "review/analysis/ScattergramDisplay.h"
-#include "review/analysis/SpectrumDisplay.h"
+// One refresh of the analysis displays, what every beat correction costs, as the
+// program runs it: the results view shown offscreen with a seance of 10 min, 1 h,
+// 6 h and 24 h loaded, the view's analysis (Recalculate) with every display's
+// ShowAnalysis, then the repaint, on each tab the displays live on. The seances
+// are written for this run into a temporary folder (a 100 Hz signal: the refresh
+// never reads it). Figures are medians of five repeats. The full run exits 1 when
+// a day's refresh takes 100 ms or more; --quick (CTest): 10 min and 1 h, reports only.
+#include "review/SyntheticSeance.h"
+
+#include "review/SignalsView.h"
+#include "review/analysis/AnalysisResultsDisplay.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace pulvex;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-RRList Beats(double seconds)
+constexpr double kRefreshLimitMs = 100;
+constexpr int kRepeats = 5;
+
+template <typename F> double MedianMs(F&& f)
 {
-    RRList list;
-    double t = 500;
-    for (int k = 0; t < seconds * 1000; ++k) {
-        list.push_back(TRRData{float(t), false, false, 0});
-        t += 800 + 45 * std::sin(2 * M_PI * 0.25 * t / 1000) +
-             30 * std::sin(2 * M_PI * 0.1 * t / 1000) + 7 * std::sin(1.7 * k);
+    std::vector<double> t;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    return list;
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
 }
 
-template <typename F> double Millis(F&& f, int repeat)
-{
-    const auto t0 = Clock::now();
-    for (int i = 0; i < repeat; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / repeat;
-}
+struct Figures {
+    double seconds = 0;
+    size_t beats = 0;
+    double viewShow = 0, displaysShow = 0; // the two displays' ShowAnalysis alone
+    std::vector<double> refresh;           // Recalculate + repaint, per tab
+};
 
 } // namespace
 
@@ -44,35 +55,75 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // the figures print with a dot whatever the user's locale
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    std::vector<std::pair<const char*, double>> sizes = {{"5 min", 300}};
+    std::vector<std::pair<const char*, double>> lengths = {{"10 min", 600}, {"1 h", 3600}};
     if (!quick) {
-        sizes.push_back({"1 hour", 3600});
-        sizes.push_back({"24 hours", 86400});
+        lengths.push_back({"6 h", 6 * 3600});
+        lengths.push_back({"24 h", 24 * 3600});
     }
-    bool ok = true;
-    for (auto [name, seconds] : sizes) {
-        RRList beats = Beats(seconds);
-        TRRIndices ind;
-        std::string text;
-        CalcRRIndices(beats, ind, text);
-        const int repeat = seconds > 4000 ? 3 : 20;
-        const double ivg = Millis([&] { (void)MakeIntervalogram(beats); }, repeat);
-        const double scatter = Millis([&] { (void)MakeScattergram(beats); }, repeat);
-        const double spectrum = Millis([&] { (void)MakeSpectrum(ind); }, repeat);
-        TAnalysisDisplays displays;
-        SignalPlot chart3;
-        displays.AttachIntervalogram(&chart3);
-        const double fill = Millis([&] { displays.Fill(beats, ind); }, repeat);
-        std::printf(
-            "%-8s %7zu beats: intervalogram %7.2f ms, scattergram %6.2f ms, spectrum %5.2f ms, "
-            "all displays %8.2f ms\n",
-            name, beats.size(), ivg, scatter, spectrum, fill);
-        // A correction must feel immediate on an hour's recording.
-        if (!quick && seconds == 3600 && fill > 100) {
-            std::printf("too slow: an hour's refresh takes %.1f ms (limit 100)\n", fill);
-            ok = false;
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return 1;
+
+    TfmSignalsview view;
+    view.resize(1400, 860);
+    view.show();
+    QApplication::processEvents();
+    const std::vector<std::pair<const char*, QWidget*>> tabs = {
+        {"first tab", view.sTabSheet1}, {"spectrum", view.tsSpectrum}, {"histogram", view.tsHist}};
+
+    std::vector<Figures> figures;
+    for (auto [name, seconds] : lengths) {
+        const QString id = tmp.path() + QStringLiteral("/S%1/").arg(int(seconds));
+        QDir().mkpath(id);
+        const auto beats = reviewtest::MakeBeats(seconds);
+        if (!reviewtest::WriteECG(id + "PPG.bfd", seconds, 100, beats) ||
+            !reviewtest::WriteRR(id + "RR.bfd", beats)) {
+            std::fprintf(stderr, "cannot write the seance files\n");
+            return 1;
         }
+        view.sPageControl1->setCurrentWidget(view.sTabSheet1);
+        view.SetSessionView(id);
+        view.SetSessionID(id);
+        QApplication::processEvents();
+
+        Figures f;
+        f.seconds = seconds;
+        f.beats = view.Model.RRList.size();
+        f.viewShow = MedianMs([&] { view.ShowAnalysis(view.Model); });
+        f.displaysShow = MedianMs([&] { view.AnalysisDisplays->ShowAnalysis(view.Model); });
+        for (const auto& [tabName, tab] : tabs) {
+            view.sPageControl1->setCurrentWidget(tab);
+            QApplication::processEvents();
+            f.refresh.push_back(MedianMs([&] {
+                view.Model.Recalculate();
+                QApplication::processEvents();
+                view.repaint();
+            }));
+        }
+        std::printf("%-6s %6zu beats: ShowAnalysis of the view %6.2f ms, of the analysis "
+                    "displays %6.2f ms; analysis + repaint:",
+                    name, f.beats, f.viewShow, f.displaysShow);
+        for (size_t i = 0; i < tabs.size(); ++i)
+            std::printf(" %s %6.2f ms%s", tabs[i].first, f.refresh[i],
+                        i + 1 < tabs.size() ? "," : "\n");
+        figures.push_back(f);
+        view.SetSessionID(QString());
+        QDir(id).removeRecursively();
     }
-    return ok ? 0 : 1;
+    for (size_t i = 1; i < figures.size(); ++i) {
+        const Figures &a = figures[i - 1], &b = figures[i];
+        std::printf("growth %s -> %s (x%.0f in length): ShowAnalysis x%.2f, refresh x%.2f\n",
+                    lengths[i - 1].first, lengths[i].first, b.seconds / a.seconds,
+                    (b.viewShow + b.displaysShow) / (a.viewShow + a.displaysShow),
+                    *std::max_element(b.refresh.begin(), b.refresh.end()) /
+                        *std::max_element(a.refresh.begin(), a.refresh.end()));
+    }
+    if (quick)
+        return 0; // the quick run shares CI's cores with the tests: it reports only
+    const double day = *std::max_element(figures.back().refresh.begin(), figures.back().refresh.end());
+    std::printf("a day's refresh, worst tab: %.1f ms (limit %.0f ms) %s\n", day, kRefreshLimitMs,
+                day < kRefreshLimitMs ? "ok" : "MISSED");
+    return day < kRefreshLimitMs ? 0 : 1;
 }

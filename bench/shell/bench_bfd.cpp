@@ -1,11 +1,17 @@
-// One hour of pulse-oximeter signal (3.6 million records): writing it record
-// by record as a session does, and reading it back through the mapping,
-// against a plain sequential read of the same file from the page cache.
+// A signal file the way the program uses it, at 10 min, 1 h, 6 h and 24 h of 1000 Hz:
+// recording it record by record with one flush per read tick (100 records), as a
+// session does, and opening it for the results view: the mapping and the min/max
+// summary built from the records in place. Against a plain sequential read of the
+// same file from the page cache. Files go to a temporary folder, one at a time.
+// The full run exits 1 when recording falls below 5000 x real time or the summary
+// of a day takes longer than its limit; --quick (CTest): 10 min and 1 h, reports only.
+#include "plots/MinMaxPyramid.h"
 #include "shell/BFDFile.h"
 #include "shell/Database.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,47 +27,29 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr double kRecordingSpeedGoal = 5000; // x real time at 1000 Hz
+constexpr double kDaySummaryLimitMs = 500;
+
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The same pass in every variant: the smallest and largest value and the
-// last time, as a chart's min/max pass needs them.
-struct Pass {
-    float lo = 1e30f, hi = -1e30f, last = 0;
-    bool operator==(const Pass&) const = default;
-};
-
-void SumRecords(const unsigned char* p, qsizetype count, Pass& r)
+// A plain read of the file with the same min/max pass, for comparison.
+MinMax PlainRead(const QString& file)
 {
-    float lo = r.lo, hi = r.hi;
-    for (qsizetype i = 0; i < count; ++i) {
-        float v;
-        std::memcpy(&v, p + i * 8 + 4, 4);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    r.lo = lo;
-    r.hi = hi;
-    if (count > 0)
-        std::memcpy(&r.last, p + (count - 1) * 8, 4);
-}
-
-Pass PlainRead(const QString& file)
-{
+    MinMax r;
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return r;
     static std::vector<unsigned char> buf(1 << 20);
-    Pass sum;
     bool header = true;
     size_t carry = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buf.data() + carry, buf.size() - carry);
         if (n <= 0)
             break;
-        size_t have = carry + size_t(n);
+        const size_t have = carry + size_t(n);
         size_t at = 0;
         if (header) {
             const void* z = std::memchr(buf.data(), 0, have);
@@ -73,53 +61,56 @@ Pass PlainRead(const QString& file)
             header = false;
         }
         const size_t whole = (have - at) / 8;
-        SumRecords(buf.data() + at, qsizetype(whole), sum);
+        for (size_t i = 0; i < whole; ++i) {
+            float v;
+            std::memcpy(&v, buf.data() + at + i * 8 + 4, 4);
+            r.add(v);
+        }
         carry = have - at - whole * 8;
         std::memmove(buf.data(), buf.data() + at + whole * 8, carry);
     }
     ::close(fd);
-    return sum;
+    return r;
 }
 
-Pass MappedPass(const QString& file, bool samples)
+// What the results view does on opening: map the file, summarise the records in place.
+MinMax ViewOpen(const QString& file, MinMaxPyramid& pyramid)
 {
     TBFDMapping* m = OpenBFDMapping(file);
     if (!m)
         return {};
-    Pass sum;
-    if (samples) {
-        const float* f = m->Samples();
-        for (qsizetype i = 0; i < m->Count; ++i) {
-            sum.lo = std::min(sum.lo, f[2 * i + 1]);
-            sum.hi = std::max(sum.hi, f[2 * i + 1]);
-        }
-        if (m->Count > 0)
-            sum.last = f[2 * m->Count - 2];
-    } else {
-        SumRecords(m->Records, m->Count, sum);
-    }
+    pyramid.build(m->Records, size_t(m->Count));
+    const MinMax all = pyramid.query(0, size_t(m->Count));
+    pyramid.clear();
     CloseBFDMapping(m);
-    return sum;
+    return all;
 }
 
-template <typename F> double Best(int runs, F f, Pass& result)
+template <typename F> double Best(int runs, F f)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();
-        result = f();
+        f();
         best = std::min(best, Ms(Clock::now() - t0));
     }
     return best;
 }
+
+struct Figures {
+    double seconds, writeNsPerRecord, plainMs, viewMs, fileMB;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int records = quick ? 36000 : 3600000;
-    const int runs = quick ? 3 : 10;
+    std::vector<std::pair<const char*, double>> lengths = {{"10 min", 600}, {"1 h", 3600}};
+    if (!quick) {
+        lengths.push_back({"6 h", 6 * 3600});
+        lengths.push_back({"24 h", 24 * 3600});
+    }
 
     QTemporaryDir tmp;
     TDB db;
@@ -132,39 +123,65 @@ int main(int argc, char** argv)
     db.Seance->SetParentID(db.Patient->ID());
     db.Seance->Add("");
     const QString seance = db.Seance->ID();
-
-    const auto t0 = Clock::now();
-    TBFDHandle h = CreateBFDFile(seance, "PPG", &db);
-    bool ok = h != INVALID_BFD_HANDLE;
-    for (int i = 0; ok && i < records; ++i)
-        ok = WriteBFDRecord(h, float(i % 977) * 0.001f, float(i) * 0.001f);
-    CloseBFDFile(h);
-    const double writeMs = Ms(Clock::now() - t0);
-    if (!ok) {
-        std::fprintf(stderr, "write failed\n");
-        return 1;
-    }
     const QString file = seance + "PPG.bfd";
-    const qint64 bytes = QFileInfo(file).size();
 
-    Pass readSum, mapSum, samplesSum;
-    PlainRead(file); // into the page cache
-    const double readMs = Best(
-        runs, [&] { return PlainRead(file); }, readSum);
-    const double mapMs = Best(
-        runs, [&] { return MappedPass(file, false); }, mapSum);
-    const double samplesMs = Best(
-        runs, [&] { return MappedPass(file, true); }, samplesSum);
-    if (!(mapSum == readSum) || !(samplesSum == readSum) || readSum.last <= 0) {
-        std::fprintf(stderr, "passes differ\n");
-        return 1;
+    std::vector<Figures> figures;
+    for (auto [name, seconds] : lengths) {
+        const long records = long(seconds * 1000);
+        const auto t0 = Clock::now();
+        TBFDHandle h = CreateBFDFile(seance, "PPG", &db);
+        bool ok = h != INVALID_BFD_HANDLE;
+        for (long i = 0; ok && i < records; ++i) {
+            ok = WriteBFDRecord(h, float(i % 977) * 0.001f, float(i) * 0.001f);
+            if (i % 100 == 99)
+                ok = ok && FlushBFDFile(h); // the end of a read tick
+        }
+        ok = CloseBFDFile(h) && ok;
+        const double writeMs = Ms(Clock::now() - t0);
+        if (!ok) {
+            std::fprintf(stderr, "write failed\n");
+            return 1;
+        }
+        MinMax plain, viewed;
+        MinMaxPyramid pyramid;
+        const int runs = seconds > 4000 ? 3 : 10;
+        const double plainMs = Best(runs, [&] { plain = PlainRead(file); });
+        const double viewMs = Best(runs, [&] { viewed = ViewOpen(file, pyramid); });
+        if (plain.min != viewed.min || plain.max != viewed.max || plain.empty()) {
+            std::fprintf(stderr, "the summary differs from the plain pass\n");
+            return 1;
+        }
+        const double fileMB = double(QFileInfo(file).size()) / 1e6;
+        figures.push_back({seconds, writeMs * 1e6 / double(records), plainMs, viewMs, fileMB});
+        std::printf("%-6s %9ld records, %6.1f MB: recording %6.1f ns/record (%6.0f x real time), "
+                    "view open (map + summary) %8.2f ms, plain read + pass %8.2f ms\n",
+                    name, records, fileMB, figures.back().writeNsPerRecord,
+                    1e6 / figures.back().writeNsPerRecord, viewMs, plainMs);
+        QFile::remove(file);
     }
-
-    std::printf("records %d, file %.1f MB\n", records, double(bytes) / 1e6);
-    std::printf("write record by record      %8.1f ms  (%.2f us/record)\n", writeMs,
-                writeMs * 1000 / records);
-    std::printf("plain read + pass           %8.2f ms\n", readMs);
-    std::printf("mapping + pass in place     %8.2f ms  ratio %.2f\n", mapMs, mapMs / readMs);
-    std::printf("mapping + Samples() pass  %8.2f ms  ratio %.2f\n", samplesMs, samplesMs / readMs);
-    return 0;
+    for (size_t i = 1; i < figures.size(); ++i)
+        std::printf("growth %s -> %s (x%.0f in length): recording x%.2f, view open x%.2f\n",
+                    lengths[i - 1].first, lengths[i].first,
+                    figures[i].seconds / figures[i - 1].seconds,
+                    figures[i].writeNsPerRecord * figures[i].seconds /
+                        (figures[i - 1].writeNsPerRecord * figures[i - 1].seconds),
+                    figures[i].viewMs / figures[i - 1].viewMs);
+    if (quick)
+        return 0;
+    bool ok = true;
+    for (const Figures& f : figures) {
+        const double speed = 1e6 / f.writeNsPerRecord;
+        if (speed < kRecordingSpeedGoal) {
+            std::printf("MISSED: recording %.0f x real time (goal %.0f)\n", speed,
+                        kRecordingSpeedGoal);
+            ok = false;
+        }
+    }
+    if (figures.back().viewMs >= kDaySummaryLimitMs) {
+        std::printf("MISSED: a day's view open %.0f ms (limit %.0f)\n", figures.back().viewMs,
+                    kDaySummaryLimitMs);
+        ok = false;
+    }
+    std::printf("%s\n", ok ? "goals met" : "goals missed");
+    return ok ? 0 : 1;
 }

@@ -12,7 +12,7 @@ namespace pulvex {
 QString FormatText(const QString& pattern, const QVariantList& args);
 
 template <typename... A>
-QString Fmt(const QString& pattern, const A&... args)
+QString SafeFormat(const QString& pattern, const A&... args)
 {
     return FormatText(pattern, QVariantList{QVariant::fromValue(args)...});
 }

@@ -95,16 +95,6 @@ void TAnalysisDisplays::AttachIntervalogramTips(SignalPlot* Chart3)
         m_chart3Tools = new TIntervalogramTools(Chart3, &m_intervalogram, this);
 }
 
-void TAnalysisDisplays::AttachIntervalogram(SignalPlot* Chart3)
-{
-    AttachIntervalogramTips(Chart3);
-    m_chart3 = Chart3;
-    if (!Chart3)
-        return;
-    StyleIntervalogramChart(*Chart3);
-    ShowIntervalogram(*Chart3, m_intervalogram, true);
-}
-
 QString TAnalysisDisplays::IntervalogramTip() const
 {
     return m_chart3Tools ? m_chart3Tools->PendingTip() : QString();
@@ -112,15 +102,7 @@ QString TAnalysisDisplays::IntervalogramTip() const
 
 void TAnalysisDisplays::ShowIntervalogramData()
 {
-    if (m_chart3)
-        ShowIntervalogram(*m_chart3, m_intervalogram, true);
     ShowIntervalogram(*m_rrCopy, m_intervalogram, false);
-}
-
-void TAnalysisDisplays::FillIntervalogram(RRList& List)
-{
-    m_intervalogram = pulvex::FillIntervalogram(List);
-    ShowIntervalogramData();
 }
 
 void TAnalysisDisplays::FillScattergram(const RRList& List)
@@ -152,16 +134,6 @@ void TAnalysisDisplays::FillHistogram(const TRRIndices& Ind)
     m_chart7->SetBars(MakeHistogram(Ind));
 }
 
-void TAnalysisDisplays::Fill(RRList& List, const TRRIndices& Ind)
-{
-    FillIntervalogram(List);
-    FillScattergram(List);
-    FillSpectrum(Ind);
-    FillSpectrumPies(Ind);
-    FillStatisticsTable(Ind);
-    FillHistogram(Ind);
-}
-
 void TAnalysisDisplays::ShowAnalysis(const RRList& List, const TIntervalogramData& Intervalogram,
                                      const TRRIndices& Ind)
 {
@@ -189,8 +161,6 @@ void TAnalysisDisplays::Clear()
 
 void TAnalysisDisplays::ApplyIntervalogramLimits(double Low, double High)
 {
-    if (m_chart3)
-        m_chart3->setValueRange(Low, High);
     m_chart5->ApplyLimits(Low, High);
     m_chart7->ApplyLimits(Low, High);
 }

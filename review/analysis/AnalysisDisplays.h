@@ -35,29 +35,18 @@ public:
     // The view's intervalogram chart (Chart3) gets the marks tip and the cursor
     // line that follows the mouse; the view fills it.
     void AttachIntervalogramTips(SignalPlot* Chart3);
-    // The same, and the displays style and fill it (FillIntervalogram).
-    void AttachIntervalogram(SignalPlot* Chart3);
     // The tip the intervalogram's marks tip shows or is about to show, empty for none.
     QString IntervalogramTip() const;
 
-    // The steps of Recalculate, in its order (CalcRRIndices runs between the
-    // scattergram and the spectrum).
-    void FillIntervalogram(RRList& List); // also sets the beats' IsYellow
-    void FillScattergram(const RRList& List);
-    void FillSpectrum(const TRRIndices& Ind);
-    void FillSpectrumPies(const TRRIndices& Ind);
-    void FillStatisticsTable(const TRRIndices& Ind);
-    void FillHistogram(const TRRIndices& Ind);
-    // All of them.
-    void Fill(RRList& List, const TRRIndices& Ind);
-    // All of them from the intervalogram the view's analysis made (with the
-    // IsYellow marks of List): nothing is written to the list.
+    // Every display from the view's analysis: its intervalogram (FillIntervalogram,
+    // which marked the IsYellow beats of List) and its indices. Nothing is written
+    // to the list.
     void ShowAnalysis(const RRList& List, const TIntervalogramData& Intervalogram,
                       const TRRIndices& Ind);
     void Clear();
 
-    // Intervalogram limits in ms: Chart3's value axis, both scattergram axes and
-    // the histogram's duration axis.
+    // Intervalogram limits in ms: both scattergram axes and the histogram's
+    // duration axis (the view sets its own Chart3).
     void ApplyIntervalogramLimits(double Low, double High);
 
     // The last intervalogram found a suspicious interval: the view warns before
@@ -87,8 +76,12 @@ signals:
 private:
     TIntervalogramData m_intervalogram;
     void ShowIntervalogramData();
+    void FillScattergram(const RRList& List);
+    void FillSpectrum(const TRRIndices& Ind);
+    void FillSpectrumPies(const TRRIndices& Ind);
+    void FillStatisticsTable(const TRRIndices& Ind);
+    void FillHistogram(const TRRIndices& Ind);
 
-    QPointer<SignalPlot> m_chart3; // filled by the displays
     QPointer<TIntervalogramTools> m_chart3Tools;
     QPointer<QWidget> m_spectrumPage, m_histogramPage;
     TScattergramChart* m_chart5 = nullptr;

@@ -10,14 +10,6 @@
 
 namespace pulvex {
 
-void StyleIntervalogramChart(SignalPlot& chart)
-{
-    chart.setSeriesStyle(SignalPlot::SeriesStyle::Area);
-    chart.setSeriesColor(ColorFromBGR(clIntervalNormal));
-    chart.setXAxisFormat(PlotCanvas::XAxisFormat::Number);
-    chart.setClampMouseToData(false);
-}
-
 void ShowIntervalogram(SignalPlot& chart, const TIntervalogramData& data, bool colored)
 {
     std::vector<float> pairs;

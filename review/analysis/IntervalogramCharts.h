@@ -16,9 +16,6 @@ class SignalPlot;
 // area style's segments.
 void ShowIntervalogram(SignalPlot& chart, const TIntervalogramData& data, bool colored);
 
-// The area look of the first tab's intervalogram.
-void StyleIntervalogramChart(SignalPlot& chart);
-
 // The hidden copy FrChart_RR1: black line, width 2, 30 % transparent, fitted to its data.
 SignalPlot* MakeIntervalogramCopy(QWidget* parent = nullptr);
 

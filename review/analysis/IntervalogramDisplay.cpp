@@ -2,6 +2,7 @@
 
 #include "platform/core/RtlText.h"
 #include "review/analysis/AnalysisColors.h"
+#include "shell/lang/LangTables.h"
 
 #include <cmath>
 
@@ -58,7 +59,11 @@ TIntervalogramData FillIntervalogram(RRList& List)
 
 QString IntervalogramLabel(const TIntervalogramPoint& Point)
 {
-    return QStringLiteral("№ %1\rRR=%2 мс").arg(Point.X).arg(RoundHalfEven(Point.Y));
+    return QStringLiteral("%1 %2\rRR=%3 %4")
+        .arg(GetLangText(QStringLiteral("svf.ivg.tip.no"), QStringLiteral("№")))
+        .arg(Point.X)
+        .arg(RoundHalfEven(Point.Y))
+        .arg(GetLangText(QStringLiteral("svf.unit.ms"), QStringLiteral("мс")));
 }
 
 int IntervalogramPointAt(const TIntervalogramData& Data, double x)

@@ -141,6 +141,8 @@ void TTrainingMonController::ReadTick()
 
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
+    // One write per tick: a crash loses at most this tick's samples.
+    FlushSessionFiles();
     if (FileFailed()) {
         StopOnFileFailure(true);
         return;

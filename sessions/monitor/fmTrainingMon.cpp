@@ -77,7 +77,7 @@ void TfmTrainingMon::FormCreate()
 {
     const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf_mon.caption", "Мониторинг"));
-    m_chartTitle = QStringLiteral("ЭКГ");
+    m_chartTitle = GetLangText("tf_mon.chart_ecg.tt", "ЭКГ");
     Chart1->setTitle(m_chartTitle);
     Chart1->setLeftTitle(GetLangText("tf_mon.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf_mon.chart_ecg.bt", "Время"));

@@ -1,5 +1,6 @@
 #include "shell/lang/LangFolder.h"
 
+#include "platform/core/TextLines.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/DataFiles.h"
 #include "platform/core/ResourcePath.h"
@@ -38,20 +39,10 @@ QString ReadLanguageSetting(const QString& iniFileName)
         return {};
     // Read as ANSI text on purpose: a byte-order mark stays part of the first name.
     const QString text = FromCp1251(bytes);
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = pos;
-        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-            ++end;
-        const QStringView line = QStringView(text).mid(pos, end - pos);
+    for (const QString& line : SplitTextLines(text)) {
         const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && SameText(line.left(eq).toString(), QStringLiteral("Language")))
-            return line.mid(eq + 1).toString();
-        pos = end;
-        if (pos < text.size() && text.at(pos) == u'\r')
-            ++pos;
-        if (pos < text.size() && text.at(pos) == u'\n')
-            ++pos;
+        if (eq >= 0 && SameText(line.left(eq), QStringLiteral("Language")))
+            return line.mid(eq + 1);
     }
     return {};
 }

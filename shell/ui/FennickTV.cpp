@@ -321,10 +321,16 @@ void TFennickDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     const QRect cell = option.rect;
     const bool focused = node == FTree->FocusedNode();
-    if (FTree->PaintsFocusedRow() ? focused
-                                  : (option.state & QStyle::State_Selected) && FTree->hasFocus())
+    const bool selected = option.state & QStyle::State_Selected;
+    if (FTree->PaintsFocusedRow() ? focused : selected && FTree->hasFocus()) {
         painter->fillRect(cell, FennickSelectionColor());
-    else if (option.state & QStyle::State_MouseOver)
+    } else if (selected) {
+        // Without the focus the row stays marked, paler and outlined, so the user
+        // still sees which seance the results show.
+        painter->fillRect(cell, FennickSelectionColor().lighter(112));
+        painter->setPen(FennickSelectionColor().darker(120));
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    } else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(cell, FennickSelectionColor().lighter(125));
 
     int x = cell.left() + TFennickTV::TextMargin;

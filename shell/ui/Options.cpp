@@ -1,5 +1,6 @@
 #include "shell/ui/Options.h"
 
+#include "platform/core/TextLines.h"
 #include "acquisition/analysis/RROptions.h"
 #include "acquisition/devices/DeviceBase.h"
 #include "platform/core/Cp1251.h"
@@ -20,22 +21,7 @@ QChar DecimalSeparator = u'.';
 
 QStringList SplitOptionsText(const QByteArray& bytes)
 {
-    const QString text = FromCp1251(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
+    return SplitTextLines(FromCp1251(bytes));
 }
 
 QString OptionsValue(const QStringList& lines, const QString& name)

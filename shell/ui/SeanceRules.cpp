@@ -1,5 +1,6 @@
 #include "shell/ui/SeanceRules.h"
 
+#include "platform/core/TextLines.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
@@ -62,7 +63,7 @@ void CheckValue(QString& list, const QString& value, const char* missingKey, con
                 GetLangText(QLatin1String(missingKey), QString::fromUtf8(missing));
     else if (!IsDecimalInteger(v) || v == u"-1")
         list += QStringLiteral("\r\n") +
-                Fmt(GetLangText(QLatin1String(invalidKey), QString::fromUtf8(invalid)), v);
+                SafeFormat(GetLangText(QLatin1String(invalidKey), QString::fromUtf8(invalid)), v);
 }
 } // namespace
 
@@ -88,12 +89,7 @@ QString AnthropometryCheck(const TAnthropometry& a)
 
 QStringList SplitPastedLines(const QString& text)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(breaks);
-    // A final line break does not start another line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitTextLines(text);
 }
 
 } // namespace pulvex

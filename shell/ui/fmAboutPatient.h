@@ -1,6 +1,5 @@
 #pragma once
-// The lock dialog that shows or hides the personal data of the card, and the
-// dialog that changes its password.
+// The lock dialog that shows or hides the personal data of the card.
 #include <QDialog>
 
 class QLabel;
@@ -9,18 +8,7 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmChangePwd : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfmChangePwd(QWidget* parent = nullptr);
-    // OldPwd is the scrambled password in force; NewPwd gets the scrambled new one.
-    bool Execute(const QString& OldPwd, QString& NewPwd);
-    void OkBtnClick();
-
-    QString Pwd;
-    QLineEdit *OldPswd, *NewPswd, *ConfirmNewPswd;
-    QPushButton *OkBtn, *CancelBtn;
-};
+class TfmChangePwd;
 
 class TfmAboutPatient : public QDialog {
     Q_OBJECT

@@ -563,10 +563,11 @@ void TfmMain::FormCreate()
     PageControl1->setCurrentIndex(0);
 
     WireSyncPanel();
+    // The program's order of its single windows.
+    fmAboutPatient = new TfmAboutPatient(this);
     fmFind = new TfmFind(this);
     fmRVFEditor = new TfmRVFEditor(this);
     fmTextInput = new TfmTextInput(this);
-    fmAboutPatient = new TfmAboutPatient(this);
     // The action list's update event runs while the program is idle.
     ActionListTimer.setInterval(100);
     connect(&ActionListTimer, &QTimer::timeout, this, &TfmMain::ActionList1Update);

@@ -193,7 +193,7 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         // next save tries again; the old record on disk is whole.
         data->Modify = true;
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("mf.err.savecard"),
+                    SafeFormat(GetLangText(QStringLiteral("mf.err.savecard"),
                                     QStringLiteral("Не удалось сохранить карточку участника:\r\n%s")),
                         QString::fromUtf8(e.what())),
                     mbOK, this);
@@ -227,7 +227,7 @@ void TfmMain::ReportDeleteFailure(const char* key, const QString& def, const QSt
 {
     MessageRequest r;
     r.kind = MsgKind::Error;
-    r.text = Fmt(GetLangText(QLatin1String(key), def), id);
+    r.text = SafeFormat(GetLangText(QLatin1String(key), def), id);
     r.buttons = mbOK;
     r.owner = this;
     MessageBoxes().Show(r);
@@ -238,7 +238,7 @@ void TfmMain::ActPatientDelExecute()
     PVirtualNode node = PatientTV->GetPatientNode(PatientTV->FocusedNode());
     if (!node)
         return;
-    const QString question = Fmt(TextDeletePatient, PatientTV->GetNodeCaption(node));
+    const QString question = SafeFormat(TextDeletePatient, PatientTV->GetNodeCaption(node));
     if (!ConfirmNearNode(question, PatientTV, node))
         return;
     SetPatientObservationView(true, true);
@@ -449,7 +449,7 @@ void TfmMain::tbPatientAddFromTextClick()
                         ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
                         &error))
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("mf.err.savefile"),
+                    SafeFormat(GetLangText(QStringLiteral("mf.err.savefile"),
                                     QStringLiteral("Не удалось записать файл:\r\n%s")),
                         error),
                     mbOK, this);

@@ -82,7 +82,7 @@ void TfmMain::ActSeanceAddExecute()
             "новое обследование?");
         if (!list.isEmpty() &&
             ShowMessage(MsgKind::Confirmation, QString(),
-                        Fmt(GetLangText(QStringLiteral("mf.msg18"), advice), list), mbYes | mbNo,
+                        SafeFormat(GetLangText(QStringLiteral("mf.msg18"), advice), list), mbYes | mbNo,
                         this) != mbYes)
             return;
         if (ShowMessage(MsgKind::Confirmation, QString(),
@@ -197,7 +197,7 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
         const QString def = kind == skMonitoring ? QStringLiteral("Не найдены данные: \r\n%s")
                                                  : QStringLiteral("Не найдены данные:\r\n%s");
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("mf.msg22"), def), id), mbCancel, this);
+                    SafeFormat(GetLangText(QStringLiteral("mf.msg22"), def), id), mbCancel, this);
         return false;
     }
     // Without session windows nothing can be recorded. Without a results view
@@ -224,7 +224,7 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
         seances.Update();
     } catch (const std::exception& e) {
         ShowMessage(MsgKind::Error, QString(),
-                    Fmt(GetLangText(QStringLiteral("mf.err.savefile"),
+                    SafeFormat(GetLangText(QStringLiteral("mf.err.savefile"),
                                     QStringLiteral("Не удалось записать файл:\r\n%s")),
                         QString::fromUtf8(e.what())),
                     mbOK, this);

@@ -1,15 +1,33 @@
 #include "app/Startup.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/ipc/FolderLock.h"
+#include "review/ECGParameters.h"
+#include "review/IVGSetupUnit.h"
+#include "review/SessionInvalidRR.h"
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmSesDurationMon.h"
+#include "sessions/fmSesMessage.h"
+#include "sessions/fmTraining.h"
+#include "sessions/fmTrainingType.h"
+#include "sessions/monitor/fmTrainingMon.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/PatientTV.h"
-#include "shell/ui/TextTree.h"
+#include "shell/TextTree.h"
+#include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmAlgorithmSetup.h"
+#include "shell/ui/fmChangePwd.h"
+#include "shell/ui/fmFind.h"
 #include "shell/ui/fmMain.h"
+#include "shell/ui/fmRVFEditor.h"
+#include "shell/ui/fmTextInput.h"
 #include "../shell/ui/SmallDatabase.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +54,29 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     ASSERT_NE(Database, nullptr);
     EXPECT_TRUE(Database->Path.isEmpty()); // opened only when shown
     EXPECT_EQ(fmMain->PatientTV->TopLevelCount(), 0);
+    // Every window of the start-up table that is part of the program, in its order.
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"fmMain", fmMain},
+        {"fmAboutPatient", fmAboutPatient},
+        {"fmChangePwd", fmAboutPatient ? fmAboutPatient->fmChangePwd : nullptr},
+        {"fmFind", fmFind},
+        {"fmRVFEditor", fmRVFEditor},
+        {"fmTextInput", fmTextInput},
+        {"fmSesDuration", fmSesDuration},
+        {"fmSesMessage", fmSesMessage},
+        {"fmTrainingType", fmTrainingType},
+        {"fmTraining", fmTraining},
+        {"fmTrainingMon", fmTrainingMon},
+        {"fmSesDurationMon", fmSesDurationMon},
+        {"fmAlgorithmSetup", fmAlgorithmSetup},
+        {"fmSessionInvalidRR", fmSessionInvalidRR},
+        {"fmECGParameters", fmECGParameters},
+        {"fmIVGSetup", fmIVGSetup},
+    };
+    for (const auto& [name, window] : windows) {
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_FALSE(window->isVisible()) << name;
+    }
 
     fmMain->show();
     EXPECT_TRUE(fmMain->isVisible());
@@ -45,6 +86,57 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 
     FinalizeModules();
     EXPECT_EQ(fmMain, nullptr);
+    EXPECT_EQ(fmSessionInvalidRR, nullptr);
+    EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    ASSERT_TRUE(QDir().mkpath(DBDir));
+    const std::string folder = QDir(DBDir).absolutePath().toStdString();
+
+    boxes.requests.clear(); // the language folder's own warning
+    ipc::TFolderLock running; // the copy that started first
+    ASSERT_EQ(running.TryLock(folder), ipc::TFolderLock::TResult::Locked);
+    EXPECT_FALSE(LockDatabaseFolder());
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].text.contains(QDir::toNativeSeparators(DBDir)));
+
+    running.Unlock();
+    EXPECT_TRUE(LockDatabaseFolder());
+    ipc::TFolderLock later;
+    EXPECT_EQ(later.TryLock(folder), ipc::TFolderLock::TResult::HeldElsewhere);
+    FinalizeModules(); // the program's end lets the folder go
+    EXPECT_EQ(later.TryLock(folder), ipc::TFolderLock::TResult::Locked);
+    EXPECT_EQ(boxes.requests.size(), 1);
+}
+
+TEST(Startup, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "Russian"));
+    InitLanguage(dir.path());
+    // The standard buttons of every message box.
+    const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+    const bool installed = InstallQtTranslations();
+    if (!installed && qEnvironmentVariable("CI") != "true")
+        GTEST_SKIP() << "Qt's translations are not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(yes(), QStringLiteral("&Да"));
+
+    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));
+    InitLanguage(dir.path());
+    EXPECT_TRUE(InstallQtTranslations());
+    EXPECT_EQ(yes(), QStringLiteral("&Yes"));
+    FinalizeLanguage();
 }

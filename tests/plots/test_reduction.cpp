@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,60 @@ TEST(MinMaxPyramid, QueryEqualsBruteForceOnRandomRanges)
     }
 }
 
+// A signal file's records sit at any byte offset after its header: the summary and
+// the column reduction read them there, in place.
+TEST(MinMaxPyramid, ReadsRecordsAtAnyByteOffset)
+{
+    const size_t n = 5003;
+    const std::vector<float> pairs = RandomSeries(n, 5);
+    for (size_t offset : {1, 2, 3, 5}) {
+        std::vector<unsigned char> bytes(offset + pairs.size() * sizeof(float));
+        std::memcpy(bytes.data() + offset, pairs.data(), pairs.size() * sizeof(float));
+        const void* records = bytes.data() + offset;
+        MinMaxPyramid pyr;
+        pyr.build(records, n);
+        for (auto [a, b] : {std::pair<size_t, size_t>{0, n}, {7, 4000}, {64, 128}, {n - 3, n}}) {
+            const MinMax got = pyr.query(a, b), want = BruteRange(pairs, a, b);
+            EXPECT_EQ(got.min, want.min) << offset << ": " << a << ".." << b;
+            EXPECT_EQ(got.max, want.max) << offset << ": " << a << ".." << b;
+        }
+        const SeriesView s{records, n};
+        EXPECT_EQ(s.time(n - 1), double(pairs[2 * n - 2]));
+        std::vector<ColumnSpan> out, raw;
+        ReduceToColumns(s, &pyr, 0, s.time(n - 1), 50, out);
+        ReduceToColumns(SeriesView{pairs.data(), n}, nullptr, 0, s.time(n - 1), 50, raw);
+        ASSERT_EQ(out.size(), raw.size());
+        for (size_t c = 0; c < out.size(); ++c) {
+            EXPECT_EQ(out[c].first, raw[c].first);
+            EXPECT_EQ(out[c].range.min, raw[c].range.min);
+            EXPECT_EQ(out[c].range.max, raw[c].range.max);
+        }
+    }
+}
+
+// Past about an hour of samples the first level is filled by several threads; the
+// seams between their runs of blocks must not show.
+TEST(MinMaxPyramid, ALongSeriesSummarisedInPartsEqualsBruteForce)
+{
+    const size_t n = 5'000'017;
+    const std::vector<float> pairs = RandomSeries(n, 13);
+    MinMaxPyramid pyr;
+    pyr.build(pairs.data(), n);
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<size_t> pos(0, n);
+    std::vector<std::pair<size_t, size_t>> ranges = {{0, n}, {n / 4 - 100, n / 4 + 100},
+                                                     {n / 2 - 1, n / 2 + 1}, {n - 70, n}};
+    for (int k = 0; k < 40; ++k) {
+        const size_t a = pos(rng), b = pos(rng);
+        ranges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    for (auto [a, b] : ranges) {
+        const MinMax got = pyr.query(a, b), want = BruteRange(pairs, a, b);
+        ASSERT_EQ(got.min, want.min) << a << ".." << b;
+        ASSERT_EQ(got.max, want.max) << a << ".." << b;
+    }
+}
+
 TEST(MinMaxPyramid, SkipsNaNValues)
 {
     std::vector<float> pairs;
@@ -75,6 +130,34 @@ TEST(MinMaxPyramid, SkipsNaNValues)
     EXPECT_EQ(all.min, 1.0f);
     EXPECT_EQ(all.max, 39.0f);
     EXPECT_TRUE(pyr.query(16, 17).empty());
+    // The times seen in the same pass: their range, and no NaN among them.
+    EXPECT_EQ(pyr.timeRange().min, 0.0f);
+    EXPECT_EQ(pyr.timeRange().max, 39.0f);
+    EXPECT_FALSE(pyr.timeNaN());
+}
+
+// A damaged time anywhere, in a whole block or in the tail, in a short or a long
+// series (read by several threads), shows in the summary's times.
+TEST(MinMaxPyramid, NotesTheTimesRangeAndANaNTime)
+{
+    for (size_t n : {size_t(100), size_t(4'200'007)}) {
+        std::vector<float> pairs = RandomSeries(n, 23);
+        MinMaxPyramid pyr;
+        pyr.build(pairs.data(), n);
+        EXPECT_FALSE(pyr.timeNaN());
+        EXPECT_EQ(pyr.timeRange().min, pairs[0]);
+        EXPECT_EQ(pyr.timeRange().max, pairs[2 * n - 2]);
+        for (size_t at : {size_t(1), n / 2 + 3, n - 1}) {
+            std::vector<float> damaged = pairs;
+            damaged[2 * at] = NAN;
+            pyr.build(damaged.data(), n);
+            EXPECT_TRUE(pyr.timeNaN()) << n << " at " << at;
+            damaged[2 * at] = 1e9f;
+            pyr.build(damaged.data(), n);
+            EXPECT_FALSE(pyr.timeNaN());
+            EXPECT_EQ(pyr.timeRange().max, 1e9f) << n << " at " << at;
+        }
+    }
 }
 
 // Column spans and ranges from the pyramid equal a brute-force assignment of every

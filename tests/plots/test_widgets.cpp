@@ -382,3 +382,41 @@ TEST(PlotWidgets, Grabs)
         EXPECT_TRUE(one.grab().save(GrabPath("bar_single")));
     }
 }
+
+// An intervalogram of more intervals than columns is filled like a short one: the
+// area under the curve in its points' colour, and a column holding an interval of
+// another colour (suspicious, excluded) takes that colour, so it shows at any zoom.
+TEST(PlotWidgets, DenseAreaKeepsTheFillAndTheOddIntervalsColour)
+{
+    SignalPlot plot;
+    plot.resize(600, 300);
+    plot.setSeriesStyle(SignalPlot::SeriesStyle::Area);
+    plot.setSeriesColor(QColor(40, 60, 120));
+    const int n = 20000;
+    std::vector<float> ivg;
+    std::vector<QColor> colors(size_t(n), QColor(160, 160, 255));
+    for (int k = 0; k < n; ++k) {
+        ivg.push_back(float(k));
+        ivg.push_back(800);
+    }
+    const int odd = 12345;
+    colors[size_t(odd)] = QColor(255, 255, 0);
+    plot.setSeries(std::move(ivg));
+    plot.setPointColors(colors);
+    plot.setValueRange(300, 1400);
+    plot.setVisibleWindow(0, n - 1);
+    plot.show();
+    const QImage image = plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.save(GrabPath("intervalogram_dense"));
+    const QRectF area = plot.plotRect();
+    const int y = int(area.bottom()) - 20; // well under the curve at 800 ms
+    auto yellowish = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 170; };
+    auto bluish = [](QRgb c) { return qBlue(c) > qRed(c) + 40; };
+    const int oddColumn = int(plot.xToPixel(odd));
+    int yellow = 0;
+    for (int x = oddColumn - 2; x <= oddColumn + 2; ++x)
+        yellow += yellowish(image.pixel(x, y));
+    EXPECT_GE(yellow, 1);
+    EXPECT_TRUE(bluish(image.pixel(int(plot.xToPixel(n / 4)), y)));
+    EXPECT_TRUE(bluish(image.pixel(int(plot.xToPixel(3 * n / 4)), y)));
+}

@@ -226,7 +226,7 @@ TEST_F(ReviewTest, SubSessionAndSessionWithoutSignal)
     EXPECT_EQ(v.ScrollLength, 2500);
     EXPECT_EQ(v.RealSessionDuration, 2);
     ASSERT_EQ(v.SignalCount(), 2u);
-    EXPECT_EQ(v.SignalPairs()[2], 2.5f);
+    EXPECT_EQ(static_cast<const float*>(v.SignalPairs())[2], 2.5f);
 }
 
 TEST_F(ReviewTest, CorrectionsChangeBeatsAndAnalysis)

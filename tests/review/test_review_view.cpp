@@ -3,12 +3,15 @@
 #include "ReviewFixture.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/RtlText.h"
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
+#include "../shell/ui/SmallDatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
@@ -136,7 +142,9 @@ TEST_F(ReviewViewTest, PopupMenuCorrections)
     v->PopupMenu1Popup();
     EXPECT_FALSE(v->N1->isEnabled());
     EXPECT_TRUE(v->N2->isEnabled());
-    EXPECT_EQ(v->Chart1->markers()[4].labelBackground, QColor(0xFF, 0xBF, 0xBF));
+    QColor background;
+    EXPECT_FALSE(v->Chart1->markerLabel(4, &background).isEmpty());
+    EXPECT_EQ(background, QColor(0xFF, 0xBF, 0xBF));
 
     // Insert over the value axis, left of the plot: at the window's start.
     v->XM = 2;
@@ -181,26 +189,53 @@ TEST_F(ReviewViewTest, LeavingTheSignalTabWarnsAboutSuspiciousIntervals)
     auto v = Show(seanceID);
     HostEverywhere(*v);
     int answer = mrOk, asked = 0;
+    QList<int> pagesShown;
+    QObject::connect(v->sPageControl1, &QTabWidget::currentChanged,
+                     [&](int index) { pagesShown.append(index); });
     v->ExecDialog = [&](QDialog&) {
         ++asked;
+        // The dialog is up: the page the user clicked must not be showing behind it.
+        EXPECT_EQ(v->sPageControl1->currentIndex(), 0);
         return answer;
     };
     v->Model.MoveBeat(10, v->Model.RRList[10].Rtime + 250);
     v->Model.FinishMove();
     ASSERT_TRUE(v->Model.InvalidRR);
 
-    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    // A click on a tab: the refused change never selects the new page.
+    QTabBar* bar = v->sPageControl1->tabBar();
+    const auto clickTab = [&](QWidget* page) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->tabRect(v->sPageControl1->indexOf(page)).center());
+    };
+    clickTab(v->tsSpectrum);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(v->sPageControl1->currentIndex(), 0);
+    EXPECT_TRUE(pagesShown.isEmpty());
     EXPECT_TRUE(warning.sLabel1->text().startsWith(QStringLiteral("Остались")));
 
     answer = mrYes;
-    v->sPageControl1->setCurrentWidget(v->tsSpectrum);
+    clickTab(v->tsSpectrum);
     EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsSpectrum);
     EXPECT_TRUE(v->Model.IgnoreInvalidRR);
-    v->sPageControl1->setCurrentWidget(v->tsHist);
+    clickTab(v->tsHist);
+    EXPECT_EQ(v->sPageControl1->currentWidget(), v->tsHist);
     EXPECT_EQ(asked, 2);
     fmSessionInvalidRR = nullptr;
+}
+
+TEST_F(ReviewViewTest, BeatLabelsFollowTheLanguage)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(fixtures::LayOutLanguage(program.path(), "English"));
+    InitLanguage(program.path());
+    auto v = Show(seanceID);
+    const RRList& l = v->Model.RRList;
+    ASSERT_GT(l.size(), 2u);
+    // Labels are made when a marker is painted.
+    EXPECT_EQ(v->Chart1->markerLabel(0),
+              QStringLiteral("1 (%1 ms)").arg(RoundHalfEven(double(l[1].Rtime) - l[0].Rtime)));
+    FinalizeLanguage();
 }
 
 TEST_F(ReviewViewTest, IntervalogramLimitsDialog)

@@ -12,6 +12,7 @@
 #include "shell/BFDFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -80,6 +81,17 @@ protected:
         const qsizetype n = m->Count;
         pulvex::CloseBFDMapping(m);
         return n;
+    }
+    // Each of a few read ticks leaves every sample it read in the signal file.
+    void ExpectEachTickInFile(const QString& file, const std::function<void()>& readTick)
+    {
+        for (int tick = 0; tick < 5; ++tick) {
+            const qint64 before = QFileInfo(file).size();
+            const int64_t next = dev->next;
+            readTick();
+            ASSERT_GT(dev->next, next);
+            EXPECT_EQ(QFileInfo(file).size() - before, 8 * (dev->next - next)) << "tick " << tick;
+        }
     }
     QStringList BfdFiles() const { return QDir(sid).entryList({"*.bfd"}, QDir::Files, QDir::Name); }
 

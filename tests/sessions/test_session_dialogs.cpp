@@ -4,6 +4,7 @@
 #include "sessions/fmTrainingType.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,31 @@ TEST(SessionDialogs, MonitoringLengthIsHeldAtFiftyNine)
     time = "kept";
     EXPECT_FALSE(dlg.Execute(time));
     EXPECT_EQ(time, "kept");
+}
+
+TEST(SessionDialogs, MonitoringOfZeroLengthCannotContinue)
+{
+    // A program folder's options.ini without a length, or one the user cleared.
+    for (const char* start : {"", "00:00"}) {
+        DefaultMonitoringDuration = start;
+        TfmSesDurationMon dlg;
+        EXPECT_FALSE(dlg.sButton1->isEnabled()) << start;
+        dlg.SESessionDuration->setText("00:01");
+        EXPECT_TRUE(dlg.sButton1->isEnabled()) << start;
+        dlg.SESessionDuration->setText("0");
+        EXPECT_FALSE(dlg.sButton1->isEnabled()) << start;
+        QString time = "kept";
+        QTimer::singleShot(0, &dlg, &QDialog::accept);
+        EXPECT_FALSE(dlg.Execute(time)) << start;
+        EXPECT_EQ(time, "kept");
+    }
+}
+
+TEST(SessionDialogs, ShippedOptionsFileGivesTheMonitoringLength)
+{
+    QFile options(QStringLiteral(PULVEX_SOURCE_DIR "/app/options.ini"));
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(options.readAll().contains("\nDefSesTime=05:00\r\n"));
 }
 
 TEST(SessionDialogs, SessionMessageCountsDownAndClosesItself)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -152,6 +153,16 @@ TEST_F(TrainingTest, SixSessionsWriteTwelveFilesAndCloseThemselves)
     EXPECT_GT(beeps, 6 * 200);
 }
 
+// Every read tick's records are in the session's signal file when the tick ends.
+TEST_F(TrainingTest, EachReadTickReachesTheSignalFileWhole)
+{
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 1.0f));
+    StartAndCountDown();
+    ReadTick(); // the first sample opens the files
+    ExpectEachTickInFile(File("ECG.bfd"), [this] { ReadTick(); });
+    ctl->Close();
+}
+
 TEST_F(TrainingTest, TicksWhileTheBoxIsUpReadNothing)
 {
     ASSERT_TRUE(ctl->Begin(sid, "00:10", 0.5f));
@@ -290,6 +301,21 @@ TEST_F(TrainingTest, SessionOneTakesItsThresholdFromItsFirstFifteenSeconds)
     ReadTicks(300);
     EXPECT_EQ(view.mediaActivations, 1);
     EXPECT_NEAR(ctl->ThresholdRR(), 800 * 1.015, 0.01);
+}
+
+TEST_F(TrainingTest, ElapsedTimeOfTheLiveViewDoesNotCountForTheFirstThreshold)
+{
+    configure = [](FakeTrainingDevice& d) { d.rr = [](double) { return 0.8f; }; };
+    ASSERT_TRUE(ctl->Begin(sid, "03:00", 0.5f));
+    ReadTicks(200); // 20 s of live view before the click
+    StartAndCountDown();
+    // A tick that reads nothing: the recording's elapsed time is still zero, so the
+    // threshold is not taken from an empty recording.
+    ctl->ReadTick();
+    EXPECT_FALSE(ctl->ThresholdActive());
+    ReadTicks(160);
+    ASSERT_TRUE(ctl->ThresholdActive());
+    EXPECT_NE(ctl->ThresholdRR(), 0);
 }
 
 TEST_F(TrainingTest, NoBeatsGiveThresholdZeroAndTwelveRosesMakeAFlowerIn120Ticks)

@@ -2,6 +2,7 @@
 // a session recording past its first 15 s, then pictures of both tabs for a look.
 #include "sessions/AcceleratedDevice.h"
 
+#include "plots/BarPlot.h"
 #include "sessions/SessionRecords.h"
 #include "shell/BFDFile.h"
 #include "sessions/fmSesMessage.h"
@@ -9,7 +10,9 @@
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -74,15 +77,39 @@ TEST(TrainingWindow, RecordsFromAnAcceleratedStreamAndShowsBothTabs)
         w.resize(1280, 800);
         w.sbStart->click();
     });
+    // The threshold line held 40 pixels higher across several read ticks.
+    BarPlot* bar = w.ChartBarRR;
+    const int barLine = 1; // the bar chart's only line
+    double before = 0, dragged = 0;
+    const auto mouse = [bar](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                             Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, bar->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    };
     QTimer::singleShot(3200, &w, [&] {
         mediaShown = w.sPageControl1->currentWidget() == w.tsMedia;
         EXPECT_TRUE(w.grab().save(grabs + "/training_media.png"));
+        before = w.Controller().ThresholdRR();
+        const QPointF at(bar->plotRect().center().x(), bar->valueToPixel(before));
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, at - QPointF(0, 40), Qt::NoButton, Qt::LeftButton);
+        dragged = bar->horizontalLineValue(barLine);
+        EXPECT_GT(dragged, before + 1);
+    });
+    QTimer::singleShot(3700, &w, [&] {
+        // Five refreshes later the line is still where the hand holds it.
+        EXPECT_EQ(bar->horizontalLineValue(barLine), dragged);
+        EXPECT_EQ(w.Controller().ThresholdRR(), before);
+        const QPointF at(bar->plotRect().center().x(), bar->valueToPixel(dragged));
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(w.Controller().ThresholdRR(), dragged, 0.01);
         w.sPageControl1->setCurrentWidget(w.tsMonitoring);
         w.bSetup->click();
     });
-    QTimer::singleShot(3400, &w, [&] {
+    QTimer::singleShot(3900, &w, [&] {
         EXPECT_TRUE(w.grab().save(grabs + "/training_monitoring.png"));
         EXPECT_TRUE(w.Controller().IsRecorded());
+        EXPECT_NEAR(w.Controller().ThresholdRR(), dragged, 0.01);
         w.sbStart->click(); // stops and closes while recording
     });
     const bool ok = w.Execute(sid, "00:40", "00:40", 0.5f);
@@ -90,6 +117,7 @@ TEST(TrainingWindow, RecordsFromAnAcceleratedStreamAndShowsBothTabs)
     EXPECT_TRUE(mediaShown);
     EXPECT_TRUE(w.Controller().ThresholdActive());
     EXPECT_GT(w.Controller().ThresholdRR(), 700);
+    EXPECT_NEAR(w.Controller().ThresholdRR(), dragged, 0.01);
     EXPECT_TRUE(QFile::exists(sid + "PPG.bfd"));
     EXPECT_TRUE(QFile::exists(sid + "RR.bfd"));
     EXPECT_FALSE(w.Timer1.isActive());

@@ -126,12 +126,9 @@ TEST_F(BFDFileTest, RecordsInPlace)
         TBFDMapping* m = OpenBFDMapping(s + "PPG.bfd");
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->Count, 5);
-        const float* f = m->Samples();
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(m->Time(i), float(i) * 0.01f);
             EXPECT_EQ(m->Value(i), float(i) * 0.5f);
-            EXPECT_EQ(f[2 * i], float(i) * 0.01f);
-            EXPECT_EQ(f[2 * i + 1], float(i) * 0.5f);
         }
         // Changes through the records reach the file.
         const float v = 7.0f;
@@ -185,21 +182,51 @@ TEST_F(BFDFileTest, AFullDiskNeverShiftsRecords)
     rlimit small = saved;
     small.rlim_cur = 49 + 8 + 3;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool first = WriteBFDRecord(h, 1.0f, 1.0f);
-    const bool second = WriteBFDRecord(h, 2.0f, 2.0f);
-    const bool third = WriteBFDRecord(h, 3.0f, 3.0f);
+    // The tick's records are buffered; the flush that meets the full disk reports it.
+    EXPECT_TRUE(WriteBFDRecord(h, 1.0f, 1.0f));
+    EXPECT_TRUE(WriteBFDRecord(h, 2.0f, 2.0f));
+    EXPECT_TRUE(WriteBFDRecord(h, 3.0f, 3.0f));
+    const bool flushed = FlushBFDFile(h);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(first);
-    EXPECT_FALSE(second);
-    EXPECT_FALSE(third);
+    EXPECT_FALSE(flushed);
     EXPECT_EQ(ReadFileBytes(s + "ECG.bfd").size(), 57);
     // Space again: the next record lands on a whole-record boundary.
     EXPECT_TRUE(WriteBFDRecord(h, 4.0f, 4.0f));
-    CloseBFDFile(h);
+    EXPECT_TRUE(CloseBFDFile(h));
     TBFDMapping* m = OpenBFDMapping(s + "ECG.bfd");
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->Count, 2);
     EXPECT_EQ(m->Value(1), 4.0f);
     CloseBFDMapping(m);
+}
+
+TEST_F(BFDFileTest, RecordsReachTheFileAtEachFlushWhole)
+{
+    const QString s = Seance("Ann");
+    TBFDHandle h = CreateBFDFile(s, "PPG", &db);
+    ASSERT_NE(h, INVALID_BFD_HANDLE);
+    const QString file = s + "PPG.bfd";
+    // One read tick: nothing reaches the file until its flush, then all of it.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(WriteBFDRecord(h, float(i), float(i) * 0.001f));
+    EXPECT_EQ(ReadFileBytes(file).size(), 49);
+    ASSERT_TRUE(FlushBFDFile(h));
+    EXPECT_EQ(ReadFileBytes(file).size(), 49 + 100 * 8);
+    EXPECT_TRUE(FlushBFDFile(h)); // nothing pending
+    // A long run without a flush never holds more than a bounded buffer, and
+    // what reaches the file early is whole records.
+    for (int i = 100; i < 20000; ++i)
+        ASSERT_TRUE(WriteBFDRecord(h, float(i), float(i) * 0.001f));
+    const qsizetype early = ReadFileBytes(file).size();
+    EXPECT_GT(early, 49 + 100 * 8);
+    EXPECT_EQ((early - 49) % 8, 0);
+    EXPECT_TRUE(CloseBFDFile(h));
+    TBFDMapping* m = OpenBFDMapping(file);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->Count, 20000);
+    EXPECT_EQ(m->Value(19999), 19999.0f);
+    EXPECT_EQ(m->Time(12345), float(12345) * 0.001f);
+    CloseBFDMapping(m);
+    EXPECT_FALSE(FlushBFDFile(INVALID_BFD_HANDLE));
 }

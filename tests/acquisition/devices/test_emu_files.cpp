@@ -7,9 +7,11 @@
 #include "acquisition/devices/MiniEmu.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +77,39 @@ TEST_F(EmuFilesTest, DeviceEmuRecordsEightBytesPerFrameAndReplaysFromTheStartAga
     EXPECT_EQ(DrainEmuReplay(512), (std::vector<float>{1.5f, -2.0f, 3.25f, 1.5f, -2.0f}));
     Now += 500; // 510 ms: Round(261.12) = 261
     EXPECT_EQ(DrainEmuReplay(512).size(), 256u);
+}
+
+TEST_F(EmuFilesTest, DeviceEmuGetsEachTickWholeAtItsFlush)
+{
+    ASSERT_TRUE(OpenEmuFile(false));
+    for (float v : {1.0f, 2.0f, 3.0f})
+        WriteEmuFrame(Frame(v, v));
+    EXPECT_EQ(ReadFile("device.emu").size(), 0); // the tick is not over
+    EXPECT_TRUE(FlushEmuFile());
+    EXPECT_EQ(ReadFile("device.emu").size(), 3 * 8);
+
+    // A file-size limit 3 bytes into the fifth record stands in for a full disk.
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4 * 8 + 3;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (float v : {4.0f, 5.0f, 6.0f})
+        WriteEmuFrame(Frame(v, v));
+    const bool flushed = FlushEmuFile();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(flushed);
+    EXPECT_EQ(ReadFile("device.emu").size(), 4 * 8);
+    // Space again: the next tick lands on a whole record.
+    WriteEmuFrame(Frame(7.0f, 7.0f));
+    CloseEmuFile();
+    const QByteArray bytes = ReadFile("device.emu");
+    ASSERT_EQ(bytes.size(), 5 * 8);
+    float last[2];
+    std::memcpy(last, bytes.constData() + 4 * 8, 8);
+    EXPECT_EQ(last[0], 7.0f);
 }
 
 TEST_F(EmuFilesTest, MissingEmptyOrTornDeviceEmuReplays)

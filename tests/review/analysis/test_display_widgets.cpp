@@ -2,6 +2,7 @@
 #include "plots/SignalPlot.h"
 #include "review/analysis/AnalysisDisplays.h"
 #include "review/analysis/HistogramChart.h"
+#include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/StatisticsTableView.h"
@@ -9,6 +10,7 @@
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -61,20 +63,19 @@ TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
 {
     RRList beats = pulvex::testing::FiveMinuteSeance();
     TAnalysisDisplays displays;
-    SignalPlot chart3; // the view's intervalogram chart
-    displays.AttachIntervalogram(&chart3);
+    SignalPlot chart3; // the view's intervalogram chart, which the view fills itself
+    chart3.setValueRange(300, 1400);
+    displays.AttachIntervalogramTips(&chart3);
     displays.ApplyIntervalogramLimits(300, 1400);
 
+    // The view's analysis, then the one call its refresh makes.
+    const TIntervalogramData ivg = FillIntervalogram(beats);
     TRRIndices ind;
     std::string text;
-    displays.FillIntervalogram(beats);
-    displays.FillScattergram(beats);
     CalcRRIndices(beats, ind, text);
     ASSERT_TRUE(text.empty()) << text;
-    displays.FillSpectrum(ind);
-    displays.FillSpectrumPies(ind);
-    displays.FillStatisticsTable(ind);
-    displays.FillHistogram(ind);
+    ShowIntervalogram(chart3, ivg, true);
+    displays.ShowAnalysis(beats, ivg, ind);
 
     // The missed beat makes a doubled interval and the one after it suspicious.
     EXPECT_TRUE(displays.InvalidRR());
@@ -124,15 +125,13 @@ TEST_F(AnalysisWidgets, FiveMinuteSeanceFillsEveryDisplay)
 TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
 {
     TAnalysisDisplays displays;
-    SignalPlot chart3;
-    displays.AttachIntervalogram(&chart3);
     RRList beats = pulvex::testing::BeatsAt({1000, 1800});
     TRRIndices ind;
     std::string text;
     CalcRRIndices(beats, ind, text);
-    displays.Fill(beats, ind);
+    displays.ShowAnalysis(beats, FillIntervalogram(beats), ind);
     EXPECT_FALSE(text.empty()); // too few intervals: the record stays zero
-    EXPECT_EQ(chart3.pointCount(), 1u);
+    EXPECT_EQ(displays.RRCopy()->pointCount(), 1u);
     EXPECT_EQ(displays.Chart5()->PointCount(), 0);
     EXPECT_EQ(displays.Chart4()->RunCount(), 0);
     EXPECT_EQ(displays.Chart2()->SliceCount(), 0);
@@ -140,15 +139,70 @@ TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
 
     RRList full = pulvex::testing::FiveMinuteSeance();
     CalcRRIndices(full, ind, text);
-    displays.Fill(full, ind);
+    displays.ShowAnalysis(full, FillIntervalogram(full), ind);
+    EXPECT_TRUE(displays.InvalidRR());
     displays.Clear();
-    EXPECT_EQ(chart3.pointCount(), 0u);
-    EXPECT_EQ(chart3.visibleStart(), 0);
-    EXPECT_EQ(chart3.visibleEnd(), 1);
+    EXPECT_EQ(displays.RRCopy()->pointCount(), 0u);
     EXPECT_FALSE(displays.InvalidRR());
     EXPECT_EQ(displays.Chart5()->PointCount(), 0);
     EXPECT_EQ(displays.Chart4()->RunCount(), 0);
     EXPECT_EQ(displays.Chart6()->SliceCount(), 0);
     EXPECT_EQ(displays.Chart7()->BarCount(), 0);
     EXPECT_TRUE(displays.rvStat2()->TableHtml().isEmpty());
+}
+
+// The scattergram paints its own points: squares of 2 x 2 pixels in the point colour,
+// where the axes put them, and nothing for a point outside the limits.
+TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
+{
+    struct Case {
+        QPointF point; // s
+        double lowMs, highMs;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{0.8, 0.9}, 300, 1700, true},   {{1.0, 1.0}, 300, 1700, true},
+        {{1.69, 0.31}, 300, 1700, true}, {{2.0, 1.0}, 300, 1700, false},
+        {{0.5, 0.5}, 600, 1200, false},  {{0.7, 1.1}, 600, 1200, true},
+    };
+    TScattergramChart chart;
+    const QRgb blue = TScattergramChart::PointColor().rgb();
+    EXPECT_EQ(TScattergramChart::PointColor(), QColor(0, 0, 160));
+    for (const Case& c : cases) {
+        chart.ApplyLimits(c.lowMs, c.highMs);
+        chart.SetPoints({c.point});
+        EXPECT_EQ(chart.PointCount(), 1);
+        const QImage image = Grab(&chart, QSize(320, 320), "scattergram_point")
+                                 .convertToFormat(QImage::Format_RGB32);
+        // The plot area in the grab's pixels: the view's frame lies around the scene.
+        const QRectF area =
+            chart.chart()->plotArea().translated(QPointF(chart.viewport()->pos()));
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == blue) {
+                    ++count;
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                }
+        const QString what = QStringLiteral("(%1, %2) in %3..%4 ms")
+                                 .arg(c.point.x())
+                                 .arg(c.point.y())
+                                 .arg(c.lowMs)
+                                 .arg(c.highMs);
+        if (!c.shown) {
+            EXPECT_EQ(count, 0) << what.toStdString();
+            continue;
+        }
+        ASSERT_EQ(count, 4) << what.toStdString();
+        const double lo = c.lowMs / 1000, hi = c.highMs / 1000;
+        EXPECT_NEAR(sx / count, area.left() + (c.point.x() - lo) / (hi - lo) * area.width(), 1.5)
+            << what.toStdString();
+        EXPECT_NEAR(sy / count, area.bottom() - (c.point.y() - lo) / (hi - lo) * area.height(),
+                    1.5)
+            << what.toStdString();
+    }
+    chart.Clear();
+    EXPECT_EQ(chart.PointCount(), 0);
 }

@@ -123,6 +123,18 @@ TEST_F(MonitorTest, FiveMinutesStoreEverySampleUpToThreeHundredSeconds)
     EXPECT_EQ(nowCalls, 1);
 }
 
+// The samples are buffered, but every read tick's records are in the file when the
+// tick ends: a crash loses at most one tick.
+TEST_F(MonitorTest, EachReadTickReachesTheSignalFileWhole)
+{
+    ASSERT_TRUE(ctl->Begin(sid, "05:00"));
+    ctl->StartClick();
+    ReadTick();
+    ASSERT_TRUE(ctl->IsRecording());
+    ExpectEachTickInFile(sid + "ECG.bfd", [this] { ReadTick(); });
+    ctl->Close();
+}
+
 TEST_F(MonitorTest, ZeroLengthStoresTheFirstSampleOnly)
 {
     ASSERT_TRUE(ctl->Begin(sid, "00:00"));

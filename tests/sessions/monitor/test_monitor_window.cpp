@@ -96,6 +96,8 @@ TEST_F(MonitorWindowTest, RecordsAndStopsWithPictureTaken)
         w.setWindowState(Qt::WindowNoState);
         w.resize(1280, 720);
         EXPECT_FALSE(QFile::exists(sid + "ECG.bfd")); // the live view stores nothing
+        // A double click: the second click would stop the recording it started.
+        w.sbStart->click();
         w.sbStart->click();
     });
     QTimer::singleShot(2600, &w, [&] {

@@ -1,4 +1,5 @@
 #include "shell/ui/fmAboutPatient.h"
+#include "shell/ui/fmChangePwd.h"
 
 #include "common/FileBytes.h"
 #include "common/FullDisk.h"

@@ -3,6 +3,7 @@
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -74,6 +75,24 @@ TEST(Trees, CourseNewestFirstWithCaptionsAndPictures)
     EXPECT_EQ(tv.GetSeanceNode(n), n);
     PVirtualNode p = tv.AddNode(nullptr, "p", false);
     EXPECT_THROW(tv.GetSeanceData(p), EInvalidCast);
+}
+
+TEST(Trees, CourseSelectionStaysVisibleWithoutFocus)
+{
+    FinalizeLanguage();
+    TCourseTV tv;
+    tv.AddSeance(Seance("04-12-2013 09:30:00"));
+    PVirtualNode second = tv.AddSeance(Seance("05-01-2014 10:00:00"));
+    tv.resize(300, 120);
+    tv.SetFocusedNode(second);
+    ASSERT_FALSE(tv.hasFocus());
+    const QImage img = tv.viewport()->grab().toImage();
+    const QRect row = tv.visualRect(tv.Model()->IndexOf(second));
+    const QRect other = tv.visualRect(tv.Model()->IndexOf(tv.GetFirst()));
+    // Sampled right of the captions, inside the rows.
+    const QPoint inRow(row.right() - 20, row.center().y());
+    const QPoint inOther(other.right() - 20, other.center().y());
+    EXPECT_NE(img.pixel(inRow), img.pixel(inOther));
 }
 
 TEST(Trees, FocusSelectsAndReportsOldAndNew)

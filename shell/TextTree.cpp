@@ -1,4 +1,4 @@
-#include "shell/ui/TextTree.h"
+#include "shell/TextTree.h"
 
 #include "platform/core/RtlText.h"
 #include "shell/Paths.h"

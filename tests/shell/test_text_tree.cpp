@@ -1,4 +1,4 @@
-#include "shell/ui/TextTree.h"
+#include "shell/TextTree.h"
 
 #include <gtest/gtest.h>
 #include <memory>

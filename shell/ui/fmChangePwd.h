@@ -1,0 +1,27 @@
+#pragma once
+// The dialog that changes the password hiding the card's personal data.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace pulvex {
+
+class TfmChangePwd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmChangePwd(QWidget* parent = nullptr);
+    // OldPwd is the scrambled password in force; NewPwd gets the scrambled new one.
+    bool Execute(const QString& OldPwd, QString& NewPwd);
+    void OkBtnClick();
+
+    QString Pwd;
+    QLineEdit *OldPswd, *NewPswd, *ConfirmNewPswd;
+    QPushButton *OkBtn, *CancelBtn;
+};
+
+// What both password dialogs use: an entry shown as "*", and the error box they raise.
+QLineEdit* PasswordEdit(QWidget* parent);
+void PasswordErrorBox(QWidget* owner, const QString& text);
+
+} // namespace pulvex
