@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TConclusionDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // on closing.
     void SetSessionView(const QString& sessionID);
     void SetSessionID(const QString& sessionID);
+    // Loads the session on show again from its files (after its beats were re-detected).
+    void ReloadSession();
     bool SaveChanges(bool showMessage);
     // The save button: SaveAllHook (the main window's own saving), then
     // SaveChanges(false). The exchange calls it to flush everything.
@@ -95,6 +98,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The statistics conclusion on tsECGResults.
+    TConclusionDisplay* rvECGConclusion = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
