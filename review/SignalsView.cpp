@@ -11,6 +11,7 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
+#include "review/atlas/AtlasDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
@@ -136,6 +137,11 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    if (OnlineVariant) {
+        Atlas = new TAtlasDisplay;
+        HostDisplay(tsAtlas, Atlas);
+        AddDisplay(Atlas);
+    }
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 
@@ -384,12 +390,14 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
 
 void TfmSignalsview::SetSessionID(const QString& sessionID)
 {
+    SwitchAtlasTimer();
     if (!Model.SetSessionID(sessionID))
         return;
     IsDown = false;
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
+    SwitchAtlasTimer();
     Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
@@ -699,6 +707,19 @@ bool TfmSignalsview::sPageControl1PageChanging(int index)
 void TfmSignalsview::sPageControl1Change(int index)
 {
     m_lastPage = index;
+    SwitchAtlasTimer();
+}
+
+void TfmSignalsview::SwitchAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(sPageControl1->currentWidget() == tsAtlas);
+}
+
+void TfmSignalsview::StopAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(false);
 }
 
 } // namespace pulvex

@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TAtlasDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     void Clear();
     void FSetModified(bool v);
     void SetupAxis(PlotCanvas* chart, double minimum, double maximum);
+    // The main window leaves the results view.
+    void StopAtlasTimer();
 
     const QString& PrevSessionID() const { return Model.PrevSessionID; }
 
@@ -95,6 +98,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The atlas on tsAtlas (online variant only, else none).
+    TAtlasDisplay* Atlas = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
@@ -147,6 +152,8 @@ private:
     void ApplyTimeWindow(double start);
     void UpdateTabs();
     void UpdateXPos();
+    // The atlas fades only while its tab is the active page.
+    void SwitchAtlasTimer();
     void ChartContextMenu(const QPoint& pos);
     int Exec(QDialog& dialog);
 
