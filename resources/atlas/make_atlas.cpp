@@ -196,7 +196,7 @@ QPainterPath Organs(const Body& b, int zone)
     case 6: // small intestine: loops inside the large intestine's frame
         return Tube({b.T(-0.4, 0.76), b.T(0.4, 0.76), b.T(0.4, 0.81), b.T(-0.4, 0.81),
                      b.T(-0.4, 0.86), b.T(0.4, 0.86), b.T(0.4, 0.91), b.T(-0.2, 0.91)},
-                    b.Dv(0.035));
+                    b.Dv(0.026));
     case 7: // bladder
         return Ellipse(b.T(0, 0.97), b.Du(0.2), b.Dv(0.045));
     case 8: { // kidneys, beans with the notch inwards
