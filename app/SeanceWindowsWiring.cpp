@@ -1,14 +1,18 @@
 #include "app/SeanceWindowsWiring.h"
 
 #include "review/SignalsView.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pulvex {
@@ -34,8 +38,12 @@ public:
     {
         return fmTraining && fmTraining->Execute(id, time, baseTime, level);
     }
-    // The game window is not part of the program.
-    bool ExecuteGame(const QString&, const QString&) override { return false; }
+    bool ExecuteGame(const QString& id, const QString& nickName) override
+    {
+        if (DeviceKind == dtMini)
+            return fmTrainingGameMini && fmTrainingGameMini->Execute(id, nickName);
+        return fmTrainingGame && fmTrainingGame->Execute(id, nickName);
+    }
 };
 class TProgramResultsView : public IResultsView {
 public:
@@ -68,6 +76,13 @@ private:
 
 void InstallProgramResultsView()
 {
+    // The conclusion and the reports read the card as shown, unsaved edits included.
+    SetCardTextsSource([]() -> TCardTexts {
+        if (!fmMain)
+            return {};
+        return {fmMain->ENickName->text(), fmMain->ESurname->text(), fmMain->EAge->text(),
+                fmMain->EAntro1->text(),   fmMain->EAntro5->text(),  fmMain->GetCurrentPatientSex()};
+    });
     InstallResultsViewFactory(
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
 }
@@ -76,13 +91,6 @@ void InstallProgramSeanceWindows()
 {
     static TProgramSeanceWindows windows;
     InstallSeanceWindows(&windows);
-}
-
-void HideUnreachableSeanceKinds()
-{
-    if (!fmTrainingType)
-        return;
-    fmTrainingType->sButton4->hide(); // game
 }
 
 } // namespace pulvex

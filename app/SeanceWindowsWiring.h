@@ -8,8 +8,5 @@ void InstallProgramResultsView();
 
 // Before the main window is created.
 void InstallProgramSeanceWindows();
-// After the session windows are created: a seance kind whose window is not
-// part of the program is not offered.
-void HideUnreachableSeanceKinds();
 
 } // namespace pulvex

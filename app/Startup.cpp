@@ -10,11 +10,14 @@
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/fmAlgorithmSetup.h"
+#include "shell/ui/Options.h"
 #include "shell/ui/fmMain.h"
 
 #include <QApplication>
@@ -107,10 +110,15 @@ void CreateApplicationWindows()
     fmTrainingMon = new TfmTrainingMon();
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
-    HideUnreachableSeanceKinds();
+    // The game is told the program's variant; both game windows open their mailboxes
+    // now and keep them for the program's whole run.
+    TfmTrainingGame::SetDeviceName(OnlineVariant ? QStringLiteral("Netvex")
+                                                 : QStringLiteral("Pulvex"));
+    fmTrainingGame = new TfmTrainingGame();
     // The results view asks for these by their globals: without them it would
     // never warn about suspicious intervals.
     fmSessionInvalidRR = new TfmSessionInvalidRR();
+    fmTrainingGameMini = new TfmTrainingGameMini();
     fmECGParameters = new TfmECGParameters();
     fmIVGSetup = new TfmIVGSetup();
 }
@@ -119,7 +127,9 @@ void FinalizeModules()
 {
     DestroyWindow(fmIVGSetup);
     DestroyWindow(fmECGParameters);
+    DestroyWindow(fmTrainingGameMini);
     DestroyWindow(fmSessionInvalidRR);
+    DestroyWindow(fmTrainingGame);
     DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
     DestroyWindow(fmMain);

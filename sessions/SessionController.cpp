@@ -159,6 +159,15 @@ void TSessionController::SetScaleInterval(float seconds)
     ApplyScale();
 }
 
+void TSessionController::ApplySignalScale()
+{
+    if (m_isScaleSetup)
+        return;
+    if (m_scaleInterval > 0)
+        m_sinterval = m_scaleInterval;
+    Changed();
+}
+
 // ---- files ----
 
 bool TSessionController::OpenSessionFiles(const QString& prefix)

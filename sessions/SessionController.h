@@ -33,6 +33,9 @@ public:
     void SetAlgorithm(bool manual, float thresholdUV, float skipMs);
     void SetInvert(bool invert);
     void SetPlayBeep(bool on) { m_playBeep = on; }
+    // The signal's automatic scale as the sweep moves on (monitoring and game seances).
+    void SetScaleAuto(bool on) { m_scaleAuto = on; }
+    bool ScaleAuto() const { return m_scaleAuto; }
 
     // ---- state the window shows ----
     bool IsReading() const { return m_reading; }
@@ -70,6 +73,9 @@ protected:
     virtual void LoadMoreScaleSettings() {}
     virtual void SaveMoreScaleSettings(IParticipantSettings& /*s*/) {}
     virtual void ApplyScale() = 0; // edtScaleMinChange
+    // The signal window takes the time scale, unless that is no positive width: with
+    // none the chart would move on at every sample.
+    void ApplySignalScale();
     void ApplyAlgorithm();
     void ApplyInvert();
 
@@ -122,6 +128,7 @@ protected:
     bool m_isScaleSetup = false;
     bool m_isAlgorithmSetup = false;
     bool m_playBeep = false;
+    bool m_scaleAuto = true;
 
     float m_lastT = 0;
     float m_lastBeatRR = 0;

@@ -58,6 +58,8 @@ void TSessionDialog::AttachController()
 {
     SessionController().SetPlayBeep(cbPlayBeep->isChecked());
     SessionController().SetInvert(cbInvert->isChecked());
+    if (cbScaleAuto)
+        SessionController().SetScaleAuto(cbScaleAuto->isChecked());
 }
 
 // ---- layout ----
@@ -242,6 +244,59 @@ void TSessionDialog::TranslateCommonTexts()
     sSpeedButton1->setText(t.BtnSave);
     bSetup->setText(t.BtnSetup);
     bSetup->setToolTip(t.BtnSetupHint);
+}
+
+void TSessionDialog::AddSignalScaleGroup(QFrame* panel, QVBoxLayout* v)
+{
+    sGroupBox1 = new QGroupBox(panel);
+    auto* sf = new QFormLayout(sGroupBox1);
+    cbScaleAuto = new QCheckBox(sGroupBox1);
+    cbScaleAuto->setChecked(true);
+    edtScaleMin = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
+    edtScaleMax = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
+    edtScaleInterval = MakeSpin(sGroupBox1, 0.5, 120, 1, 0.5);
+    m_scaleMinLabel = new QLabel(sGroupBox1);
+    m_scaleMaxLabel = new QLabel(sGroupBox1);
+    m_timeScaleLabel = new QLabel(sGroupBox1);
+    sf->addRow(cbScaleAuto);
+    sf->addRow(m_scaleMinLabel, edtScaleMin);
+    sf->addRow(m_scaleMaxLabel, edtScaleMax);
+    sf->addRow(m_timeScaleLabel, edtScaleInterval);
+    v->addWidget(sGroupBox1);
+
+    connect(edtScaleMin, &QDoubleSpinBox::valueChanged, this, [this](double x) {
+        if (!m_refreshing)
+            SessionController().SetScaleMin(float(x));
+    });
+    connect(edtScaleMax, &QDoubleSpinBox::valueChanged, this, [this](double x) {
+        if (!m_refreshing)
+            SessionController().SetScaleMax(float(x));
+    });
+    connect(cbScaleAuto, &QCheckBox::toggled, this,
+            [this](bool on) { SessionController().SetScaleAuto(on); });
+}
+
+void TSessionDialog::TranslateSignalScaleGroup(bool ppg)
+{
+    const TTrainingCommonTexts& t = TrainingTexts();
+    sGroupBox1->setTitle((ppg ? t.LblPPGScale : t.LblECGScale).trimmed());
+    m_timeScaleLabel->setText(t.LblTimeScale);
+    cbScaleAuto->setText(t.ScaleAuto);
+    m_scaleMinLabel->setText(t.ScaleMin);
+    m_scaleMaxLabel->setText(t.ScaleMax);
+}
+
+void TSessionDialog::ClearSignalChart()
+{
+    Chart1->clearSeries();
+    Chart1->clearMarkers();
+    ShowSignalWindow();
+}
+
+void TSessionDialog::ShowSignalWindow()
+{
+    const TSessionController& c = SessionController();
+    Chart1->setVisibleWindow(c.SignalAxisMin(), c.SignalAxisMax() - c.SignalAxisMin());
 }
 
 // ---- showing the controller ----

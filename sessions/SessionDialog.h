@@ -49,6 +49,9 @@ public:
     QDoubleSpinBox* edtAlgorithmThreshold = nullptr;
     QDoubleSpinBox* edtAlgorithmSkipTime = nullptr;
     QCheckBox* cbPlayBeep = nullptr;
+    // The signal scale with its automatic box (monitoring and game windows).
+    QGroupBox* sGroupBox1 = nullptr;
+    QCheckBox* cbScaleAuto = nullptr;
     QPushButton* sSpeedButton1 = nullptr;
     QTimer Timer1;
 
@@ -76,6 +79,13 @@ protected:
     // The settings panel's own groups, between its heading and the beep box.
     virtual void AddScaleGroups(QFrame* panel, QVBoxLayout* column) = 0;
     void TranslateCommonTexts();
+    // sGroupBox1: the automatic box, the signal's minimum and maximum and the time scale.
+    void AddSignalScaleGroup(QFrame* panel, QVBoxLayout* column);
+    // Its texts; the group's title follows the device (PPG or ECG).
+    void TranslateSignalScaleGroup(bool ppg);
+    // The signal line and the beat marks emptied, the chart over the controller's window.
+    void ClearSignalChart();
+    void ShowSignalWindow();
 
     static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
                                     double step);
@@ -99,6 +109,9 @@ protected:
     QLabel* m_setupHeading = nullptr;
     QLabel* m_thresholdLabel = nullptr;
     QLabel* m_skipLabel = nullptr;
+    QLabel* m_timeScaleLabel = nullptr;
+    QLabel* m_scaleMinLabel = nullptr;
+    QLabel* m_scaleMaxLabel = nullptr;
     bool m_closing = false;
     bool m_refreshing = false;
 

@@ -128,20 +128,10 @@ bool TNamedLock::Create()
 
 TNamedLock::TWaitResult TNamedLock::Wait(int timeoutMs)
 {
-    if (FFd < 0)
-        return TWaitResult::Failed;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
-            FHeld = true;
-            return TWaitResult::Acquired;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return TWaitResult::Failed;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return TWaitResult::Timeout;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const TWaitResult r = WaitForFlock(FFd, timeoutMs);
+    if (r == TWaitResult::Acquired)
+        FHeld = true;
+    return r;
 }
 
 void TNamedLock::Release()

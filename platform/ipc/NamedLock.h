@@ -5,6 +5,8 @@
 // open file, so two TNamedLock objects of one process exclude each other just as two
 // processes do.
 
+#include "platform/ipc/FlockWait.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,7 @@ namespace ipc {
 
 class TNamedLock {
 public:
-    enum class TWaitResult { Acquired, Timeout, Failed };
+    using TWaitResult = TLockWait;
 
     explicit TNamedLock(std::string name);
     ~TNamedLock();

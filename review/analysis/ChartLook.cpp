@@ -71,7 +71,7 @@ void SetRoundTicks(QValueAxis* axis, double max)
     axis->setRange(0, max);
 }
 
-QImage RenderWidgetPicture(QWidget* widget, const QSize& size)
+QImage RenderWidgetPicture(QWidget* widget, const QSize& size, qreal pixelRatio)
 {
     // Layout and resize events of a hidden widget wait for it to be shown: show it
     // off screen for the moment of the picture.
@@ -80,7 +80,8 @@ QImage RenderWidgetPicture(QWidget* widget, const QSize& size)
     widget->resize(size);
     if (wasHidden)
         widget->show();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::white);
     {
         QPainter p(&image);

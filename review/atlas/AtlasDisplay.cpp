@@ -4,7 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "review/SignalsViewModel.h"
 #include "review/analysis/SpectrumDisplay.h"
-#include "shell/Database.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
@@ -25,27 +25,29 @@ namespace {
 constexpr int kListLeft = 8;
 constexpr int kListTop = 8;
 
-const char* const kCaptions[kAtlasZoneCount] = {
-    "Бронхо-лёгочная система",
-    "Толстый кишечник",
-    "Желудок",
-    "Селезёнка и поджелудочная железа",
-    "Сердце",
-    "Тонкий кишечник",
-    "Мочевой пузырь",
-    "Почки",
-    "Сосуды",
-    "Гипоталамус, щитовидная железа, надпочечники",
-    "Желчный пузырь",
-    "Печень",
+// Check-box captions of zones 1 to 12.
+const char* const kCaptions[kAtlasZoneCount][2] = {
+    {"SV.Atlas.B1", "Бронхо-лёгочная система"},
+    {"SV.Atlas.B2", "Толстый кишечник"},
+    {"SV.Atlas.B3", "Желудок"},
+    {"SV.Atlas.B4", "Селезёнка и поджелудочная железа"},
+    {"SV.Atlas.B5", "Сердце"},
+    {"SV.Atlas.B6", "Тонкий кишечник"},
+    {"SV.Atlas.B7", "Мочевой пузырь"},
+    {"SV.Atlas.B8", "Почки"},
+    {"SV.Atlas.B9", "Сосуды"},
+    {"SV.Atlas.B10", "Гипоталамус, щитовидная железа, надпочечники"},
+    {"SV.Atlas.B11", "Желчный пузырь"},
+    {"SV.Atlas.B12", "Печень"},
 };
 
 } // namespace
 
 TAtlasDisplay::TAtlasDisplay(QWidget* parent) : QWidget(parent)
 {
-    PersonSource = [](const TSignalsViewModel& view) {
-        return ParticipantAgeAndSex(Database, view.PrevSessionID);
+    PersonSource = [] {
+        const TCardTexts card = CurrentCardTexts();
+        return TAtlasPerson{card.Sex, card.Age};
     };
     AtlasScrollBox = new QScrollArea(this);
     AtlasScrollBox->setFrameShape(QFrame::StyledPanel);
@@ -89,7 +91,7 @@ void TAtlasDisplay::InitAtlas()
 {
     for (int i = 0; i < kAtlasZoneCount; ++i)
         sAtlasCheckBox[size_t(i)]->setText(
-            GetLangText(QStringLiteral("SV.Atlas.B%1").arg(i + 1), QString::fromUtf8(kCaptions[i])));
+            GetLangText(QLatin1String(kCaptions[i][0]), QString::fromUtf8(kCaptions[i][1])));
     AtlasPicPath = AppDir + QStringLiteral("Atlas/");
     LoadConfig(AtlasPicPath);
     AtlasAlphaInc = 11;
@@ -112,7 +114,7 @@ void TAtlasDisplay::LoadAtlasColors()
 
 void TAtlasDisplay::ShowAnalysis(const TSignalsViewModel& view)
 {
-    UpdateMeridians(MakeSpectrum(view.Indices).Points, PersonSource ? PersonSource(view) : TAtlasPerson{});
+    UpdateMeridians(MakeSpectrum(view.Indices).Points, PersonSource ? PersonSource() : TAtlasPerson{});
 }
 
 void TAtlasDisplay::UpdateMeridians(const std::vector<QPointF>& spectrum, const TAtlasPerson& person)

@@ -27,9 +27,9 @@ public:
     explicit TAtlasDisplay(QWidget* parent = nullptr);
     ~TAtlasDisplay() override;
 
-    // Where the participant's age and sex come from; by default the stored
-    // record of the session's participant.
-    std::function<TAtlasPerson(const TSignalsViewModel& view)> PersonSource;
+    // Where the participant's age and sex come from; by default the card texts
+    // as the main window shows them.
+    std::function<TAtlasPerson()> PersonSource;
 
     // The zones of every analysis (the spectrum's points), then the pictures.
     void ShowAnalysis(const TSignalsViewModel& view) override;

@@ -66,19 +66,6 @@ bool TTrainingMonController::StartRecording(float time)
     return OpenSessionFiles(QString());
 }
 
-// ---- scales ----
-
-void TTrainingMonController::ApplyScale()
-{
-    if (m_isScaleSetup)
-        return;
-    // A width that is not a positive number keeps the current window: with none the
-    // chart would move on at every sample.
-    if (m_scaleInterval > 0)
-        m_sinterval = m_scaleInterval;
-    Changed();
-}
-
 // ---- clicks and the tick ----
 
 QString TTrainingMonController::StartButtonText() const

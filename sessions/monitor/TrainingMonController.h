@@ -38,7 +38,6 @@ public:
     // ---- timer tick and clicks ----
     void ReadTick() override; // Timer1, every 100 ms
     void StartClick() override;
-    void SetScaleAuto(bool on) { m_scaleAuto = on; }
 
     // ---- state the window shows (IsRecorded: clicked, armed or recording) ----
     bool IsRecording() const { return m_recording; } // the first sample was taken
@@ -46,10 +45,9 @@ public:
     QString LengthText() const { return FormatMinSec(float(m_length)); } // lTime2
     QString StartButtonText() const;
     const TDeviceBase* Device() const { return m_device.get(); }
-    bool ScaleAuto() const { return m_scaleAuto; }
 
 private:
-    void ApplyScale() override;
+    void ApplyScale() override { ApplySignalScale(); }
     bool HasUsableRecording() const override { return m_recording && m_signalWritten > 0; }
     // False when the files could not be made.
     bool StartRecording(float time);
@@ -58,7 +56,6 @@ private:
     int m_length = 0;
     bool m_recording = false; // the first sample after the click opened the files
     float m_startTime = 0; // device time of the recording's first sample
-    bool m_scaleAuto = true;
 };
 
 } // namespace pulvex

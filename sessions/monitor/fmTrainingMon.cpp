@@ -33,7 +33,6 @@ void TfmTrainingMon::SetEnvironment(TTrainingMonEnvironment env)
     m_ctl = std::make_unique<TTrainingMonController>(std::move(env));
     m_ctl->SetView(this);
     AttachController();
-    m_ctl->SetScaleAuto(cbScaleAuto->isChecked());
 }
 
 // ---- layout ----
@@ -46,47 +45,18 @@ void TfmTrainingMon::BuildBody(QHBoxLayout* body)
 
 void TfmTrainingMon::AddScaleGroups(QFrame* panel, QVBoxLayout* v)
 {
-    sGroupBox1 = new QGroupBox(panel);
-    auto* sf = new QFormLayout(sGroupBox1);
-    cbScaleAuto = new QCheckBox(sGroupBox1);
-    cbScaleAuto->setChecked(true);
-    edtScaleMin = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
-    edtScaleMax = MakeSpin(sGroupBox1, -100000, 100000, 1, 50);
-    edtScaleInterval = MakeSpin(sGroupBox1, 0.5, 120, 1, 0.5);
-    m_scaleMinLabel = new QLabel(sGroupBox1);
-    m_scaleMaxLabel = new QLabel(sGroupBox1);
-    m_timeScaleLabel = new QLabel(sGroupBox1);
-    sf->addRow(cbScaleAuto);
-    sf->addRow(m_scaleMinLabel, edtScaleMin);
-    sf->addRow(m_scaleMaxLabel, edtScaleMax);
-    sf->addRow(m_timeScaleLabel, edtScaleInterval);
-    v->addWidget(sGroupBox1);
-
-    connect(edtScaleMin, &QDoubleSpinBox::valueChanged, this, [this](double x) {
-        if (!m_refreshing)
-            m_ctl->SetScaleMin(float(x));
-    });
-    connect(edtScaleMax, &QDoubleSpinBox::valueChanged, this, [this](double x) {
-        if (!m_refreshing)
-            m_ctl->SetScaleMax(float(x));
-    });
-    connect(cbScaleAuto, &QCheckBox::toggled, this, [this](bool on) { m_ctl->SetScaleAuto(on); });
+    AddSignalScaleGroup(panel, v);
 }
 
 void TfmTrainingMon::FormCreate()
 {
-    const TTrainingCommonTexts& t = TrainingTexts();
     setWindowTitle(GetLangText("tf_mon.caption", "Мониторинг"));
     m_chartTitle = GetLangText("tf_mon.chart_ecg.tt", "ЭКГ");
     Chart1->setTitle(m_chartTitle);
     Chart1->setLeftTitle(GetLangText("tf_mon.chart_ecg.lt", "мкВ"));
     Chart1->setBottomTitle(GetLangText("tf_mon.chart_ecg.bt", "Время"));
     TranslateCommonTexts();
-    sGroupBox1->setTitle(t.LblECGScale.trimmed());
-    m_timeScaleLabel->setText(t.LblTimeScale);
-    cbScaleAuto->setText(t.ScaleAuto);
-    m_scaleMinLabel->setText(t.ScaleMin);
-    m_scaleMaxLabel->setText(t.ScaleMax);
+    TranslateSignalScaleGroup(false);
 }
 
 // ---- seance ----
@@ -97,10 +67,9 @@ bool TfmTrainingMon::Execute(const QString& ID, const QString& TimeLimit)
     if (!m_ctl->Begin(ID, TimeLimit))
         return false;
     pSetup->hide();
-    const TTrainingCommonTexts& t = TrainingTexts();
     const bool ppg = m_ctl->Kind() == dtPPG;
     sGroupBox2->setVisible(m_ctl->Kind() == dtECG);
-    sGroupBox1->setTitle((ppg ? t.LblPPGScale : t.LblECGScale).trimmed());
+    TranslateSignalScaleGroup(ppg);
     m_ctl->SetChart1TitleText(ppg ? GetLangText("tf_mon.chart_ecg.tt.ppg", m_chartTitle)
                                   : GetLangText("tf_mon.chart_ecg.tt", m_chartTitle));
     return RunModal();
@@ -116,9 +85,7 @@ void TfmTrainingMon::FormClose()
 
 void TfmTrainingMon::ChartsReset()
 {
-    Chart1->clearSeries();
-    Chart1->clearMarkers();
-    ApplyWindow();
+    ClearSignalChart();
 }
 
 void TfmTrainingMon::SignalPoint(float t, float value)
@@ -133,9 +100,7 @@ void TfmTrainingMon::BeatPoint(float t, float value)
 
 void TfmTrainingMon::SignalSwept()
 {
-    Chart1->clearSeries();
-    Chart1->clearMarkers();
-    ApplyWindow();
+    ClearSignalChart();
 }
 
 void TfmTrainingMon::StateChanged()
@@ -146,12 +111,6 @@ void TfmTrainingMon::StateChanged()
 void TfmTrainingMon::CloseRequested()
 {
     CloseLater();
-}
-
-void TfmTrainingMon::ApplyWindow()
-{
-    const TTrainingMonController& c = *m_ctl;
-    Chart1->setVisibleWindow(c.SignalAxisMin(), c.SignalAxisMax() - c.SignalAxisMin());
 }
 
 void TfmTrainingMon::Refresh()
@@ -167,7 +126,7 @@ void TfmTrainingMon::Refresh()
     m_refreshing = false;
     Chart1->setValueRange(std::min(c.ScaleMin(), c.ScaleMax()),
                           std::max(c.ScaleMin(), c.ScaleMax()));
-    ApplyWindow();
+    ShowSignalWindow();
     if (!c.IsReading() && Timer1.isActive())
         Timer1.stop();
 }

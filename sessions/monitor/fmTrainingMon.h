@@ -22,9 +22,6 @@ public:
     void SetEnvironment(TTrainingMonEnvironment env);
     TTrainingMonController& Controller() { return *m_ctl; }
 
-    QGroupBox* sGroupBox1;
-    QCheckBox* cbScaleAuto;
-
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
     void FormClose() override;
@@ -42,12 +39,8 @@ private:
     void CloseRequested() override;
 
     void FormCreate();
-    void ApplyWindow();
 
     std::unique_ptr<TTrainingMonController> m_ctl;
-    QLabel* m_timeScaleLabel = nullptr;
-    QLabel* m_scaleMinLabel = nullptr;
-    QLabel* m_scaleMaxLabel = nullptr;
     QString m_chartTitle; // the design-time title, default of its lookups
 };
 

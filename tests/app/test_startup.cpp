@@ -10,6 +10,8 @@
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingType.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
@@ -69,7 +71,9 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmTrainingMon", fmTrainingMon},
         {"fmSesDurationMon", fmSesDurationMon},
         {"fmAlgorithmSetup", fmAlgorithmSetup},
+        {"fmTrainingGame", fmTrainingGame},
         {"fmSessionInvalidRR", fmSessionInvalidRR},
+        {"fmTrainingGameMini", fmTrainingGameMini},
         {"fmECGParameters", fmECGParameters},
         {"fmIVGSetup", fmIVGSetup},
     };
@@ -87,6 +91,8 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     FinalizeModules();
     EXPECT_EQ(fmMain, nullptr);
     EXPECT_EQ(fmSessionInvalidRR, nullptr);
+    EXPECT_EQ(fmTrainingGame, nullptr);
+    EXPECT_EQ(fmTrainingGameMini, nullptr);
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);

@@ -4,6 +4,7 @@
 #include "platform/core/Colors.h"
 #include "review/SignalsView.h"
 #include "review/atlas/AtlasDisplay.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "shell/ui/Options.h"
 #include "tests/review/ReviewFixture.h"
 
@@ -33,15 +34,17 @@ protected:
     }
     void TearDown() override
     {
+        SetCardTextsSource({});
         OnlineVariant = false;
         ReviewTest::TearDown();
     }
-    void SetPerson(const char* age, const char* sex)
+    // The main window's card as the atlas reads it.
+    static void SetPerson(const char* age, const char* sex)
     {
-        ASSERT_TRUE(db.Patient->Find(patientID));
-        db.Patient->SetValue("Age", QString::fromUtf8(age));
-        db.Patient->SetValue("Gender", QString::fromUtf8(sex));
-        ASSERT_TRUE(db.Patient->Update());
+        TCardTexts card;
+        card.Age = QString::fromUtf8(age);
+        card.Sex = QString::fromUtf8(sex);
+        SetCardTextsSource([card] { return card; });
     }
     std::unique_ptr<TfmSignalsview> Show()
     {

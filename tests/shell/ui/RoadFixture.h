@@ -9,6 +9,8 @@
 #include "sessions/TrainingCommon.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
+#include "sessions/game/fmTrainingGame.h"
+#include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 
 #include <cstdlib>
@@ -64,7 +66,8 @@ protected:
         DefaultMonitoringDuration = window->Options.DefaultMonitoringDuration;
         CreateSessionWindows();
         fmTrainingMon = new TfmTrainingMon();
-        HideUnreachableSeanceKinds();
+        fmTrainingGame = new TfmTrainingGame();
+        fmTrainingGameMini = new TfmTrainingGameMini();
         fmTraining->SetCountdownInterval(50);
         window->setWindowState(Qt::WindowNoState);
         window->resize(1180, 740);
@@ -76,6 +79,10 @@ protected:
         if (!window)
             return;
         window->close();
+        delete fmTrainingGameMini;
+        fmTrainingGameMini = nullptr;
+        delete fmTrainingGame;
+        fmTrainingGame = nullptr;
         delete fmTrainingMon;
         fmTrainingMon = nullptr;
         DestroySessionWindows();

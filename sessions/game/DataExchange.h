@@ -1,0 +1,66 @@
+#pragma once
+// A one-way mailbox in named shared memory between this program and the game: whoever
+// opens it first creates it. Header words MemSize (offset 0) and Size (offset 4), then
+// the records back to back from offset 8, each a 32-bit length n and n bytes of
+// Windows-1251 text ending in NUL; all words little-endian. The other side may write
+// anything into the mapping, so every word read from it is checked before use.
+#include "platform/ipc/SharedMemory.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace pulvex {
+
+// What a game seance needs of one mailbox; tests give fakes.
+class IGameMailbox {
+public:
+    virtual ~IGameMailbox() = default;
+    virtual bool Send(const QByteArray& script) = 0;
+    virtual bool Recv(QByteArray& MS) = 0;
+    virtual bool Clear() = 0;
+};
+
+class TDataExchange : public IGameMailbox {
+public:
+    static constexpr std::uint32_t CreateSize = 2097152;
+    static constexpr std::uint32_t HeaderSize = 8;
+    // A held lock longer than this is taken for a hung peer: the operation fails.
+    static constexpr int WaitMs = 1000;
+
+    TDataExchange() = default;
+    ~TDataExchange() override;
+
+    // Binds to the mailbox `objectName` ("mem" + name, "mut" + name). False when it
+    // cannot, or when its header does not fit the object.
+    bool Open(const char* objectName);
+    void Close();
+    bool IsOpen() const { return pMem != nullptr; }
+
+    // Appends one record. True without writing for empty text or a closed mailbox; a
+    // record that does not fit is dropped silently. False when the lock was not had.
+    bool Send(const QByteArray& script) override;
+    // Appends the whole record area to MS and empties the mailbox; false when there was
+    // nothing (MS untouched) or the lock was not had.
+    bool Recv(QByteArray& MS) override;
+    // Empties the mailbox; false when it was empty.
+    bool Clear() override;
+
+    std::uint32_t BufSize() const { return FBufSize; }
+    std::uint32_t MemSize() const { return FMemSize; }
+
+private:
+    // The lock, and the object still as large as the header says.
+    bool Acquire();
+    bool ReleaseLock();
+    std::uint32_t ReadWord(std::size_t offset) const;
+    void WriteWord(std::size_t offset, std::uint32_t v);
+
+    ipc::TSharedMemory FMap;
+    ipc::TSharedLock FMutex;
+    std::uint8_t* pMem = nullptr;
+    std::uint32_t FMemSize = 0;
+    std::uint32_t FBufSize = 0;
+};
+
+} // namespace pulvex

@@ -1,0 +1,91 @@
+#include "sessions/game/GameProcess.h"
+
+#include "shell/Paths.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pulvex {
+
+bool TRunProgramGame::Start(const QString& fileName)
+{
+    ProcessInfo info;
+    if (!RunProgram(fileName, QString(), info))
+        return false;
+    FPid = info.pid;
+    return true;
+}
+
+bool TRunProgramGame::IsAlive()
+{
+    if (FPid <= 0)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+    if (r == 0)
+        return true;
+    FPid = -1;
+    return false;
+}
+
+namespace {
+
+void EmptyFolderAt(int dirFd)
+{
+    // fdopendir takes over its own descriptor; dirFd stays ours for the unlinks.
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return;
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return;
+    }
+    while (dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                EmptyFolderAt(sub);
+                ::close(sub);
+            }
+            ::unlinkat(dirFd, name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(dirFd, name, 0);
+        }
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+void EmptyGameDataFolder(const QString& appDir)
+{
+    if (appDir.isEmpty())
+        return;
+    int fd = ::open(QFile::encodeName(appDir).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char* part : {"GAMES", "Velorun", "DATA"}) {
+        if (fd < 0)
+            return;
+        const int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return;
+    EmptyFolderAt(fd);
+    ::close(fd);
+}
+
+} // namespace pulvex

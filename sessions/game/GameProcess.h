@@ -1,0 +1,34 @@
+#pragma once
+// The game program as the seance sees it: started once, then watched. The window
+// never ends it; it asks the game to quit through the mailbox.
+#include <QString>
+
+#include <sys/types.h>
+
+namespace pulvex {
+
+class IGameProcess {
+public:
+    virtual ~IGameProcess() = default;
+    virtual bool Start(const QString& fileName) = 0;
+    // False once the started program has ended (or none was started).
+    virtual bool IsAlive() = 0;
+};
+
+// Started through RunProgram in its own folder, with no descriptor of ours. The check
+// reaps the child, so an ended game leaves no zombie.
+class TRunProgramGame : public IGameProcess {
+public:
+    bool Start(const QString& fileName) override;
+    bool IsAlive() override;
+
+private:
+    pid_t FPid = -1;
+};
+
+// Deletes everything inside AppDir + "GAMES/Velorun/DATA/", keeping the folder. No link
+// is followed on the way there or inside (a link is removed, never its target); a
+// part of that path that is a link makes it do nothing. Failures are ignored.
+void EmptyGameDataFolder(const QString& appDir);
+
+} // namespace pulvex
