@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     });
     QCheckBox* last = atlas.sAtlasCheckBox.back();
     const double rebuild = MedianMs(quick ? 11 : 51, [&] {
-        last->click(); // ticks and unticks zone 12 by turns
+        last->click();                  // ticks and unticks zone 12 by turns
         atlas.pbAtlas->render(&target); // the repaint it asks for scales anew
     });
     // The first rebuild after start-up also decodes the set's pictures.
@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         atlas.pbAtlas->render(&target);
     });
     std::printf("atlas paint 1000x1000: %.2f ms (after a rebuild or resize: %.2f ms); "
-                "rebuild and repaint after a check-box click: %.2f ms (pictures not yet decoded: %.2f ms)\n",
+                "rebuild and repaint after a check-box click: %.2f ms (pictures not yet decoded: "
+                "%.2f ms)\n",
                 paint, firstPaint, rebuild, cold);
     if (!quick && (paint >= 5 || rebuild >= 30)) {
         std::printf("FAIL: limits 5 ms per paint, 30 ms per rebuild\n");

@@ -46,12 +46,14 @@ struct Body {
     double Dv(double v) const { return v * (CrotchY - ShoulderY); }
 };
 
+// clang-format off
 const Body kBodies[] = {
-    // name     W    H   headRX RY  CY  neck  neckB shY  shH  apY  apH  waY  waH  hiY  hiH crY  anY  anO anI  arW  elY  elO  wrY  wrO
-    {"Man", 360, 800, 36, 46, 64, 17, 150, 168, 102, 236, 80, 400, 66, 486, 80, 530, 770, 42, 12, 30, 360, 128, 500, 142},
-    {"Woman", 360, 800, 33, 43, 66, 15, 152, 170, 86, 236, 70, 392, 54, 486, 90, 526, 770, 38, 12, 25, 352, 112, 490, 126},
-    {"Child", 300, 560, 44, 50, 66, 16, 136, 150, 70, 196, 66, 290, 62, 344, 68, 372, 540, 34, 10, 26, 280, 98, 370, 108},
+    // name     W    H  headRX RY  CY neck neckB shY shH  apY apH waY waH hiY hiH crY anY anO anI arW elY elO wrY wrO
+    {"Man",   360, 800, 36,   46, 64, 17, 150, 168, 102, 236, 80, 400, 66, 486, 80, 530, 770, 42, 12, 30, 360, 128, 500, 142},
+    {"Woman", 360, 800, 33,   43, 66, 15, 152, 170, 86,  236, 70, 392, 54, 486, 90, 526, 770, 38, 12, 25, 352, 112, 490, 126},
+    {"Child", 300, 560, 44,   50, 66, 16, 136, 150, 70,  196, 66, 290, 62, 344, 68, 372, 540, 34, 10, 26, 280, 98,  370, 108},
 };
+// clang-format on
 
 QPainterPath Ellipse(QPointF c, double rx, double ry)
 {
@@ -89,7 +91,8 @@ QPainterPath Silhouette(const Body& b)
                   cx - b.ArmpitHalf, b.ArmpitY);
     torso.cubicTo(cx - b.ArmpitHalf + 4, b.ArmpitY + 60, cx - b.WaistHalf, b.WaistY - 50,
                   cx - b.WaistHalf, b.WaistY);
-    torso.cubicTo(cx - b.WaistHalf, b.WaistY + 30, cx - b.HipHalf, b.HipY - 40, cx - b.HipHalf, b.HipY);
+    torso.cubicTo(cx - b.WaistHalf, b.WaistY + 30, cx - b.HipHalf, b.HipY - 40, cx - b.HipHalf,
+                  b.HipY);
     // Left leg down the outside, back up the inside.
     torso.cubicTo(cx - b.HipHalf - 2, b.HipY + 90, cx - b.AnkleOuter - 12, b.AnkleY - 160,
                   cx - b.AnkleOuter, b.AnkleY);
@@ -210,23 +213,29 @@ QPainterPath Organs(const Body& b, int zone)
     }
     case 9: { // vessels: aorta and the main arteries to head, arms and legs
         const double w = std::max(3.0, b.Du(0.05));
-        QPainterPath p = Tube({b.T(0.05, 0.28), b.T(0.05, 0.12), {cx, b.NeckBottom},
+        QPainterPath p = Tube({b.T(0.05, 0.28),
+                               b.T(0.05, 0.12),
+                               {cx, b.NeckBottom},
                                {cx - 6, b.HeadCY + b.HeadRY * 0.4}},
                               w);
-        p = p.united(Tube({b.T(0.05, 0.28), b.T(0.02, 0.8), b.T(-0.3, 0.98),
+        p = p.united(Tube({b.T(0.05, 0.28),
+                           b.T(0.02, 0.8),
+                           b.T(-0.3, 0.98),
                            {cx - b.AnkleOuter * 0.7, b.AnkleY - 10}},
                           w));
-        p = p.united(Tube({b.T(0.02, 0.8), b.T(0.3, 0.98), {cx + b.AnkleOuter * 0.7, b.AnkleY - 10}},
-                          w));
+        p = p.united(
+            Tube({b.T(0.02, 0.8), b.T(0.3, 0.98), {cx + b.AnkleOuter * 0.7, b.AnkleY - 10}}, w));
         for (const int side : {-1, 1})
-            p = p.united(Tube({b.T(0.05, 0.14), {cx + side * (b.ShoulderHalf - 10), b.ShoulderY + 24},
+            p = p.united(Tube({b.T(0.05, 0.14),
+                               {cx + side * (b.ShoulderHalf - 10), b.ShoulderY + 24},
                                {cx + side * b.ElbowOut, b.ElbowY},
                                {cx + side * b.WristOut, b.WristY}},
                               w * 0.8));
         return p;
     }
     case 10: { // hypothalamus, thyroid, adrenals
-        QPainterPath p = Ellipse({cx, b.HeadCY - b.HeadRY * 0.05}, b.HeadRX * 0.22, b.HeadRY * 0.14);
+        QPainterPath p =
+            Ellipse({cx, b.HeadCY - b.HeadRY * 0.05}, b.HeadRX * 0.22, b.HeadRY * 0.14);
         const double ty = b.NeckBottom - 6;
         p = p.united(Ellipse({cx - b.NeckHalf * 0.5, ty}, b.NeckHalf * 0.5, 7));
         p = p.united(Ellipse({cx + b.NeckHalf * 0.5, ty}, b.NeckHalf * 0.5, 7));
@@ -255,33 +264,33 @@ QPainterPath Organs(const Body& b, int zone)
     return {};
 }
 
+// A fill, a texture over it and an outline: the classes differ in all three.
+void Marked(QPainter& p, const QPainterPath& organs, QColor fill, const QBrush& texture,
+            const QPen& outline)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(organs);
+    p.setBrush(texture);
+    p.drawPath(organs);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline);
+    p.drawPath(organs);
+}
+
 void DrawClass(QPainter& p, const QPainterPath& organs, char cls)
 {
     switch (cls) {
     case 'N':
-        p.setPen(QPen(QColor(40, 110, 50), 1.5));
-        p.setBrush(QColor(120, 205, 120, 190));
-        p.drawPath(organs);
+        Marked(p, organs, QColor(120, 205, 120, 190), Qt::NoBrush, QPen(QColor(40, 110, 50), 1.5));
         break;
     case 'Y':
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(250, 228, 80, 210));
-        p.drawPath(organs);
-        p.setBrush(QBrush(QColor(130, 100, 0), Qt::Dense6Pattern));
-        p.drawPath(organs);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(120, 90, 0), 2.5, Qt::DashLine, Qt::FlatCap));
-        p.drawPath(organs);
+        Marked(p, organs, QColor(250, 228, 80, 210), QBrush(QColor(130, 100, 0), Qt::Dense6Pattern),
+               QPen(QColor(120, 90, 0), 2.5, Qt::DashLine, Qt::FlatCap));
         break;
     default: // 'R'
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(235, 80, 80, 210));
-        p.drawPath(organs);
-        p.setBrush(QBrush(QColor(110, 0, 0), Qt::DiagCrossPattern));
-        p.drawPath(organs);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(120, 0, 0), 3.5));
-        p.drawPath(organs);
+        Marked(p, organs, QColor(235, 80, 80, 210), QBrush(QColor(110, 0, 0), Qt::DiagCrossPattern),
+               QPen(QColor(120, 0, 0), 3.5));
         break;
     }
 }
@@ -306,7 +315,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QString cfg = QStringLiteral("; Atlas pictures: base of each set, then set+zone.class with its position\r\n");
+    QString cfg = QStringLiteral(
+        "; Atlas pictures: base of each set, then set+zone.class with its position\r\n");
     for (const Body& b : kBodies) {
         const QString set = QString::fromLatin1(b.Name);
         if (!out.mkpath(set))
@@ -326,7 +336,10 @@ int main(int argc, char** argv)
                 DrawClass(p, organs, cls);
                 p.end();
                 const QString name = QStringLiteral("%1%2.%3").arg(set).arg(zone).arg(QChar(cls));
-                const QString file = QStringLiteral("%1\\Zone%2%3.png").arg(set).arg(zone, 2, 10, QChar('0')).arg(QChar(cls));
+                const QString file = QStringLiteral("%1\\Zone%2%3.png")
+                                         .arg(set)
+                                         .arg(zone, 2, 10, QChar('0'))
+                                         .arg(QChar(cls));
                 if (!Save(img, out.filePath(QString(file).replace('\\', '/'))))
                     return 1;
                 cfg += QStringLiteral("%1=%2\r\n%1.X=%3\r\n%1.Y=%4\r\n")

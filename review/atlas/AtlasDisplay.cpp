@@ -11,8 +11,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,10 +114,12 @@ void TAtlasDisplay::LoadAtlasColors()
 
 void TAtlasDisplay::ShowAnalysis(const TSignalsViewModel& view)
 {
-    UpdateMeridians(MakeSpectrum(view.Indices).Points, PersonSource ? PersonSource() : TAtlasPerson{});
+    UpdateMeridians(MakeSpectrum(view.Indices).Points,
+                    PersonSource ? PersonSource() : TAtlasPerson{});
 }
 
-void TAtlasDisplay::UpdateMeridians(const std::vector<QPointF>& spectrum, const TAtlasPerson& person)
+void TAtlasDisplay::UpdateMeridians(const std::vector<QPointF>& spectrum,
+                                    const TAtlasPerson& person)
 {
     Meridians = CalcMeridians(spectrum);
     AtlasSetParams(person.Sex, person.Age);

@@ -127,12 +127,11 @@ TAtlasFade NextAtlasFade(TAtlasFade f)
     return f;
 }
 
-TAtlasLayout AtlasLayout(QSize client, QRect list, int panelsBottom, int panel1Right,
-                         QSize picture)
+TAtlasLayout AtlasLayout(QSize client, QRect list, int panelsBottom, int panel1Right, QSize picture)
 {
     TAtlasLayout l;
-    l.ListHeight = std::max(20, std::min(panelsBottom + list.width() - panel1Right,
-                                         client.height() - list.top() - 8));
+    l.ListHeight = std::max(
+        20, std::min(panelsBottom + list.width() - panel1Right, client.height() - list.top() - 8));
     if (picture.width() <= 0 || picture.height() <= 0)
         return l;
     const int c = std::max(1, client.width() - (2 * list.left() + list.width()) - list.left());

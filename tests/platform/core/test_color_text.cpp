@@ -18,12 +18,12 @@ TEST(ColorText, ComponentsInParentheses)
         {"(255, 200, 0)", 0x0000C8FF},
         {"(1,2,3)", 0x00030201},
         {"  x(1a0, b2 ,3 ) tail", 0x0003020A}, // other characters are skipped
-        {"(1,2,3", 0x00030201},                 // the end of the text ends the last number
-        {"(256,257,511)", 0x00FF0100},          // each component modulo 256
+        {"(1,2,3", 0x00030201},                // the end of the text ends the last number
+        {"(256,257,511)", 0x00FF0100},         // each component modulo 256
         {"(123456789012345678901234567890,0,0)", 0x000000D2}, // 30 digits never overflow
-        {"(1,,3)", std::nullopt}, // a missing number keeps the default
+        {"(1,,3)", std::nullopt},                             // a missing number keeps the default
         {"(1,2)", std::nullopt},
-        {"1,2,3", std::nullopt},  // no "("
+        {"1,2,3", std::nullopt}, // no "("
         {"", std::nullopt},
         {"()", std::nullopt},
     };
@@ -37,7 +37,8 @@ TEST(ColorText, SettingsFileKeepsDefaultsWhereNothingReadable)
     const QString file = dir.filePath("moptions.ini");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ToCp1251(QStringLiteral("Имя=значение\r\natlas1=(10,20,30)\r\nAtlas2=(1,2)\r\nAtlas1=(9,9,9)\r\n")));
+    f.write(ToCp1251(
+        QStringLiteral("Имя=значение\r\natlas1=(10,20,30)\r\nAtlas2=(1,2)\r\nAtlas1=(9,9,9)\r\n")));
     f.close();
     std::vector<TColorSetting> s = {{"Atlas1", 1}, {"Atlas2", 2}, {"Atlas3", 3}};
     ASSERT_TRUE(ReadColorSettings(file, s));

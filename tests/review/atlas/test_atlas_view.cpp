@@ -133,9 +133,9 @@ TEST_F(AtlasView, EmptyBandUsesLowPanelsAndOverlays)
                   ColorFromBGR(a.Colors.Atlas1));
     }
     Tick(a, {5});
-    const QPoint at = a.AtlasCfgList.Offset("Man5.Y") +
-                      QPoint(a.AtlasCfgList.Picture("Man5.Y").width() / 2,
-                             a.AtlasCfgList.Picture("Man5.Y").height() / 2);
+    const QPoint at =
+        a.AtlasCfgList.Offset("Man5.Y") + QPoint(a.AtlasCfgList.Picture("Man5.Y").width() / 2,
+                                                 a.AtlasCfgList.Picture("Man5.Y").height() / 2);
     EXPECT_NE(a.AtlasPic1.pixel(at), a.AtlasPic2.pixel(at)); // Y over N
 }
 

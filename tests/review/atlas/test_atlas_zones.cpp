@@ -26,8 +26,8 @@ std::vector<QPointF> Points(std::initializer_list<std::pair<double, double>> xy)
 TEST(AtlasZones, VLFWorkedByHand)
 {
     // (0.01, 0.02) straddles zones 1 and 2; (0.03, 0.04) zones 7 and 8.
-    const TMeridians m = CalcMeridians(
-        Points({{0, 1}, {0.01, 1}, {0.02, 3}, {0.03, 1}, {0.04, 1}, {0.05, 1}}));
+    const TMeridians m =
+        CalcMeridians(Points({{0, 1}, {0.01, 1}, {0.02, 3}, {0.03, 1}, {0.04, 1}, {0.05, 1}}));
     EXPECT_NEAR(m[0], 24.12, 0.005);
     EXPECT_NEAR(m[1], 43.42, 0.005);
     EXPECT_NEAR(m[6], 16.23, 0.005);
@@ -47,7 +47,8 @@ TEST(AtlasZones, BandsSumToHundredOnTheChartsPoints)
     for (int b = 0; b < ind.SpectrumCount; ++b)
         ind.SpectrumBins[size_t(b)] = 100;
     const TMeridians m = CalcMeridians(MakeSpectrum(ind).Points);
-    for (const auto& zones : {std::array{1, 2, 7, 8}, std::array{5, 6, 11, 12}, std::array{3, 4, 9, 10}}) {
+    for (const auto& zones :
+         {std::array{1, 2, 7, 8}, std::array{5, 6, 11, 12}, std::array{3, 4, 9, 10}}) {
         float sum = 0;
         for (int z : zones) {
             EXPECT_NEAR(m[size_t(z - 1)], 25, 0.01) << z;
@@ -91,8 +92,8 @@ TEST(AtlasZones, PictureSetFromAgeAndSex)
         const char* sex;
         const char* set;
     } cases[] = {
-        {"16", "M", "Child"}, {"16", "W", "Child"}, {"16", "", "Child"}, {"0", "W", "Child"},
-        {"17", "M", "Man"},   {"17", "W", "Woman"}, {"17", "", "Man"},   {"", "W", "Woman"},
+        {"16", "M", "Child"}, {"16", "W", "Child"}, {"16", "", "Child"},   {"0", "W", "Child"},
+        {"17", "M", "Man"},   {"17", "W", "Woman"}, {"17", "", "Man"},     {"", "W", "Woman"},
         {"", "", "Man"},      {"abc", "M", "Man"},  {"abc", "W", "Woman"}, {"-3", "M", "Child"},
     };
     for (const Case& c : cases)
