@@ -2,9 +2,11 @@
 // analysis, the check boxes, the fading timer, and an atlas folder without
 // "Atlas.cfg". With PULVEX_GRAB_DIR set, each set is grabbed there to look at.
 #include "platform/core/Colors.h"
+#include "platform/core/MessageBoxes.h"
 #include "review/SignalsView.h"
 #include "review/atlas/AtlasDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
+#include "shell/Paths.h"
 #include "shell/ui/Options.h"
 #include "tests/review/ReviewFixture.h"
 
@@ -176,4 +178,24 @@ TEST_F(AtlasView, EachSetAtFullOpacity)
         if (!grabs.isEmpty())
             shot.save(grabs + "/atlas_" + a.AtlasSex + ".png");
     }
+}
+
+TEST_F(AtlasView, UnreadableMoptionsShowsItsErrorAndKeepsTheDefaults)
+{
+    const QString previous = AppDir;
+    QTemporaryDir folder;
+    SetAppDir(folder.path() + '/');
+    ASSERT_TRUE(QDir(folder.path()).mkdir("moptions.ini")); // cannot be read as a file
+    RecordingMessageBoxes boxes;
+    {
+        ScopedMessageBoxes scoped(&boxes);
+        TAtlasDisplay a;
+        EXPECT_EQ(a.Colors.Atlas1, TAtlasColors{}.Atlas1);
+        EXPECT_EQ(a.Colors.Atlas2, TAtlasColors{}.Atlas2);
+        EXPECT_EQ(a.Colors.Atlas3, TAtlasColors{}.Atlas3);
+    }
+    SetAppDir(previous);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_EQ(boxes.requests[0].buttons, mbOK);
 }
