@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TIntIndexesDisplay;
 class TConclusionDisplay;
 class TAtlasDisplay;
 
@@ -101,6 +102,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The Indexes tab: bars, texts and the view's hint balloon.
+    TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
     // The atlas on tsAtlas (online variant only, else none).
@@ -150,6 +153,7 @@ public:
 
 private:
     void BuildSignalTab();
+    void AddIndexesDisplay();
     void TranslateTexts();
     // The signal panel's texts for an ECG; a pulse wave's replace some of them.
     void TranslateECGTexts();
