@@ -30,6 +30,7 @@ class SignalPlot;
 class TAnalysisResultsDisplay;
 class TIntIndexesDisplay;
 class TConclusionDisplay;
+class TAtlasDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
     void Clear();
     void FSetModified(bool v);
     void SetupAxis(PlotCanvas* chart, double minimum, double maximum);
+    // The main window leaves the results view.
+    void StopAtlasTimer();
 
     const QString& PrevSessionID() const { return Model.PrevSessionID; }
 
@@ -103,6 +106,8 @@ public:
     TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
+    // The atlas on tsAtlas (online variant only, else none).
+    TAtlasDisplay* Atlas = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
@@ -156,6 +161,8 @@ private:
     void ApplyTimeWindow(double start);
     void UpdateTabs();
     void UpdateXPos();
+    // The atlas fades only while its tab is the active page.
+    void SwitchAtlasTimer();
     void ChartContextMenu(const QPoint& pos);
     int Exec(QDialog& dialog);
 
