@@ -28,7 +28,9 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TIntIndexesDisplay;
 class TConclusionDisplay;
+class TAtlasDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -52,6 +54,8 @@ public:
     void Clear();
     void FSetModified(bool v);
     void SetupAxis(PlotCanvas* chart, double minimum, double maximum);
+    // The main window leaves the results view.
+    void StopAtlasTimer();
 
     const QString& PrevSessionID() const { return Model.PrevSessionID; }
 
@@ -98,8 +102,12 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The Indexes tab: bars, texts and the view's hint balloon.
+    TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
+    // The atlas on tsAtlas (online variant only, else none).
+    TAtlasDisplay* Atlas = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
@@ -145,6 +153,7 @@ public:
 
 private:
     void BuildSignalTab();
+    void AddIndexesDisplay();
     void TranslateTexts();
     // The signal panel's texts for an ECG; a pulse wave's replace some of them.
     void TranslateECGTexts();
@@ -152,6 +161,8 @@ private:
     void ApplyTimeWindow(double start);
     void UpdateTabs();
     void UpdateXPos();
+    // The atlas fades only while its tab is the active page.
+    void SwitchAtlasTimer();
     void ChartContextMenu(const QPoint& pos);
     int Exec(QDialog& dialog);
 
