@@ -7,7 +7,10 @@
 #include "shell/lang/LangTables.h"
 #include "tests/review/conclusion/DocumentImages.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QTextCursor>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,8 +148,15 @@ TEST_F(DynamicsWindow, TemplateIsFoundInAnyLetterCase)
     EXPECT_EQ(form.Series_LF->count(), 4);
 }
 
-TEST_F(DynamicsWindow, CloseButtonClosesTheWindow)
+TEST_F(DynamicsWindow, CopyButtonCopiesTheSelectionAndCloseButtonCloses)
 {
+    Use(WriteTemplate("{\\rtf1\\ansi Heading\\par Body\\par}"));
+    form.Execute(seanceID);
+    QTextCursor c(form.rvECGConclusion->document());
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    form.rvECGConclusion->setTextCursor(c);
+    form.sSpeedButton1->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Heading");
     form.show();
     form.sSpeedButton2->click();
     EXPECT_FALSE(form.isVisible());
