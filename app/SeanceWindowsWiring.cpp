@@ -1,6 +1,7 @@
 #include "app/SeanceWindowsWiring.h"
 
 #include "review/SignalsView.h"
+#include "review/SignalsViewExports.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pulvex {
@@ -52,6 +54,10 @@ public:
         FView->SaveAllHook = [] {
             if (fmMain)
                 fmMain->SaveChanges(false);
+        };
+        // The exports' default names carry the nickname as the card shows it.
+        FView->Exports->CardNickName = [] {
+            return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();
         };
     }
     ~TProgramResultsView() override

@@ -8,6 +8,7 @@
 #include "review/ModalResults.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
+#include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
@@ -136,6 +137,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 

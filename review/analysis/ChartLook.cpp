@@ -1,12 +1,12 @@
 #include "review/analysis/ChartLook.h"
 
+#include "platform/gui/WidgetPictures.h"
 #include "review/analysis/DisplayNumbers.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QImage>
-#include <QPainter>
 #include <QValueAxis>
 
 #include <cmath>
@@ -73,22 +73,7 @@ void SetRoundTicks(QValueAxis* axis, double max)
 
 QImage RenderWidgetPicture(QWidget* widget, const QSize& size)
 {
-    // Layout and resize events of a hidden widget wait for it to be shown: show it
-    // off screen for the moment of the picture.
-    const bool wasHidden = !widget->isVisible();
-    widget->setAttribute(Qt::WA_DontShowOnScreen, true);
-    widget->resize(size);
-    if (wasHidden)
-        widget->show();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        widget->render(&p);
-    }
-    if (wasHidden)
-        widget->hide();
-    return image;
+    return RenderWidgetImage(widget, size);
 }
 
 } // namespace pulvex
