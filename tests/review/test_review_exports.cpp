@@ -1,7 +1,7 @@
 // The export and copy buttons of the results view (offscreen): the save dialog's
 // default names, the exported files, a failed write in the error box, and the
 // clipboard formats every copy button puts there.
-#include "ReviewFixture.h"
+#include "ViewFixture.h"
 
 #include "acquisition/analysis/RROptions.h"
 
@@ -31,12 +31,11 @@ using namespace pulvex;
 
 namespace {
 
-class ReviewExportsTest : public ReviewTest {
+class ReviewExportsTest : public ReviewViewFixture {
 protected:
     void SetUp() override
     {
-        ReviewTest::SetUp();
-        OnlineVariant = false;
+        ReviewViewFixture::SetUp();
         DecimalSeparator = u',';
         ASSERT_TRUE(db.Seance->Find(seanceID));
         db.Seance->SetValue(QStringLiteral("Date"), QStringLiteral("01-02-2024 10:20:30"));
@@ -45,17 +44,12 @@ protected:
     void TearDown() override
     {
         DecimalSeparator = m_separator;
-        ReviewTest::TearDown();
+        ReviewViewFixture::TearDown();
     }
+    // The view with the save dialog and the card's nickname replaced.
     std::unique_ptr<TfmSignalsview> Show(const QString& id)
     {
-        auto v = std::make_unique<TfmSignalsview>();
-        v->resize(1280, 800);
-        v->show();
-        QApplication::processEvents();
-        v->SetSessionView(id);
-        v->SetSessionID(id);
-        QApplication::processEvents();
+        auto v = ReviewViewFixture::Show(id);
         v->Exports->CardNickName = [] { return QStringLiteral("a/b"); };
         v->Exports->AskSaveFileName = [this](const QString& title, const QString& filter,
                                              const QString& name) {
