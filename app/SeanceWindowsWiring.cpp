@@ -1,6 +1,7 @@
 #include "app/SeanceWindowsWiring.h"
 
 #include "review/SignalsView.h"
+#include "review/conclusion/ConclusionTexts.h"
 #include "review/SignalsViewExports.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
@@ -81,6 +82,13 @@ private:
 
 void InstallProgramResultsView()
 {
+    // The conclusion and the reports read the card as shown, unsaved edits included.
+    SetCardTextsSource([]() -> TCardTexts {
+        if (!fmMain)
+            return {};
+        return {fmMain->ENickName->text(), fmMain->ESurname->text(), fmMain->EAge->text(),
+                fmMain->EAntro1->text(),   fmMain->EAntro5->text(),  fmMain->GetCurrentPatientSex()};
+    });
     InstallResultsViewFactory(
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
 }

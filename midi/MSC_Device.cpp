@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace pulvex {
@@ -27,6 +28,7 @@ struct PostedMessage {
     TWindowHandle window;
     unsigned message;
     std::uintptr_t param;
+    std::function<void()> call; // set instead of a window
 };
 std::mutex postedMutex;
 std::deque<PostedMessage> posted;
@@ -67,19 +69,49 @@ void deliverPosted()
         std::lock_guard lock(postedMutex);
         batch.swap(posted);
     }
-    for (const PostedMessage& m : batch)
-        if (TMIDI_Device* d = windows().value(m.window))
+    for (const PostedMessage& m : batch) {
+        if (m.call)
+            m.call();
+        else if (TMIDI_Device* d = windows().value(m.window))
             d->WindowMessage(m.message, m.param);
+    }
+}
+
+void post(PostedMessage m)
+{
+    UtilityDispatcher* d = dispatcher.load();
+    if (!d)
+        return;
+    // The messages wait in our own queue; the application's thread is woken
+    // once per batch and delivers them in order.
+    bool wake;
+    {
+        std::lock_guard lock(postedMutex);
+        wake = posted.empty();
+        posted.push_back(std::move(m));
+    }
+    if (wake)
+        d->wake();
 }
 
 } // namespace
 
-TWindowHandle AllocateUtilityWindow(TMIDI_Device* device)
+void EnsureApplicationPosting()
 {
     if (!dispatcher.load() && QCoreApplication::instance()) {
         // Kept for the whole run: a callback may still wake it after the last device is gone.
         dispatcher = new UtilityDispatcher;
     }
+}
+
+void PostToApplication(std::function<void()> call)
+{
+    post({0, 0, 0, std::move(call)});
+}
+
+TWindowHandle AllocateUtilityWindow(TMIDI_Device* device)
+{
+    EnsureApplicationPosting();
     const TWindowHandle h = nextWindow++;
     windows().insert(h, device);
     return h;
@@ -92,19 +124,8 @@ void DeallocateUtilityWindow(TWindowHandle window)
 
 void PostUtilityMessage(TWindowHandle window, unsigned message, std::uintptr_t param)
 {
-    UtilityDispatcher* d = dispatcher.load();
-    if (!d || window == 0)
-        return;
-    // The messages wait in our own queue; the application's thread is woken
-    // once per batch and delivers them in order.
-    bool wake;
-    {
-        std::lock_guard lock(postedMutex);
-        wake = posted.empty();
-        posted.push_back({window, message, param});
-    }
-    if (wake)
-        d->wake();
+    if (window != 0)
+        post({window, message, param, {}});
 }
 
 void midi_callback(MidiHandle, MidiNotice notice, void* instance, std::uintptr_t param1, std::uintptr_t param2)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace pulvex {
 
@@ -39,6 +40,10 @@ class TMIDI_Device;
 TWindowHandle AllocateUtilityWindow(TMIDI_Device* device);
 void DeallocateUtilityWindow(TWindowHandle window);
 void PostUtilityMessage(TWindowHandle window, unsigned message, std::uintptr_t param);
+// The same queue for any call from another thread (the player's timer); made
+// ready on the application's thread before that thread may post.
+void EnsureApplicationPosting();
+void PostToApplication(std::function<void()> call);
 
 // The callback's instance data.
 struct TMidiCtlInfo {

@@ -60,37 +60,6 @@ bool KeepAside(const QString& fileName, const QString& kept)
     return QFile::copy(fileName, kept);
 }
 
-// Holds the exclusive lock of an existing file (the lock signal files use), so
-// nobody maps it while it is replaced. Free when the file does not exist.
-class FileLock {
-public:
-    explicit FileLock(const QString& fileName)
-    {
-        m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0) {
-            m_ok = errno == ENOENT;
-            return;
-        }
-        int rc;
-        do
-            rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
-        while (rc != 0 && errno == EINTR);
-        m_ok = rc == 0;
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-};
-
 // The new RR file beside the old one; false (and nothing left behind) on failure.
 bool WriteRRFile(const QString& sessionID, const RRList& list, TDB* db,
                  const TBFDRecordWriter& writeRecord, QString& written)
@@ -114,6 +83,31 @@ bool WriteRRFile(const QString& sessionID, const RRList& list, TDB* db,
 }
 
 } // namespace
+
+FileLock::FileLock(const QString& fileName)
+{
+    m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0) {
+        m_ok = errno == ENOENT;
+        return;
+    }
+    int rc;
+    do
+        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    m_ok = rc == 0;
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool RemoveFileIfExists(const QString& fileName)
+{
+    return RemoveIfExists(fileName);
+}
 
 void LoadRRFile(const QString& sessionID, const QString& name, RRList& list)
 {

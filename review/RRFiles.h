@@ -25,6 +25,24 @@ using TBFDRecordWriter = std::function<bool(TBFDHandle handle, float value, floa
 using TRenameFile = std::function<bool(const QString& from, const QString& to)>;
 bool RenameFileOver(const QString& from, const QString& to);
 
+// Holds the exclusive lock of an existing file (the lock signal files use), so
+// nobody maps it while it is replaced. Free when the file does not exist.
+class FileLock {
+public:
+    explicit FileLock(const QString& fileName);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+// Deletes a file; true also when there was none.
+bool RemoveFileIfExists(const QString& fileName);
+
 // How a save of the session's beat files ended.
 enum class TRRFilesSaved {
     Both,    // the new beats and their exclusions are on disk

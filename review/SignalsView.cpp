@@ -6,12 +6,16 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
+#include "review/RecalcRR.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
+#include "review/WaitCursor.h"
 #include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/analysis/IntervalogramCharts.h"
+#include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
@@ -80,18 +84,12 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& text)
     return b;
 }
 
-// The hour-glass for the duration of an analysis.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 {
     ExecDialog = [](QDialog& d) { return d.exec(); };
+    RecalcRRHandler = [this] { btnRecalcRRClick(*this); };
 
     auto* pages = new TGuardedTabWidget(this);
     pages->PageChanging = [this](int index) { return sPageControl1PageChanging(index); };
@@ -137,6 +135,15 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    rvECGConclusion = new TConclusionDisplay;
+    rvECGConclusion->RRPicture = [this](const QSize& size) {
+        return RenderChartPicture(AnalysisDisplays->RRCopy(), size);
+    };
+    rvECGConclusion->SpectrumPicture = [this](const QSize& size) {
+        return RenderChartPicture(AnalysisDisplays->SpectrumCopy(), size);
+    };
+    HostDisplay(tsECGResults, rvECGConclusion);
+    AddDisplay(rvECGConclusion);
     Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
@@ -395,6 +402,13 @@ void TfmSignalsview::SetSessionID(const QString& sessionID)
     Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
+}
+
+void TfmSignalsview::ReloadSession()
+{
+    const QString id = Model.PrevSessionID;
+    Model.PrevSessionID = QStringLiteral(" "); // no identifier equals it
+    SetSessionID(id);
 }
 
 bool TfmSignalsview::SaveChanges(bool showMessage)

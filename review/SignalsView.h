@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TConclusionDisplay;
 class TSignalsViewExports;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
@@ -42,6 +43,8 @@ public:
     // on closing.
     void SetSessionView(const QString& sessionID);
     void SetSessionID(const QString& sessionID);
+    // Loads the session on show again from its files (after its beats were re-detected).
+    void ReloadSession();
     bool SaveChanges(bool showMessage);
     // The save button: SaveAllHook (the main window's own saving), then
     // SaveChanges(false). The exchange calls it to flush everything.
@@ -96,6 +99,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The statistics conclusion on tsECGResults.
+    TConclusionDisplay* rvECGConclusion = nullptr;
     // The export and copy buttons over the charts and the table.
     TSignalsViewExports* Exports = nullptr;
     QMenu* PopupMenu1;

@@ -1,12 +1,12 @@
 #include "review/analysis/ChartLook.h"
 
-#include "platform/gui/WidgetPictures.h"
 #include "review/analysis/DisplayNumbers.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QImage>
+#include <QPainter>
 #include <QValueAxis>
 
 #include <cmath>
@@ -71,9 +71,25 @@ void SetRoundTicks(QValueAxis* axis, double max)
     axis->setRange(0, max);
 }
 
-QImage RenderWidgetPicture(QWidget* widget, const QSize& size)
+QImage RenderWidgetPicture(QWidget* widget, const QSize& size, qreal pixelRatio)
 {
-    return RenderWidgetImage(widget, size);
+    // Layout and resize events of a hidden widget wait for it to be shown: show it
+    // off screen for the moment of the picture.
+    const bool wasHidden = !widget->isVisible();
+    widget->setAttribute(Qt::WA_DontShowOnScreen, true);
+    widget->resize(size);
+    if (wasHidden)
+        widget->show();
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        widget->render(&p);
+    }
+    if (wasHidden)
+        widget->hide();
+    return image;
 }
 
 } // namespace pulvex

@@ -28,7 +28,8 @@ void SetRoundTicks(QValueAxis* axis, double max);
 // The chart's numbers use the display decimal separator.
 void ApplyDisplayNumbers(QChart* chart);
 
-// A picture of a widget that is never shown (the conclusion's chart copies).
-QImage RenderWidgetPicture(QWidget* widget, const QSize& size);
+// A picture of a widget that is never shown (the conclusion's chart copies), laid
+// out at `size` and drawn with `pixelRatio` image pixels to a unit.
+QImage RenderWidgetPicture(QWidget* widget, const QSize& size, qreal pixelRatio = 1);
 
 } // namespace pulvex

@@ -131,8 +131,8 @@ void TfmMain::BuildCommands()
     ActSeanceDel = command(QStringLiteral("Удалить обследование"), tiSeanceDel,
                            &TfmMain::ActSeanceDelExecute);
     ActSetup = action(QStringLiteral("Настройки программы"), tiSetup);
-    ActHelp = action(QStringLiteral("Справка"), tiHelp);
-    ActHelpAbout = action(QStringLiteral("О программе"), tiHelp);
+    ActHelp = command(QStringLiteral("Справка"), tiHelp, &TfmMain::ActHelpExecute);
+    ActHelpAbout = command(QStringLiteral("О программе"), tiHelp, &TfmMain::ActHelpAboutExecute);
     miDeviceEmulation = new QAction(QStringLiteral("Эмуляция устройства"), this);
     miDeviceEmulation->setCheckable(true);
     miDeviceEmulation->setChecked(false);
@@ -383,7 +383,9 @@ void TfmMain::BuildRightSide()
     tsECG = new QWidget;
     sTabSheet1 = new QWidget;
     tsECGConclusion = new QWidget;
-    auto* notesBar = new QHBoxLayout(tsECGConclusion);
+    auto* notesPage = new QVBoxLayout(tsECGConclusion);
+    auto* notesBar = new QHBoxLayout;
+    notesPage->addLayout(notesBar);
     const auto noteButton = [this](QToolButton*& b) {
         b = new QToolButton(tsECGConclusion);
         b->setEnabled(false);
@@ -394,7 +396,7 @@ void TfmMain::BuildRightSide()
     notesBar->addWidget(noteButton(tbConclusionPaste));
     notesBar->addWidget(noteButton(tbPrintRR));
     notesBar->addStretch(1);
-    notesBar->setAlignment(Qt::AlignTop);
+    BuildNotesEditor(notesPage);
     pcResults->addTab(tsECG, QStringLiteral("ВРС"));
     pcResults->addTab(sTabSheet1, QStringLiteral("ВРС-TP"));
     pcResults->setTabVisible(1, false);
@@ -474,6 +476,8 @@ void TfmMain::TranslateCaptions()
     tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
     tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
     tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
+    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
+        b->setText(b->toolTip());
 }
 
 void TfmMain::ApplyVariantLook()
@@ -610,9 +614,9 @@ void TfmMain::SaveChanges(bool saveSignalsView)
 {
     // The card goes last: a new nickname moves the participant's folder, and
     // what the results view holds must reach the folder it was loaded from.
-    // The conclusion editor saves here too once it is part of the window.
     if (saveSignalsView && fmSignalsView)
         fmSignalsView->SaveChanges(true);
+    SaveRVEChanges(CourseTV ? CourseTV->FocusedNode() : nullptr, saveSignalsView);
     SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
 }
 

@@ -8,10 +8,16 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QDialog;
+class QPrinter;
+class QTextEdit;
+class QUrl;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -90,6 +96,25 @@ public:
     void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
     bool IsPatientListShown() const;
 
+    // The seance notes, the anamnesis, help and About (fmMainNotes.cpp).
+    // Writes the notes of node's seance when edited; with clearContent empties the editor.
+    void SaveRVEChanges(PVirtualNode node, bool clearContent);
+    // Loads node's notes; nothing without a seance.
+    void LoadConclusion(PVirtualNode node);
+    void tbSaveRVE_RRClick();
+    void tbPrintRRClick();
+    void tbConclusionCopyRRClick();
+    void tbConclusionPasteClick();
+    void ActHelpExecute();
+    void ActHelpAboutExecute();
+    // True when the anamnesis was saved.
+    bool bAnamnezClick();
+    QString ProgramTitle() const;
+    // Tests replace the printer question, the desktop's opener and modal runs.
+    std::function<bool(QPrinter&, QWidget*)> AskPrinter;
+    std::function<bool(const QUrl&)> OpenUrl;
+    std::function<int(QDialog&)> ExecDialog;
+
     // Own fields.
     bool SetPatientInfo = false;
     QStringList CfgFile;
@@ -132,6 +157,7 @@ public:
     QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
     QPushButton* bSesDynamicsRR;
     QToolButton *tbSaveRVE_RR, *tbConclusionCopyRR, *tbConclusionPaste, *tbPrintRR;
+    QTextEdit* rveRR = nullptr;
 
     // The participant card.
     QWidget *PPatientNick, *PPatientgeneralInfo;
@@ -160,6 +186,7 @@ private:
     void BuildCommands();
     void BuildLeftSide();
     void BuildRightSide();
+    void BuildNotesEditor(QVBoxLayout* page);
     QWidget* BuildCard();
     void TranslateCaptions();
     void WireSyncPanel();

@@ -350,16 +350,17 @@ void TfmMain::bSes0RRClick(QPushButton* sender)
     }
 }
 
-void TfmMain::CourseTVFocusChanging(PVirtualNode, PVirtualNode)
+void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
 {
-    // The conclusion editor saves the old seance's notes here once it is part of the window.
+    SaveRVEChanges(oldNode, true);
     if (fmSignalsView)
         fmSignalsView->SaveChanges(true);
 }
 
-void TfmMain::CourseTVFocusChanged(PVirtualNode)
+void TfmMain::CourseTVFocusChanged(PVirtualNode node)
 {
     bSes0RRClick(bSesRR[0]);
+    LoadConclusion(node);
 }
 
 void TfmMain::ActionList1Update()

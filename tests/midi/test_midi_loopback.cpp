@@ -4,9 +4,11 @@
 #include "MemoryPortsFixture.h"
 
 #include "midi/MSC_Resources.h"
+#include "midi/MSC_Sequencer.h"
 
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
 #include <mutex>
 
 using namespace pulvex;
@@ -17,11 +19,13 @@ namespace {
 struct Received {
     std::mutex mutex;
     std::vector<Bytes> messages;
+    std::vector<std::chrono::steady_clock::time_point> when;
     static void callback(double, std::vector<unsigned char>* m, void* data)
     {
         auto* self = static_cast<Received*>(data);
         std::lock_guard lock(self->mutex);
         self->messages.emplace_back(m->begin(), m->end());
+        self->when.push_back(std::chrono::steady_clock::now());
     }
     std::size_t count()
     {
@@ -40,13 +44,16 @@ int portNamed(const TMIDI_Resources& res, const QString& suffix)
 
 } // namespace
 
+#define REQUIRE_JACKD()                                                                     \
+    if (JackServer::program().isEmpty()) {                                                 \
+        if (qgetenv("CI") == "true")                                                       \
+            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";         \
+        GTEST_SKIP() << "jackd is not installed";                                          \
+    }
+
 TEST(MidiLoopback, ThroughJack)
 {
-    if (JackServer::program().isEmpty()) {
-        if (qgetenv("CI") == "true")
-            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";
-        GTEST_SKIP() << "jackd is not installed";
-    }
+    REQUIRE_JACKD();
     JackServer server;
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     SetMidiBackends({}); // the default ports again, now through JACK
@@ -105,4 +112,89 @@ TEST(MidiLoopback, ThroughJack)
     ASSERT_TRUE(PumpUntil([&] { return got.size() >= expected.size(); }));
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(in.Close());
+}
+
+// A short song played by the sequencer on its timer arrives whole, in order,
+// and spread over about the song's length.
+TEST(MidiLoopback, SequencerPlaysThroughJack)
+{
+    REQUIRE_JACKD();
+    JackServer server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    SetMidiBackends({});
+
+    Received received;
+    RtMidiIn sink(RtMidi::UNIX_JACK, "seqtest");
+    sink.setCallback(&Received::callback, &received);
+    sink.openVirtualPort("sink");
+
+    TMIDI_Sequencer seq;
+    const int p = portNamed(*seq.MIDI_Res_Out(), QStringLiteral("seqtest:sink"));
+    ASSERT_GE(p, 0) << seq.MIDI_Res_Out()->MIDI_Ports.join(", ").toStdString();
+    ASSERT_TRUE(seq.MIDI_Res_Out()->Is_Open(p));
+    for (int q = 0; q < seq.Port_Out_Count(); ++q)
+        if (q != p)
+            seq.MIDI_Res_Out()->port_disable(q);
+    std::vector<Bytes> expected;
+    const int lastUnit = 6;
+    for (int u = 0; u <= lastUnit; u += 2) {
+        const std::uint8_t note = std::uint8_t(60 + u);
+        auto on = std::make_unique<TMIDI_Event>(u, 1, 0x90, note, 100);
+        auto off = std::make_unique<TMIDI_Event>(u + 1, 1, 0x80, note, 0);
+        on->SetPort(p);
+        off->SetPort(p);
+        seq.append_event(std::move(on));
+        seq.append_event(std::move(off));
+        expected.push_back({0x90, note, 100});
+        expected.push_back({0x80, note, 0});
+    }
+    seq.SetMax_Time(lastUnit + 1);
+    const auto start = std::chrono::steady_clock::now();
+    seq.SetStatus(seq_Play);
+    ASSERT_TRUE(PumpUntil([&] { return !seq.MIDI_Player()->is_playing(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return received.count() >= expected.size(); }));
+    seq.SetStatus(seq_Stop);
+    std::lock_guard lock(received.mutex);
+    const std::vector<Bytes> song(received.messages.begin(), received.messages.begin() + long(expected.size()));
+    EXPECT_EQ(song, expected);
+    // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo.
+    // The timer's ticks are never early but may be late on a busy machine, so the
+    // lower bound counts from the start (a unit is played at its end), the upper
+    // one from the first note.
+    auto ms = [&](std::chrono::steady_clock::time_point from, std::size_t i) {
+        return std::chrono::duration<double, std::milli>(received.when[i] - from).count();
+    };
+    EXPECT_GE(ms(start, expected.size() - 2), (lastUnit + 1) * 64.0);
+    EXPECT_LE(ms(received.when[0], expected.size() - 2), lastUnit * 64.0 * 2);
+}
+
+// The machine's own ports (the ALSA sequencer where there is one, and the
+// built-in synthesizer last): the sequencer is created and plays a file on its timer.
+TEST(MidiOnThisMachine, SequencerPlaysAFileOnTheBuiltInSynthesizer)
+{
+    qunsetenv("PULVEX_MIDI_API");
+    qunsetenv("PULVEX_MIDI_SYNTH");
+    SetMidiBackends({});
+    QString error;
+    {
+        TMIDI_Sequencer seq;
+        seq.MIDI_Player()->SetOnError([&](const QString& message) { error = message; });
+        ASSERT_GE(seq.Port_Out_Count(), 1);
+        const int synth = seq.Port_Out_Count() - 1;
+        EXPECT_EQ(seq.MIDI_Res_Out()->Port_Name(synth), QStringLiteral("General MIDI Synthesizer"));
+        EXPECT_TRUE(seq.MIDI_Res_Out()->Is_Open(synth));
+        // Only the synthesizer plays: a real port of the machine stays quiet.
+        for (int p = 0; p < synth; ++p)
+            seq.MIDI_Res_Out()->port_disable(p);
+        seq.LoadFromFile(QStringLiteral(PULVEX_SOURCE_DIR "/tests/midi/fixtures/player_song.mid"));
+        seq.SetMax_Time(seq.MIDI_Container()->set_max_time_to_container());
+        seq.SetStatus(seq_Play);
+        PumpUntil([&] { return seq.MIDI_Player()->MIDI_Ticks() >= 40; }, 3000);
+        EXPECT_GE(seq.MIDI_Player()->MIDI_Ticks(), 40);
+        EXPECT_TRUE(seq.MIDI_Player()->is_playing());
+        seq.SetStatus(seq_Stop);
+        Pump();
+    }
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(MidiOpenHandleCount(), 0);
 }

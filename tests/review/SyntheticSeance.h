@@ -38,9 +38,17 @@ inline double BeatWave(double dt)
            90 * g(dt + 0.17, 0.035) + 200 * g(dt - 0.28, 0.055);
 }
 
+// A lead where the T wave stands taller than a small R wave.
+inline double TallTWave(double dt)
+{
+    auto g = [](double x, double w) { return std::exp(-(x * x) / (w * w)); };
+    return 300 * g(dt, 0.010) - 60 * g(dt - 0.03, 0.011) + 450 * g(dt - 0.28, 0.055);
+}
+
 // ECG records at rateHz for durationS seconds; false when the file cannot be written.
 inline bool WriteECG(const QString& fileName, double durationS, double rateHz,
-                     const std::vector<double>& beatsMs, const QByteArray& patient = "Ivanov")
+                     const std::vector<double>& beatsMs, const QByteArray& patient = "Ivanov",
+                     double (*beatWave)(double) = BeatWave)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -51,7 +59,7 @@ inline bool WriteECG(const QString& fileName, double durationS, double rateHz,
     constexpr double kStep = 0.00005, kReach = 0.6;
     std::vector<float> wave(size_t(std::lround(2 * kReach / kStep)) + 1);
     for (size_t k = 0; k < wave.size(); ++k)
-        wave[k] = float(BeatWave(k * kStep - kReach));
+        wave[k] = float(beatWave(k * kStep - kReach));
     auto waveAt = [&](double dt) {
         return std::fabs(dt) >= kReach
                    ? 0.0

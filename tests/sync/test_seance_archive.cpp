@@ -1,3 +1,4 @@
+#include "SyncTestFiles.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncClient.h"
 
@@ -12,16 +13,9 @@
 #include <sys/stat.h>
 
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
-
-void Put(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Every entry below a folder with its bytes (links as their target text).
 QMap<QString, QByteArray> Snapshot(const QString& dir)

@@ -6,6 +6,7 @@
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 #include "sync/FolderService.h"
+#include "SyncTestFiles.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncCommands.h"
 
@@ -19,21 +20,6 @@ using namespace pulvex;
 using namespace pulvex::test;
 
 namespace {
-
-void Put(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray Get(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 QString RecordValue(const QString& id, const char* name)
 {

@@ -1,0 +1,99 @@
+#include "review/conclusion/ConclusionDisplay.h"
+
+#include "review/SignalsViewModel.h"
+#include "review/analysis/ChartLook.h"
+
+#include <QTimer>
+#include <QTextCursor>
+
+namespace pulvex {
+
+QImage RenderChartPicture(QWidget* chart, const QSize& shown)
+{
+    return chart ? RenderWidgetPicture(chart, shown, 2) : QImage();
+}
+
+namespace {
+// Whatever happens while filling, the editor ends read-only at the document's start.
+class ReadOnlyAtEnd {
+public:
+    explicit ReadOnlyAtEnd(QTextEdit* e) : m_e(e) { m_e->setReadOnly(false); }
+    ~ReadOnlyAtEnd()
+    {
+        m_e->moveCursor(QTextCursor::Start);
+        m_e->setReadOnly(true);
+    }
+
+private:
+    QTextEdit* m_e;
+};
+} // namespace
+
+TConclusionDisplay::TConclusionDisplay(QWidget* parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("rvECGConclusion"));
+    setReadOnly(true);
+    setFocusPolicy(Qt::ClickFocus);
+    TemplateOf = [](const QString& id) { return ConclusionTemplate(id); };
+}
+
+void TConclusionDisplay::ClearDisplay()
+{
+    ReadOnlyAtEnd guard(this);
+    m_pending = false;
+    clear();
+}
+
+void TConclusionDisplay::ShowAnalysis(const TSignalsViewModel& view)
+{
+    m_sessionID = view.PrevSessionID.trimmed();
+    m_data.Card = CurrentCardTexts();
+    m_data.DurationSeconds = view.RealSessionDuration;
+    m_data.Indices = view.Indices;
+    m_data.IndicesValid = view.IndicesValid;
+    m_pending = true;
+    // On show it is filled once the analysis has returned, so a correction's
+    // analysis never waits for the pictures.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (m_pending)
+                FillConclusionTemplate();
+        });
+}
+
+QTextDocument* TConclusionDisplay::Conclusion()
+{
+    if (m_pending)
+        FillConclusionTemplate();
+    return document();
+}
+
+void TConclusionDisplay::showEvent(QShowEvent* event)
+{
+    if (m_pending)
+        FillConclusionTemplate();
+    QTextEdit::showEvent(event);
+}
+
+void TConclusionDisplay::FillConclusionTemplate()
+{
+    m_pending = false;
+    ReadOnlyAtEnd guard(this);
+    clear();
+    if (m_sessionID.isEmpty())
+        return;
+    const QString file = TemplateOf ? TemplateOf(m_sessionID) : QString();
+    if (file.isEmpty())
+        return;
+    TConclusionData data = m_data;
+    if (RRPicture)
+        data.RRPicture = RRPicture(kConclusionChartSize);
+    if (SpectrumPicture)
+        data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
+    QTextDocument* doc = document();
+    doc->clear();
+    FillConclusionDocument(doc, file, data);
+    document()->setModified(false);
+}
+
+} // namespace pulvex

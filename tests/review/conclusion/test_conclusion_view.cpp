@@ -1,0 +1,130 @@
+// The conclusion on the results view's Statistics tab: filled after every
+// analysis from the shipped template, emptied with the view.
+#include "review/SignalsView.h"
+#include "DocumentImages.h"
+#include "review/conclusion/ConclusionDisplay.h"
+#include "shell/ui/Options.h"
+#include "tests/review/ReviewFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextFragment>
+
+using namespace pulvex;
+
+namespace {
+
+const QString kTemplate = QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
+
+class ConclusionInView : public ReviewTest {
+protected:
+    void SetUp() override
+    {
+        ReviewTest::SetUp();
+        DecimalSeparator = u',';
+        OnlineVariant = true;
+        SetCardTextsSource([] { return TCardTexts{"Анна", "Иванова", "30", "170", "65", "W"}; });
+    }
+    void TearDown() override
+    {
+        SetCardTextsSource({});
+        OnlineVariant = false;
+        DecimalSeparator = u'.';
+        ReviewTest::TearDown();
+    }
+    static void UseTemplate(TfmSignalsview& v, const QString& file)
+    {
+        v.rvECGConclusion->TemplateOf = [file](const QString&) { return file; };
+    }
+};
+
+} // namespace
+
+TEST_F(ConclusionInView, EveryAnalysisFillsTheConclusionWithoutTakingTheFocus)
+{
+    TfmSignalsview v;
+    UseTemplate(v, kTemplate);
+    QLineEdit other;
+    other.show();
+    other.setFocus();
+    v.show();
+    v.SetSessionView(seanceID);
+    v.SetSessionID(seanceID);
+    QApplication::processEvents();
+    TConclusionDisplay* c = v.rvECGConclusion;
+    EXPECT_EQ(c->parentWidget(), v.tsECGResults);
+    // Not on show: filled when asked for.
+    EXPECT_TRUE(c->IsPending());
+    const QString text = c->Conclusion()->toPlainText();
+    EXPECT_FALSE(QRegularExpression("\\$[A-Za-z_%]+\\$").match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains("Анна"));
+    EXPECT_TRUE(text.contains("(" + QString::number(v.Model.RealSessionDuration) + " сек.)"))
+        << text.toStdString();
+    EXPECT_GT(v.Model.RealSessionDuration, 50);
+    EXPECT_TRUE(text.contains("22,5 (Норма)"));
+    EXPECT_EQ(ImageCount(*c->document()), 2);
+    EXPECT_TRUE(c->isReadOnly());
+    EXPECT_NE(QApplication::focusWidget(), c);
+
+    // A correction's analysis replaces it; on show it is filled at once.
+    v.sPageControl1->setCurrentWidget(v.tsECGResults);
+    QApplication::processEvents();
+    v.Model.DeleteBeat(5);
+    v.Recalculate();
+    EXPECT_TRUE(c->IsPending());
+    QApplication::processEvents();
+    EXPECT_FALSE(c->IsPending());
+    EXPECT_TRUE(c->isReadOnly());
+    EXPECT_NE(QApplication::focusWidget(), c);
+
+    // Emptied with the view.
+    v.SetSessionID(QString());
+    EXPECT_TRUE(c->Conclusion()->isEmpty());
+    EXPECT_TRUE(c->isReadOnly());
+}
+
+TEST_F(ConclusionInView, WithoutATemplateTheTabStaysEmpty)
+{
+    TfmSignalsview v;
+    UseTemplate(v, QString());
+    v.SetSessionView(seanceID);
+    v.SetSessionID(seanceID);
+    EXPECT_TRUE(v.rvECGConclusion->Conclusion()->isEmpty());
+    EXPECT_TRUE(v.rvECGConclusion->isReadOnly());
+}
+
+TEST_F(ConclusionInView, FiveMinuteSeanceRendered)
+{
+    TSeanceData s;
+    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+    const auto fiveMinutes = reviewtest::MakeBeats(300, 800, 45);
+    ASSERT_TRUE(reviewtest::WriteECG(s.ID + "ECG.bfd", 300, 500, fiveMinutes));
+    ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", fiveMinutes));
+    TfmSignalsview v;
+    UseTemplate(v, kTemplate);
+    v.resize(1000, 1400);
+    v.show();
+    v.SetSessionView(s.ID);
+    v.SetSessionID(s.ID);
+    v.sPageControl1->setCurrentWidget(v.tsECGResults);
+    QApplication::processEvents();
+    EXPECT_EQ(ImageCount(*v.rvECGConclusion->Conclusion()), 2);
+    QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
+    EXPECT_TRUE(v.grab().save(PULVEX_BINARY_DIR "/grabs/conclusion_five_minutes.png"));
+}
+
+TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
+{
+    TSeanceData s;
+    s.Date = QStringLiteral("12-03-2024 10:15:00");
+    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+    EXPECT_EQ(SeanceDateText(&db, s.ID), s.Date);
+    EXPECT_EQ(SeanceDateText(&db, s.ID + "2_"), s.Date); // a sub-session: its seance's
+    EXPECT_EQ(SeanceDateText(&db, patientID + "missing/"), "");
+    EXPECT_EQ(SeanceDateText(nullptr, s.ID), "");
+}

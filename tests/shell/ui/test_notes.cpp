@@ -1,0 +1,265 @@
+// The seance notes of the main window: loading, saving on a change of seance,
+// failures, export as RTF and printing; the anamnesis and help commands.
+#include "ManageFixture.h"
+
+#include "platform/richtext/RichTextFile.h"
+#include "shell/ui/RtfExport.h"
+#include "shell/ui/fmRVFEditor.h"
+
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextEdit>
+#include <QThread>
+#include <QUrl>
+
+
+using namespace pulvex;
+using namespace pulvex::fixtures;
+
+namespace {
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Notes : public ManageWindow {
+protected:
+    void OpenSeances()
+    {
+        Open();
+        OpenCourse("Белов И.");
+        const QList<PVirtualNode> list = Seances();
+        ASSERT_GE(list.size(), 2);
+        first = list[0];
+        second = list[1];
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+    }
+    QString Notes1() const { return window->CourseTV->GetSeanceData(first)->ID + "z.rvf"; }
+    void Type(const QString& text)
+    {
+        window->rveRR->setFocus();
+        window->rveRR->moveCursor(QTextCursor::End);
+        window->rveRR->insertPlainText(text);
+    }
+    void FocusSecondThenFirst()
+    {
+        window->CourseTV->SetFocusedNode(second);
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+    }
+    PVirtualNode first = nullptr;
+    PVirtualNode second = nullptr;
+};
+
+} // namespace
+
+TEST_F(Notes, TypedNotesAreWrittenOnAChangeOfSeanceAndComeBack)
+{
+    OpenSeances();
+    EXPECT_FALSE(QFile::exists(Notes1()));
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+    Type("Жалоб нет");
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_TRUE(QFile::exists(Notes1()));
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty()); // the second has no notes
+    window->CourseTV->SetFocusedNode(first);
+    EXPECT_EQ(window->rveRR->toPlainText(), "Жалоб нет");
+    EXPECT_FALSE(window->rveRR->document()->isModified());
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    Grab("main_window_notes.png");
+
+    // Unedited notes are not written again.
+    const QDateTime stamp = QFileInfo(Notes1()).lastModified();
+    QThread::msleep(20);
+    FocusSecondThenFirst();
+    EXPECT_EQ(QFileInfo(Notes1()).lastModified(), stamp);
+
+    // The card's saving takes the notes along.
+    Type(" сегодня");
+    window->SaveChanges(false);
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(back.toPlainText(), "Жалоб нет сегодня");
+}
+
+TEST_F(Notes, AFileThatIsNoRtfWarnsAndIsNotOverwritten)
+{
+    OpenSeances();
+    const QByteArray old("-8\x01\x00 binary notes", 17);
+    {
+        QFile f(Notes1());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    FocusSecondThenFirst();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Error loading doc...\r\n\r("))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_EQ(boxes.requests[0].buttons, mbCancel);
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(Bytes(Notes1()), old);
+}
+
+TEST_F(Notes, NotesThatCannotBeWrittenAreReportedAndTheOldFileStaysWhole)
+{
+    OpenSeances();
+    Type("первая запись");
+    window->CourseTV->SetFocusedNode(second);
+    const QByteArray saved = Bytes(Notes1());
+    ASSERT_FALSE(saved.isEmpty());
+    window->CourseTV->SetFocusedNode(first);
+    Type(" и вторая");
+    // The writer refuses a link where the notes go (as it would a full disk or a
+    // read-only folder, which root cannot be kept out of).
+    const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
+    ASSERT_TRUE(QFile::rename(Notes1(), kept));
+    ASSERT_TRUE(QFile::link(kept, Notes1()));
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Не удалось сохранить заметки обследования"))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_EQ(Bytes(kept), saved);
+}
+
+TEST_F(Notes, ASeanceDeletedMeanwhileIsNeitherMadeAgainNorReported)
+{
+    OpenSeances();
+    Type("текст");
+    const QString folder = window->CourseTV->GetSeanceData(first)->ID;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+TEST(RtfSuffix, IsAppendedUnlessTheNameHoldsLowerCaseRtf)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a", "a.rtf"}, {"a.rtf", "a.rtf"}, {"a.RTF", "a.RTF.rtf"}, {"x.rtf.bak", "x.rtf.bak"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WithRtfSuffix(c.in), c.out) << c.in;
+}
+
+TEST_F(Notes, SaveAsRtfUsesTheFilterAndAppendsTheSuffix)
+{
+    OpenSeances();
+    Type("в файл");
+    QString filter;
+    const QString target = dir.filePath("export");
+    const TAskSaveName saved = AskRtfSaveName;
+    AskRtfSaveName = [&](QWidget*, const QString& f) {
+        filter = f;
+        return target;
+    };
+    window->tbSaveRVE_RRClick();
+    AskRtfSaveName = [](QWidget*, const QString&) { return QString(); };
+    window->tbSaveRVE_RRClick(); // cancelled: nothing
+    AskRtfSaveName = saved;
+    EXPECT_EQ(filter, "Microsoft Word Document (RTF)|*.rtf");
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(target + ".rtf", &back));
+    EXPECT_EQ(back.toPlainText(), "в файл");
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(Notes, PrintingGivesOnePageWithTheTextAndNothingForAnEmptyDocument)
+{
+    OpenSeances();
+    const QString pdf = dir.filePath("notes.pdf");
+    int asked = 0;
+    window->AskPrinter = [&](QPrinter& printer, QWidget*) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    window->tbPrintRRClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    Type("печать");
+    window->tbPrintRRClick();
+    const QByteArray bytes = Bytes(pdf);
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                  bytes.count("/Type /Page>>") + bytes.count("/Type /Page "),
+              1);
+}
+
+TEST_F(Notes, CopyAndPasteGoThroughTheClipboard)
+{
+    OpenSeances();
+    Type("абв");
+    window->N5->trigger();
+    window->tbConclusionCopyRRClick();
+    window->rveRR->moveCursor(QTextCursor::End);
+    window->tbConclusionPasteClick();
+    EXPECT_EQ(window->rveRR->toPlainText(), "абвабв");
+}
+
+TEST_F(Notes, HelpOpensTheShippedGuideOrNothing)
+{
+    Open();
+    QList<QUrl> opened;
+    window->OpenUrl = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    window->ActHelpExecute();
+    EXPECT_TRUE(opened.isEmpty());
+    QDir(dir.path()).mkpath("HELP");
+    QFile(dir.filePath("HELP/index.html")).open(QIODevice::WriteOnly);
+    window->ActHelpExecute();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), QFileInfo(dir.filePath("HELP/index.html")).filePath());
+    // A compiled help the desktop cannot open falls back to the guide.
+    QFile(dir.filePath("HELP/help.chm")).open(QIODevice::WriteOnly);
+    opened.clear();
+    window->OpenUrl = [&](const QUrl& u) {
+        opened << u;
+        return !u.toLocalFile().endsWith(".chm");
+    };
+    window->ActHelpExecute();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[1].toLocalFile().endsWith("index.html"));
+}
+
+TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
+{
+    Open();
+    FocusPatient("Белов И.");
+    const QString file = PatientID("Белов И.") + "Anamnez.rvf";
+    ASSERT_FALSE(QFile::exists(file));
+    window->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(window->bAnamnezClick());
+    EXPECT_FALSE(QFile::exists(file));
+    QString shown;
+    window->ExecDialog = [&](QDialog&) {
+        shown = fmRVFEditor->Document()->toPlainText();
+        fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
+        fmRVFEditor->RichViewEdit1->insertPlainText("здоров");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(window->bAnamnezClick());
+    EXPECT_TRUE(shown.contains("Жалобы:")) << shown.toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(file, &back));
+    EXPECT_TRUE(back.toPlainText().endsWith("здоров"));
+
+    // A file that does not read is kept unless edited.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not rtf");
+    f.close();
+    window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    EXPECT_FALSE(window->bAnamnezClick());
+    EXPECT_EQ(Bytes(file), "not rtf");
+}
