@@ -5,6 +5,7 @@
 #include "platform/gui/WidgetPictures.h"
 #include "platform/richedit/RichEditPictures.h"
 #include "plots/SignalPlot.h"
+#include "review/ConclusionToolbar.h"
 #include "review/SessionIDs.h"
 #include "review/SessionRecords.h"
 #include "review/SignalsView.h"
@@ -14,6 +15,7 @@
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/StatisticsTableView.h"
+#include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
 
@@ -23,6 +25,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -208,6 +211,12 @@ TSignalsViewExports::TSignalsViewExports(TfmSignalsview* view) : QObject(view), 
     connect(sSpeedButton1, &QToolButton::clicked, this, [this, a] { CopyChart(a->Chart7(), true); });
     connect(sSpeedButton10, &QToolButton::clicked, this,
             [a] { CopyRichTextToClipboard(*a->rvStat2()->document()); });
+
+    if (TConclusionDisplay* c = view->rvECGConclusion) {
+        StatToolbar = new TConclusionToolbar(c, [c] { return c->Conclusion(); });
+        if (auto* tab = qobject_cast<QVBoxLayout*>(view->tsECGResults->layout()))
+            tab->insertWidget(0, StatToolbar);
+    }
 }
 
 void TSignalsViewExports::CopyChart(QWidget* chart, bool drawing, QWidget* sizeOf)

@@ -14,6 +14,7 @@ class QWidget;
 namespace pulvex {
 
 class TfmSignalsview;
+class TConclusionToolbar;
 
 class TSignalsViewExports : public QObject {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     QToolButton* sSpeedButton8;  // LF/HF pie
     QToolButton* sSpeedButton1;  // histogram
     QToolButton* sSpeedButton10; // the statistics table
+    // Over the conclusion on the Statistics tab.
+    TConclusionToolbar* StatToolbar = nullptr;
 
     void sSpeedButton2Click();
     void sSpeedButton12Click();

@@ -7,12 +7,16 @@
 
 #include "platform/core/MessageBoxes.h"
 #include "plots/SignalPlot.h"
+#include "platform/print/RichTextPrint.h"
+#include "review/ConclusionToolbar.h"
 #include "review/SessionRecords.h"
 #include "review/SignalsView.h"
 #include "review/SignalsViewExports.h"
 #include "review/TextExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/StatisticsTableView.h"
+#include "review/conclusion/ConclusionDisplay.h"
+#include "shell/ui/RtfExport.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
 #include "shell/ui/Options.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -215,4 +220,72 @@ TEST_F(ReviewExportsTest, PicturesOfTheButtons)
     // The buttons stay out of the picture and come back on the chart.
     EXPECT_EQ(signal.size(), v->Chart1->size());
     EXPECT_TRUE(v->Exports->sSpeedButton7->isVisible());
+}
+
+TEST_F(ReviewExportsTest, ConclusionToolbarSavesCopiesAndPrints)
+{
+    OnlineVariant = true;
+    auto v = Show(seanceID);
+    v->rvECGConclusion->TemplateOf = [](const QString&) {
+        return QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
+    };
+    v->SetSessionID(QString());
+    v->SetSessionView(seanceID);
+    v->SetSessionID(seanceID);
+    v->sPageControl1->setCurrentWidget(v->tsECGResults);
+    QApplication::processEvents();
+    TConclusionToolbar* bar = v->Exports->StatToolbar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->tbStatSave->isVisible());
+    EXPECT_TRUE(bar->tbStatCopy->isVisible());
+    EXPECT_FALSE(bar->tbStatPaste->isVisible());
+    EXPECT_TRUE(bar->tbStatPrint->isVisible());
+    EXPECT_EQ(bar->tbStatPrint->toolTip(), QStringLiteral("Распечатать заключение"));
+    const QString text = v->rvECGConclusion->Conclusion()->toPlainText();
+    ASSERT_GT(text.size(), 100);
+    if (const QString dir = qEnvironmentVariable("PULVEX_GRAB_DIR"); !dir.isEmpty())
+        v->grab().save(QDir(dir).filePath("exports_statistics.png"));
+
+    // Saved through the main window's helper: ".rtf" goes after a name without it.
+    const TAskSaveName savedAsk = AskRtfSaveName;
+    AskRtfSaveName = [this](QWidget*, const QString&) { return out.filePath("report.RTF"); };
+    bar->SaveDocument = [](QWidget* owner, const QTextDocument& doc) {
+        SaveDocumentAsRtf(owner, doc);
+    };
+    bar->tbStatSave->click();
+    AskRtfSaveName = savedAsk;
+    EXPECT_FALSE(QFile::exists(out.filePath("report.RTF")));
+    const QByteArray rtf = Bytes(out.filePath("report.RTF.rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+
+    v->rvECGConclusion->selectAll();
+    QApplication::clipboard()->clear();
+    bar->tbStatCopy->click();
+    EXPECT_EQ(QApplication::clipboard()->text().left(20), text.left(20));
+
+    // Cancelled set-up: nothing printed.
+    int printed = 0;
+    QString title;
+    bar->AskPrinter = [](QPrinter&, QWidget*) { return false; };
+    bar->Print = [&](QPrinter& printer, const QTextDocument& doc, const QString& jobTitle) {
+        ++printed;
+        title = jobTitle;
+        const bool ok = PrintRichText(printer, doc, jobTitle);
+        EXPECT_EQ(printer.copyCount(), 1);
+        EXPECT_FALSE(printer.collateCopies());
+        EXPECT_EQ(printer.docName(), jobTitle);
+        return ok;
+    };
+    bar->tbStatPrintClick();
+    EXPECT_EQ(printed, 0);
+    const QString pdf = out.filePath("conclusion.pdf");
+    bar->AskPrinter = [&pdf](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    bar->tbStatPrint->click();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(title, QApplication::applicationDisplayName() + QStringLiteral(" - заключение"));
+    EXPECT_GT(QFile(pdf).size(), 1000);
 }
