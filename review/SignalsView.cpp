@@ -14,6 +14,7 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
+#include "review/indexes/IntIndexesDisplay.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"
@@ -135,6 +136,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    AddIndexesDisplay();
     rvECGConclusion = new TConclusionDisplay;
     rvECGConclusion->RRPicture = [this](const QSize& size) {
         return RenderChartPicture(AnalysisDisplays->RRCopy(), size);
@@ -715,6 +717,37 @@ bool TfmSignalsview::sPageControl1PageChanging(int index)
 void TfmSignalsview::sPageControl1Change(int index)
 {
     m_lastPage = index;
+}
+
+} // namespace pulvex
+
+namespace pulvex {
+
+// ---- integral indexes ----
+
+void TfmSignalsview::AddIndexesDisplay()
+{
+    IntIndexes = new TIntIndexesDisplay;
+    IntIndexes->GetTexts = [this] {
+        TIndexTexts t;
+        t.FmtHealth = sIntIndexesFmt_Health;
+        t.FmtStress = sIntIndexesFmt_Stress;
+        t.FmtAdaptation = sIntIndexesFmt_Adaptation;
+        t.FmtAging = sIntIndexesFmt_Aging;
+        t.Health = QStringList(std::begin(sIntIndexes_Health), std::end(sIntIndexes_Health));
+        t.Stress = QStringList(std::begin(sIntIndexes_Stress), std::end(sIntIndexes_Stress));
+        t.Adaptation =
+            QStringList(std::begin(sIntIndexes_Adaptation), std::end(sIntIndexes_Adaptation));
+        t.Aging = QStringList(std::begin(sIntIndexes_Aging), std::end(sIntIndexes_Aging));
+        return t;
+    };
+    HostDisplay(tsintIndexes, IntIndexes);
+    AddDisplay(IntIndexes);
+    // The statistics table's hints open the same balloon as the bars.
+    connect(AnalysisDisplays, &TAnalysisDisplays::StatisticsHintRequested, IntIndexes,
+            &TIntIndexesDisplay::ShowTextHint);
+    connect(AnalysisDisplays, &TAnalysisDisplays::StatisticsHintHidden, IntIndexes,
+            &TIntIndexesDisplay::HideHint);
 }
 
 } // namespace pulvex

@@ -28,6 +28,7 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TIntIndexesDisplay;
 class TConclusionDisplay;
 class TSignalsViewExports;
 
@@ -99,6 +100,8 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The Indexes tab: bars, texts and the view's hint balloon.
+    TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
     // The export and copy buttons over the charts and the table.
@@ -148,6 +151,7 @@ public:
 
 private:
     void BuildSignalTab();
+    void AddIndexesDisplay();
     void TranslateTexts();
     // The signal panel's texts for an ECG; a pulse wave's replace some of them.
     void TranslateECGTexts();

@@ -3,7 +3,7 @@
 #include "acquisition/analysis/RROptions.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/gui/WidgetPictures.h"
-#include "platform/richedit/RichEditPictures.h"
+#include "platform/richtext/RichClipboard.h"
 #include "plots/SignalPlot.h"
 #include "review/ConclusionToolbar.h"
 #include "review/SessionIDs.h"

@@ -1,13 +1,9 @@
 #include "platform/richedit/RichEditPictures.h"
 
 #include "platform/gui/WidgetPictures.h"
-#include "platform/richtext/RtfWriter.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QClipboard>
 #include <QImage>
-#include <QMimeData>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
@@ -112,23 +108,6 @@ void InsertChartItem(QTextCursor& cursor, QWidget* chart, const QSizeF& size)
     format.setProperty(QTextFormat::ImageHeight, size.height());
     format.setProperty(kChartProperty, QVariant::fromValue(QPointer<QWidget>(chart)));
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
-}
-
-QMimeData* RichTextMimeData(const QTextDocument& doc)
-{
-    auto* data = new QMimeData;
-    data->setHtml(doc.toHtml());
-    data->setText(doc.toPlainText());
-    const QByteArray rtf = WriteRtf(doc);
-    // Word and LibreOffice look for the first, GTK programs for the second.
-    data->setData(QStringLiteral("text/rtf"), rtf);
-    data->setData(QStringLiteral("application/rtf"), rtf);
-    return data;
-}
-
-void CopyRichTextToClipboard(const QTextDocument& doc)
-{
-    QApplication::clipboard()->setMimeData(RichTextMimeData(doc));
 }
 
 } // namespace pulvex

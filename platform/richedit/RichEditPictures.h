@@ -1,12 +1,10 @@
 #pragma once
-// Pictures and charts inside the rich text of the program's editors, and rich
-// text on the clipboard.
+// Pictures and charts inside the rich text of the program's editors.
 #include <QObject>
 #include <QSizeF>
 #include <QTextObjectInterface>
 
 class QImage;
-class QMimeData;
 class QTextCursor;
 class QTextDocument;
 class QWidget;
@@ -45,9 +43,5 @@ void RegisterChartItems(QTextDocument* doc);
 // Inserts chart at the cursor as an item of size (pixels); the document is
 // registered. The chart stays the caller's; a freed chart leaves an empty box.
 void InsertChartItem(QTextCursor& cursor, QWidget* chart, const QSizeF& size);
-
-// Rich text for the clipboard: HTML, plain text and RTF of the whole document.
-QMimeData* RichTextMimeData(const QTextDocument& doc);
-void CopyRichTextToClipboard(const QTextDocument& doc);
 
 } // namespace pulvex

@@ -1,16 +1,12 @@
-// Pictures put into the editors' rich text, chart items on screen and on paper,
-// and rich text on the clipboard.
+// Pictures put into the editors' rich text, chart items on screen and on paper.
 #include "platform/print/RichTextPrint.h"
 #include "platform/richedit/RichEditPictures.h"
 #include "platform/richtext/RtfWriter.h"
 #include "common/Requirements.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -175,18 +171,4 @@ TEST(ChartItem, AFreedChartLeavesAnEmptyBox)
     QImage white(screen.size(), screen.format());
     white.fill(Qt::white);
     EXPECT_EQ(screen, white);
-}
-
-TEST(RichTextClipboard, PutsHtmlTextAndRtf)
-{
-    QTextDocument doc;
-    doc.setHtml(QStringLiteral("<table><tr><td>RRNN, мс</td><td>812</td></tr></table>"));
-    CopyRichTextToClipboard(doc);
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(data->html().contains(QStringLiteral("RRNN")));
-    EXPECT_TRUE(data->text().contains(QStringLiteral("812")));
-    const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_TRUE(rtf.contains("\\trowd")) << rtf.constData();
 }
