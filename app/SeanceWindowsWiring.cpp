@@ -8,10 +8,12 @@
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
+#include "sessions/fmTrainingMini.h"
 #include "sessions/fmTrainingType.h"
 #include "sessions/game/fmTrainingGame.h"
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
@@ -34,11 +36,15 @@ public:
     }
     bool ExecuteMonitoring(const QString& id, const QString& time) override
     {
+        if (DeviceKind == dtMini)
+            return fmTrainingMonMini && fmTrainingMonMini->Execute(id, time);
         return fmTrainingMon && fmTrainingMon->Execute(id, time);
     }
     bool ExecuteTraining(const QString& id, const QString& time, const QString& baseTime,
                          float level) override
     {
+        if (DeviceKind == dtMini)
+            return fmTrainingMini && fmTrainingMini->Execute(id, time, baseTime, level);
         return fmTraining && fmTraining->Execute(id, time, baseTime, level);
     }
     bool ExecuteGame(const QString& id, const QString& nickName) override
