@@ -87,8 +87,7 @@ public:
     void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
     void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
     void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
-    // The atlas is not part of the view yet.
-    void StopAtlasTimer() override {}
+    void StopAtlasTimer() override { FView->StopAtlasTimer(); }
     // The view follows renamed folders through the database itself.
     void FollowIDChange(const QString&, const QString&) override {}
 

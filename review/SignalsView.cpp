@@ -17,6 +17,7 @@
 #include "review/indexes/IntIndexesDisplay.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/conclusion/ConclusionDisplay.h"
+#include "review/atlas/AtlasDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
@@ -146,6 +147,11 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     };
     HostDisplay(tsECGResults, rvECGConclusion);
     AddDisplay(rvECGConclusion);
+    if (OnlineVariant) {
+        Atlas = new TAtlasDisplay;
+        HostDisplay(tsAtlas, Atlas);
+        AddDisplay(Atlas);
+    }
     Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
@@ -395,12 +401,14 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
 
 void TfmSignalsview::SetSessionID(const QString& sessionID)
 {
+    SwitchAtlasTimer();
     if (!Model.SetSessionID(sessionID))
         return;
     IsDown = false;
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
+    SwitchAtlasTimer();
     Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
@@ -717,6 +725,19 @@ bool TfmSignalsview::sPageControl1PageChanging(int index)
 void TfmSignalsview::sPageControl1Change(int index)
 {
     m_lastPage = index;
+    SwitchAtlasTimer();
+}
+
+void TfmSignalsview::SwitchAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(sPageControl1->currentWidget() == tsAtlas);
+}
+
+void TfmSignalsview::StopAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(false);
 }
 
 } // namespace pulvex

@@ -30,6 +30,7 @@ class SignalPlot;
 class TAnalysisResultsDisplay;
 class TIntIndexesDisplay;
 class TConclusionDisplay;
+class TAtlasDisplay;
 class TSignalsViewExports;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
@@ -54,6 +55,8 @@ public:
     void Clear();
     void FSetModified(bool v);
     void SetupAxis(PlotCanvas* chart, double minimum, double maximum);
+    // The main window leaves the results view.
+    void StopAtlasTimer();
 
     const QString& PrevSessionID() const { return Model.PrevSessionID; }
 
@@ -104,6 +107,8 @@ public:
     TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
+    // The atlas on tsAtlas (online variant only, else none).
+    TAtlasDisplay* Atlas = nullptr;
     // The export and copy buttons over the charts and the table.
     TSignalsViewExports* Exports = nullptr;
     QMenu* PopupMenu1;
@@ -159,6 +164,8 @@ private:
     void ApplyTimeWindow(double start);
     void UpdateTabs();
     void UpdateXPos();
+    // The atlas fades only while its tab is the active page.
+    void SwitchAtlasTimer();
     void ChartContextMenu(const QPoint& pos);
     int Exec(QDialog& dialog);
 
