@@ -2,7 +2,10 @@
 
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionTexts.h"
+#include "review/ConclusionToolbar.h"
+#include "review/SignalsViewExports.h"
 #include "review/dynamics/Dynamics.h"
+#include "shell/ui/RtfExport.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -62,6 +65,19 @@ public:
             if (fmMain)
                 fmMain->SaveChanges(false);
         };
+        // The exports' default names carry the nickname as the card shows it.
+        FView->Exports->CardNickName = [] {
+            return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();
+        };
+        // The conclusion is saved and printed through the main window's dialogs.
+        if (TConclusionToolbar* bar = FView->Exports->StatToolbar) {
+            bar->SaveDocument = [](QWidget* owner, const QTextDocument& doc) {
+                SaveDocumentAsRtf(owner, doc);
+            };
+            bar->AskPrinter = [](QPrinter& printer, QWidget* owner) {
+                return fmMain && fmMain->AskPrinter && fmMain->AskPrinter(printer, owner);
+            };
+        }
     }
     ~TProgramResultsView() override
     {

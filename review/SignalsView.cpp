@@ -10,6 +10,7 @@
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/WaitCursor.h"
+#include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
@@ -151,6 +152,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
         HostDisplay(tsAtlas, Atlas);
         AddDisplay(Atlas);
     }
+    Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 

@@ -31,6 +31,7 @@ class TAnalysisResultsDisplay;
 class TIntIndexesDisplay;
 class TConclusionDisplay;
 class TAtlasDisplay;
+class TSignalsViewExports;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -108,6 +109,8 @@ public:
     TConclusionDisplay* rvECGConclusion = nullptr;
     // The atlas on tsAtlas (online variant only, else none).
     TAtlasDisplay* Atlas = nullptr;
+    // The export and copy buttons over the charts and the table.
+    TSignalsViewExports* Exports = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
