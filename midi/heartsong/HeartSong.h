@@ -47,6 +47,13 @@ struct THeartSong {
 void count_triads(const std::vector<TKIG_midi>& song, const TTriadTable& table, int& major,
                   int& minor);
 
+// Chart colours as $00BBGGRR: the five interval classes, the major and minor bars.
+struct TMusicColors {
+    uint32_t MusicIntervalColors[5] = {0xC80000, 0xC8, 0xC800, 0xC8C8, 0xC8C800};
+    uint32_t MusicMajorColor = 0x8000;
+    uint32_t MusicMinorColor = 0x80;
+};
+
 // ---- the staff as drawing data ----
 
 struct TStaffLine {
