@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 class QAction;
@@ -29,6 +30,8 @@ class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
 class TConclusionDisplay;
+class TMusicDisplay;
+class TfrMusic;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -100,6 +103,9 @@ public:
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
+    // The heart song on tsMusic, online variant only.
+    std::unique_ptr<TMusicDisplay> MusicDisplay;
+    TfrMusic* frMusic = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
