@@ -1,5 +1,6 @@
 #include "app/SeanceWindowsWiring.h"
 
+#include "midi/musicframe/MusicFrameUnit.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "sessions/fmSesDuration.h"
@@ -55,6 +56,10 @@ public:
             if (fmMain)
                 fmMain->SaveChanges(false);
         };
+        if (FView->frMusic)
+            FView->frMusic->GetInfo = [](const QString& what) {
+                return fmMain ? fmMain->GetInfo(what) : QString();
+            };
     }
     ~TProgramResultsView() override
     {
