@@ -6,10 +6,12 @@
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
+#include "sessions/fmTrainingMini.h"
 #include "sessions/fmTrainingType.h"
 #include "sessions/game/fmTrainingGame.h"
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmMain.h"
 
@@ -32,11 +34,15 @@ public:
     }
     bool ExecuteMonitoring(const QString& id, const QString& time) override
     {
+        if (DeviceKind == dtMini)
+            return fmTrainingMonMini && fmTrainingMonMini->Execute(id, time);
         return fmTrainingMon && fmTrainingMon->Execute(id, time);
     }
     bool ExecuteTraining(const QString& id, const QString& time, const QString& baseTime,
                          float level) override
     {
+        if (DeviceKind == dtMini)
+            return fmTrainingMini && fmTrainingMini->Execute(id, time, baseTime, level);
         return fmTraining && fmTraining->Execute(id, time, baseTime, level);
     }
     bool ExecuteGame(const QString& id, const QString& nickName) override
@@ -70,8 +76,7 @@ public:
     void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
     void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
     void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
-    // The atlas is not part of the view yet.
-    void StopAtlasTimer() override {}
+    void StopAtlasTimer() override { FView->StopAtlasTimer(); }
     // The view follows renamed folders through the database itself.
     void FollowIDChange(const QString&, const QString&) override {}
 

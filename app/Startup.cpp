@@ -9,10 +9,13 @@
 #include "review/SessionInvalidRR.h"
 #include "sessions/SessionWindows.h"
 #include "sessions/TrainingCommon.h"
+#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/fmTrainingMini.h"
 #include "sessions/game/fmTrainingGame.h"
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
@@ -110,6 +113,8 @@ void CreateApplicationWindows()
     fmTrainingMon = new TfmTrainingMon();
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
+    // Hidden and never shown: nothing offers the conversion.
+    fmNSConvertor = new TfmNSConvertor();
     // The game is told the program's variant; both game windows open their mailboxes
     // now and keep them for the program's whole run.
     TfmTrainingGame::SetDeviceName(OnlineVariant ? QStringLiteral("Netvex")
@@ -118,7 +123,10 @@ void CreateApplicationWindows()
     // The results view asks for these by their globals: without them it would
     // never warn about suspicious intervals.
     fmSessionInvalidRR = new TfmSessionInvalidRR();
+    // The RR-only windows: nothing selects their device, so they are never shown.
+    fmTrainingMonMini = new TfmTrainingMonMini();
     fmTrainingGameMini = new TfmTrainingGameMini();
+    fmTrainingMini = new TfmTrainingMini();
     fmECGParameters = new TfmECGParameters();
     fmIVGSetup = new TfmIVGSetup();
 }
@@ -127,9 +135,12 @@ void FinalizeModules()
 {
     DestroyWindow(fmIVGSetup);
     DestroyWindow(fmECGParameters);
+    DestroyWindow(fmTrainingMini);
     DestroyWindow(fmTrainingGameMini);
+    DestroyWindow(fmTrainingMonMini);
     DestroyWindow(fmSessionInvalidRR);
     DestroyWindow(fmTrainingGame);
+    DestroyWindow(fmNSConvertor);
     DestroyWindow(fmTrainingMon);
     DestroySessionWindows();
     DestroyWindow(fmMain);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <type_traits>
@@ -61,5 +62,11 @@ struct DEVCB {
 } // namespace qorvel
 
 namespace qorvel {
-static_assert(std::is_standard_layout_v<DEVCB>, "the handle is also the DEVINFO address");
-}
+// DEVCB holds a std::jthread and a std::unique_ptr, which are not standard layout
+// with every standard library (libstdc++ under Clang), so ask for the offset
+// itself: both compilers give it for a class without virtual bases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(DEVCB, DevInfo) == 0, "the handle is also the DEVINFO address");
+#pragma GCC diagnostic pop
+} // namespace qorvel

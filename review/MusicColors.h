@@ -6,10 +6,8 @@
 
 namespace pulvex {
 
-// Name=Value lines; a key whose value is not a colour text keeps its default.
-TMusicColors ParseMusicColors(const QStringList& lines);
-// A missing file gives the defaults silently; one that cannot be read gives
-// them too and says why in error.
+// A missing file or key, or a value that is not a colour text, keeps the
+// default; a file that cannot be read keeps them all and says why in error.
 TMusicColors LoadMusicColors(const QString& fileName, QString& error);
 
 } // namespace pulvex

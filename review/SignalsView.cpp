@@ -15,8 +15,10 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
+#include "review/indexes/IntIndexesDisplay.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/conclusion/ConclusionDisplay.h"
+#include "review/atlas/AtlasDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
 #include "shell/ui/Options.h"
@@ -136,6 +138,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     HostDisplay(tsHist, AnalysisDisplays->HistogramPage());
     AnalysisDisplays->AttachIntervalogramTips(Chart3);
     AddDisplay(AnalysisDisplays);
+    AddIndexesDisplay();
     rvECGConclusion = new TConclusionDisplay;
     rvECGConclusion->RRPicture = [this](const QSize& size) {
         return RenderChartPicture(AnalysisDisplays->RRCopy(), size);
@@ -145,6 +148,11 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     };
     HostDisplay(tsECGResults, rvECGConclusion);
     AddDisplay(rvECGConclusion);
+    if (OnlineVariant) {
+        Atlas = new TAtlasDisplay;
+        HostDisplay(tsAtlas, Atlas);
+        AddDisplay(Atlas);
+    }
     if (m_tabs.Music) {
         MusicDisplay = std::make_unique<TMusicDisplay>(tsMusic);
         frMusic = MusicDisplay->frMusic;
@@ -401,12 +409,14 @@ void TfmSignalsview::SetSessionView(const QString& sessionID)
 
 void TfmSignalsview::SetSessionID(const QString& sessionID)
 {
+    SwitchAtlasTimer();
     if (!Model.SetSessionID(sessionID))
         return;
     IsDown = false;
     PMVisible = false;
     m_tabs = TabsForSession(OnlineVariant, sessionID);
     UpdateTabs();
+    SwitchAtlasTimer();
     Chart1->setSeries(Model.SignalPairs(), Model.SignalCount(), Model.SignalSummary());
     Chart1->setValuesNegated(Model.InverseSignal);
     SetupScrollBar();
@@ -723,6 +733,50 @@ bool TfmSignalsview::sPageControl1PageChanging(int index)
 void TfmSignalsview::sPageControl1Change(int index)
 {
     m_lastPage = index;
+    SwitchAtlasTimer();
+}
+
+void TfmSignalsview::SwitchAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(sPageControl1->currentWidget() == tsAtlas);
+}
+
+void TfmSignalsview::StopAtlasTimer()
+{
+    if (Atlas)
+        Atlas->SetTimerRunning(false);
+}
+
+} // namespace pulvex
+
+namespace pulvex {
+
+// ---- integral indexes ----
+
+void TfmSignalsview::AddIndexesDisplay()
+{
+    IntIndexes = new TIntIndexesDisplay;
+    IntIndexes->GetTexts = [this] {
+        TIndexTexts t;
+        t.FmtHealth = sIntIndexesFmt_Health;
+        t.FmtStress = sIntIndexesFmt_Stress;
+        t.FmtAdaptation = sIntIndexesFmt_Adaptation;
+        t.FmtAging = sIntIndexesFmt_Aging;
+        t.Health = QStringList(std::begin(sIntIndexes_Health), std::end(sIntIndexes_Health));
+        t.Stress = QStringList(std::begin(sIntIndexes_Stress), std::end(sIntIndexes_Stress));
+        t.Adaptation =
+            QStringList(std::begin(sIntIndexes_Adaptation), std::end(sIntIndexes_Adaptation));
+        t.Aging = QStringList(std::begin(sIntIndexes_Aging), std::end(sIntIndexes_Aging));
+        return t;
+    };
+    HostDisplay(tsintIndexes, IntIndexes);
+    AddDisplay(IntIndexes);
+    // The statistics table's hints open the same balloon as the bars.
+    connect(AnalysisDisplays, &TAnalysisDisplays::StatisticsHintRequested, IntIndexes,
+            &TIntIndexesDisplay::ShowTextHint);
+    connect(AnalysisDisplays, &TAnalysisDisplays::StatisticsHintHidden, IntIndexes,
+            &TIntIndexesDisplay::HideHint);
 }
 
 } // namespace pulvex

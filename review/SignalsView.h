@@ -29,9 +29,11 @@ namespace pulvex {
 class PlotCanvas;
 class SignalPlot;
 class TAnalysisResultsDisplay;
+class TIntIndexesDisplay;
 class TConclusionDisplay;
 class TMusicDisplay;
 class TfrMusic;
+class TAtlasDisplay;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     void Clear();
     void FSetModified(bool v);
     void SetupAxis(PlotCanvas* chart, double minimum, double maximum);
+    // The main window leaves the results view.
+    void StopAtlasTimer();
 
     const QString& PrevSessionID() const { return Model.PrevSessionID; }
 
@@ -101,11 +105,15 @@ public:
     QWidget* Chart5Host;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
+    // The Indexes tab: bars, texts and the view's hint balloon.
+    TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
     // The heart song on tsMusic, online variant only.
     std::unique_ptr<TMusicDisplay> MusicDisplay;
     TfrMusic* frMusic = nullptr;
+    // The atlas on tsAtlas (online variant only, else none).
+    TAtlasDisplay* Atlas = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;
@@ -151,6 +159,7 @@ public:
 
 private:
     void BuildSignalTab();
+    void AddIndexesDisplay();
     void TranslateTexts();
     // The signal panel's texts for an ECG; a pulse wave's replace some of them.
     void TranslateECGTexts();
@@ -158,6 +167,8 @@ private:
     void ApplyTimeWindow(double start);
     void UpdateTabs();
     void UpdateXPos();
+    // The atlas fades only while its tab is the active page.
+    void SwitchAtlasTimer();
     void ChartContextMenu(const QPoint& pos);
     int Exec(QDialog& dialog);
 

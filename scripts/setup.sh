@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Pulvex needs on Debian 12.
+# Installs what building and running Pulvex needs on Debian 12; with --test
+# also the outside programs the tests check our files with.
 # Idempotent: does nothing when every package is already there.
 set -euo pipefail
 
@@ -15,16 +16,24 @@ PACKAGES=(
   7zip
   xvfb xauth fonts-dejavu-core
   python3 python3-xlwt
-  unrtf midicsv poppler-utils
   locales
 )
 
-# A dummy JACK server gives the MIDI loopback test a real port. jackd1 only where
-# no JACK is installed: a desktop's jackd2 (or its library) is never replaced.
-if ! command -v jackd >/dev/null 2>&1 \
-   && ! dpkg-query -W -f='${Status}' jackd2 2>/dev/null | grep -q "install ok installed" \
-   && ! dpkg-query -W -f='${Status}' libjack-jackd2-0 2>/dev/null | grep -q "install ok installed"; then
-  PACKAGES+=(jackd1)
+# Test-only: independent readers of what the program writes. LibreOffice comes
+# without its GUI and without recommends, so the run command stays light.
+TEST_PACKAGES=(
+  unrtf midicsv
+  libreoffice-writer-nogui poppler-utils
+)
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+  # A dummy JACK server gives the MIDI loopback test a real port. jackd1 only where
+  # no JACK is installed: a desktop's jackd2 (or its library) is never replaced.
+  if ! command -v jackd >/dev/null 2>&1 \
+     && ! dpkg-query -W -f='${Status}' jackd2 2>/dev/null | grep -q "install ok installed" \
+     && ! dpkg-query -W -f='${Status}' libjack-jackd2-0 2>/dev/null | grep -q "install ok installed"; then
+    PACKAGES+=(jackd1)
+  fi
 fi
 
 missing=()

@@ -1,5 +1,9 @@
 #include "sessions/RosePictures.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
 #include "platform/core/ResourcePath.h"
 #include "platform/core/RtlText.h"
 
@@ -58,6 +62,54 @@ void PaintRose(QPainter& p, const QRect& box, const TRosePictures& pics, int ind
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(box.left() + (box.width() - w) / 2, box.top() + (box.height() - h) / 2, w, h),
                 img);
+}
+
+namespace {
+
+QPixmap Grayed(const QPixmap& pm)
+{
+    QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(img);
+}
+
+} // namespace
+
+bool PaintRoseOn(QWidget* box, QObject* o, QEvent* e, const TRosePictures& pics, int index)
+{
+    if (o != box || e->type() != QEvent::Paint)
+        return false;
+    QPainter p(box);
+    PaintRose(p, box->rect(), pics, index);
+    return true;
+}
+
+void TRoseIndicator::Load(const TRosePictures& pics, const QString& picsDir)
+{
+    if (pics.GameRoses.isEmpty())
+        return;
+    QPixmap& green = m_green;
+    green = QPixmap::fromImage(
+        QImage(QStringLiteral("%1R%2.png").arg(picsDir).arg(pics.GameRoses.size(), 2, 10, QChar(u'0')))
+            .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (green.isNull())
+        green = QPixmap::fromImage(
+            pics.GameRoses.last().scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_gray = Grayed(green);
+}
+
+void TRoseIndicator::Show(QLabel* label, bool green)
+{
+    if (green != m_greenShown || label->pixmap().isNull()) {
+        m_greenShown = green;
+        label->setPixmap(green ? m_green : m_gray);
+    }
 }
 
 } // namespace pulvex

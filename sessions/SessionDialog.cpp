@@ -31,13 +31,7 @@ const QColor kBeatColor(220, 40, 40);
 
 } // namespace
 
-TSessionDialog::TSessionDialog(QWidget* parent) : QDialog(parent)
-{
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, [this] { SessionController().ReadTick(); });
-}
+TSessionDialog::TSessionDialog(QWidget* parent) : TSeanceWindow(parent) {}
 
 TSessionDialog::~TSessionDialog() = default;
 
@@ -45,10 +39,7 @@ TSessionEnvironment TSessionDialog::DefaultEnvironment()
 {
     TSessionEnvironment env;
     env.Devices = DefaultTrainingDeviceAccess();
-    m_files = std::make_unique<TBFDSessionFiles>();
-    m_settings = std::make_unique<TPatientSettings>(&Database);
-    env.Files = m_files.get();
-    env.Settings = m_settings.get();
+    MakeProgramRecords(env.Files, env.Settings);
     env.Now = [] { return QDateTime::currentDateTime(); };
     env.Beep = [] { PlayBeep(); };
     return env;
@@ -103,28 +94,16 @@ PlotMarker TSessionDialog::BeatMarker(float t, float value)
 
 void TSessionDialog::BuildWindow(bool gaugeStretches)
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
-    root->addWidget(BuildHeader(gaugeStretches));
-    auto* body = new QHBoxLayout();
-    body->setSpacing(8);
+    QHBoxLayout* body = LayOutColumn(BuildHeader(gaugeStretches));
     BuildBody(body);
     pSetup = BuildSetupPanel();
     body->addWidget(pSetup);
-    root->addLayout(body, 1);
-    resize(1100, 720);
 }
 
 QWidget* TSessionDialog::BuildHeader(bool gaugeStretches)
 {
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setFrameShape(QFrame::StyledPanel);
-    header->setStyleSheet(QStringLiteral("QFrame#header { background: rgb(244, 247, 251); }"));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 8, 12, 8);
-    h->setSpacing(14);
+    QHBoxLayout* h = nullptr;
+    QFrame* header = MakeHeader(h);
     AddHeaderLeading(header, h);
     lTime1 = new QLabel(header);
     QFont time = lTime1->font();
@@ -147,43 +126,14 @@ QWidget* TSessionDialog::BuildHeader(bool gaugeStretches)
     h->addWidget(gTime, gaugeStretches ? 1 : 0);
     h->addWidget(lTime2);
     h->addSpacing(10);
-    sbStart = new QPushButton(header);
-    sbStart->setMinimumSize(190, 46);
-    QFont bf = sbStart->font();
-    bf.setPointSizeF(bf.pointSizeF() * 1.25);
-    bf.setBold(true);
-    sbStart->setFont(bf);
-    sbStart->setAutoDefault(false);
-    connect(sbStart, &QPushButton::clicked, this, [this] {
-        // A double click would start and at once stop a recording.
-        if (m_lastStartClick.isValid() &&
-            m_lastStartClick.elapsed() < QApplication::doubleClickInterval())
-            return;
-        m_lastStartClick.start();
-        SessionController().StartClick();
-    });
-    h->addWidget(sbStart);
-    bSetup = new QToolButton(header);
-    bSetup->setMinimumHeight(46);
-    bSetup->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(bSetup, &QToolButton::clicked, this,
-            [this] { pSetup->setVisible(!pSetup->isVisible()); });
-    h->addWidget(bSetup);
+    AddStartAndSetup(header, h);
     return header;
 }
 
 QFrame* TSessionDialog::BuildSetupPanel()
 {
-    auto* panel = new QFrame(this);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setFixedWidth(270);
-    auto* v = new QVBoxLayout(panel);
-    m_setupHeading = new QLabel(panel);
-    QFont hf = m_setupHeading->font();
-    hf.setBold(true);
-    m_setupHeading->setFont(hf);
-    v->addWidget(m_setupHeading);
-
+    QVBoxLayout* v = nullptr;
+    QFrame* panel = MakeSetupPanel(v, m_setupHeading);
     AddScaleGroups(panel, v);
 
     cbPlayBeep = new QCheckBox(panel);
@@ -310,20 +260,6 @@ void TSessionDialog::ShowTime(const QString& lengthText, int length)
     gTime->setValue(std::min(c.Progress(), length));
 }
 
-void TSessionDialog::ShowStartButton(const QString& text, bool countingDown, bool stops)
-{
-    if (sbStart->text() != text)
-        sbStart->setText(text);
-    const char* style = countingDown ? "QPushButton { background: rgb(240, 173, 40); color: white; "
-                                       "border-radius: 6px; }"
-                        : stops      ? "QPushButton { background: rgb(200, 45, 45); color: white; "
-                                       "border-radius: 6px; }"
-                                     : "QPushButton { background: rgb(40, 150, 70); color: white; "
-                                       "border-radius: 6px; }";
-    if (sbStart->styleSheet() != QLatin1String(style))
-        sbStart->setStyleSheet(QLatin1String(style));
-}
-
 void TSessionDialog::ShowSignalSettings()
 {
     const TSessionController& c = SessionController();
@@ -333,40 +269,6 @@ void TSessionDialog::ShowSignalSettings()
     cbAlgorithmManual->setChecked(c.AlgorithmManual());
     edtAlgorithmThreshold->setValue(c.AlgorithmThreshold());
     edtAlgorithmSkipTime->setValue(c.AlgorithmSkipTime());
-}
-
-// ---- seance ----
-
-bool TSessionDialog::RunModal()
-{
-    Refresh();
-    setWindowState(windowState() | Qt::WindowMaximized);
-    Timer1.start();
-    exec();
-    return SessionController().Finish();
-}
-
-void TSessionDialog::done(int r)
-{
-    if (!m_closing) {
-        m_closing = true;
-        FormClose();
-    }
-    QDialog::done(r);
-}
-
-void TSessionDialog::keyPressEvent(QKeyEvent* e)
-{
-    // Escape must not end a recording by accident.
-    if (e->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(e);
-}
-
-void TSessionDialog::CloseLater()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 } // namespace pulvex

@@ -4,11 +4,8 @@
 // signal scale, the beep box, the detector group and the save button; the signal
 // chart's look, the read timer and the closing. Each shows its own controller.
 #include "plots/PlotOverlays.h"
+#include "sessions/SeanceWindow.h"
 #include "sessions/SessionController.h"
-
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <memory>
 
@@ -27,19 +24,16 @@ namespace pulvex {
 
 class SignalPlot;
 
-class TSessionDialog : public QDialog {
+class TSessionDialog : public TSeanceWindow {
     Q_OBJECT
 public:
     explicit TSessionDialog(QWidget* parent = nullptr);
     ~TSessionDialog() override;
 
-    QPushButton* sbStart = nullptr;
-    QToolButton* bSetup = nullptr;
     QLabel* lTime1 = nullptr;
     QProgressBar* gTime = nullptr;
     QLabel* lTime2 = nullptr;
     SignalPlot* Chart1 = nullptr;
-    QFrame* pSetup = nullptr;
     QDoubleSpinBox* edtScaleMin = nullptr;
     QDoubleSpinBox* edtScaleMax = nullptr;
     QDoubleSpinBox* edtScaleInterval = nullptr;
@@ -53,17 +47,17 @@ public:
     QGroupBox* sGroupBox1 = nullptr;
     QCheckBox* cbScaleAuto = nullptr;
     QPushButton* sSpeedButton1 = nullptr;
-    QTimer Timer1;
+
+    // A number edit shown with the decimal comma, applied when the edit is done.
+    static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
+                                    double step);
 
 protected:
     // The controller the window shows now.
     virtual TSessionController& SessionController() = 0;
-    // The window's own part of closing; runs once per seance.
-    virtual void FormClose() = 0;
-    // Shows the controller's state in every control.
-    virtual void Refresh() = 0;
-    void done(int r) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void ReadTick() override { SessionController().ReadTick(); }
+    bool FinishSeance() override { return SessionController().Finish(); }
+    void StartClick() override { SessionController().StartClick(); }
 
     // The program's device objects, session files and participant record.
     TSessionEnvironment DefaultEnvironment();
@@ -87,36 +81,23 @@ protected:
     void ClearSignalChart();
     void ShowSignalWindow();
 
-    static QDoubleSpinBox* MakeSpin(QWidget* parent, double lo, double hi, int decimals,
-                                    double step);
     static QColor SignalColor();
     // A chart of the signal line in SignalColor.
     static SignalPlot* MakeSignalChart(QWidget* parent);
     static PlotMarker BeatMarker(float t, float value);
 
     void ShowTime(const QString& lengthText, int length);
-    void ShowStartButton(const QString& text, bool countingDown, bool stops);
     // The signal scale and the detector controls (inside a refresh).
     void ShowSignalSettings();
-    // Shows the window maximised and modally with the reading on; the controller's
-    // result once it closed.
-    bool RunModal();
-    // After the handler that asked has returned: nothing closes in the middle of a tick.
-    void CloseLater();
 
-    std::unique_ptr<ISessionFiles> m_files;
-    std::unique_ptr<IParticipantSettings> m_settings;
     QLabel* m_setupHeading = nullptr;
     QLabel* m_thresholdLabel = nullptr;
     QLabel* m_skipLabel = nullptr;
     QLabel* m_timeScaleLabel = nullptr;
     QLabel* m_scaleMinLabel = nullptr;
     QLabel* m_scaleMaxLabel = nullptr;
-    bool m_closing = false;
-    bool m_refreshing = false;
 
 private:
-    QElapsedTimer m_lastStartClick;
     QWidget* BuildHeader(bool gaugeStretches);
     QFrame* BuildSetupPanel();
 };

@@ -39,9 +39,9 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
 {
     DeleteFilesByMask(ID, QStringLiteral("*.bfd"));
     m_isRecorded = false;
-    m_countingDown = false;
+    m_countdown.Stop();
     m_firstSessionKept = false;
-    m_gameFlowers = 0;
+    m_roses.NewSeance();
     m_kind = DeviceKind;
     m_device = m_env.Devices.Create ? m_env.Devices.Create(m_kind) : nullptr;
     m_sid = ID;
@@ -65,7 +65,7 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
 void TTrainingController::Close()
 {
     // A countdown left running would start recording in a later seance without a click.
-    m_countingDown = false;
+    m_countdown.Stop();
     TSessionController::Close();
 }
 
@@ -148,8 +148,7 @@ void TTrainingController::NewSession(int sesNo)
     m_startText = TrainingTexts().BtnStart1;
     ResetCharts();
     m_thresholdActive = sesNo > 1;
-    m_gameRoseIndex = 0;
-    m_gameRRCounter = 0;
+    m_roses.NewSession();
     m_isScaleSetup = true;
     if (sesNo == 1) {
         m_rrMin = 300;
@@ -177,7 +176,7 @@ bool TTrainingController::StartDataRecording(int sesNo)
 {
     StopDataRecording();
     return !FileFailed() &&
-           OpenSessionFiles(sesNo == 1 ? QString() : QString::number(sesNo) + u'_');
+           OpenSessionFiles(SessionFilePrefix(sesNo));
 }
 
 // ---- threshold ----
@@ -186,11 +185,10 @@ void TTrainingController::CalcThreshold()
 {
     const double th = double(TrimmedMeanRR(m_sdrr)) * (1 + 0.03 * double(m_level)) * 1000;
     SetThresholdRR(float(th));
-    const double lo = 0.5 * th;
-    const double hi = 1.5 * th;
-    m_rrMin = float(lo >= 300 ? lo : 300);
+    const TRRRange range = ThresholdRRRange(th);
+    m_rrMin = range.Min;
     ApplyScale();
-    m_rrMax = float(hi <= 1700 ? hi : 1700);
+    m_rrMax = range.Max;
     ApplyScale();
 }
 
@@ -215,22 +213,18 @@ void TTrainingController::StartClick()
             m_view->CloseRequested();
         return;
     }
-    if (m_countingDown)
+    if (m_countdown.Running())
         return;
-    m_countdownTag = 5;
-    m_countingDown = true;
+    m_countdown.Start();
     Changed();
 }
 
 void TTrainingController::CountdownTick()
 {
     // A seance stopped by a failure during the countdown never starts recording.
-    if (!m_countingDown || !m_reading)
+    if (!m_countdown.Running() || !m_reading)
         return;
-    --m_countdownTag;
-    m_startText = QString::number(m_countdownTag);
-    if (m_countdownTag < 1) {
-        m_countingDown = false;
+    if (m_countdown.Tick(m_startText)) {
         m_startTime = -2;
         // The live view's elapsed time belongs to its own time base.
         m_lastT = 0;
@@ -345,20 +339,9 @@ void TTrainingController::ReadTick()
             m_trainingView->MediaActivated();
     }
 
-    if (m_isRecorded && m_thresholdActive) {
-        if (m_lastR >= m_thresholdRR)
-            ++m_gameRRCounter;
-        if (m_gameRRCounter >= TicksPerRose) {
-            ++m_gameRoseIndex;
-            m_gameRRCounter -= TicksPerRose;
-            if (m_gameRoseIndex >= m_roseCount) {
-                m_gameRoseIndex = 0;
-                ++m_gameFlowers;
-            }
-            if (m_trainingView)
-                m_trainingView->RoseChanged();
-        }
-    }
+    if (m_isRecorded && m_thresholdActive && m_roses.Tick(m_lastR >= m_thresholdRR, m_roseCount) &&
+        m_trainingView)
+        m_trainingView->RoseChanged();
     Changed();
 }
 

@@ -5,6 +5,7 @@
 // read tick, a 1 s countdown tick and the user's clicks, and shows its state.
 #include "acquisition/dsp/dspIIRFilter.h"
 #include "sessions/SessionController.h"
+#include "sessions/TrainingSteps.h"
 
 #include <QList>
 #include <QString>
@@ -13,11 +14,11 @@ namespace pulvex {
 
 class TTrainingController : public TSessionController {
 public:
-    static constexpr int SessionCount = 6;
+    static constexpr int SessionCount = TrainingSessionCount;
     // Session 1 takes its threshold from its own first seconds.
     static constexpr float FirstThresholdSeconds = 15;
     // Read ticks at or above the threshold per rose picture.
-    static constexpr int TicksPerRose = 10;
+    static constexpr int TicksPerRose = TRoseGame::TicksPerRose;
 
     explicit TTrainingController(TTrainingEnvironment env);
     ~TTrainingController() override;
@@ -54,7 +55,7 @@ public:
     void SetRRMax(float ms);
 
     // ---- state the window shows ----
-    bool IsCountingDown() const { return m_countingDown; }
+    bool IsCountingDown() const { return m_countdown.Running(); }
     int SessionNo() const { return m_sessionNo; }
     int MaxTime() const { return m_maxTime; }
     QString LengthText() const { return FormatMinSec(float(m_maxTime)); } // lTime2
@@ -66,9 +67,9 @@ public:
     bool ThresholdActive() const { return m_thresholdActive; } // lines shown, tab tsMedia
     float SmoothedRR() const { return m_lastR; }
     bool RoseGreen() const { return m_lastR >= m_thresholdRR; }
-    int GameRoseIndex() const { return m_gameRoseIndex; }
-    int GameFlowers() const { return m_gameFlowers; }
-    int GameRRCounter() const { return m_gameRRCounter; }
+    int GameRoseIndex() const { return m_roses.RoseIndex(); }
+    int GameFlowers() const { return m_roses.Flowers(); }
+    int GameRRCounter() const { return m_roses.RRCounter(); }
     const QList<float>& SDRR() const { return m_sdrr; }
 
     float RRTime() const { return m_rrTime; }
@@ -102,8 +103,7 @@ private:
     int m_sessionNo = 1;
     // Session 1's signal file holds a record: the seance is worth keeping.
     bool m_firstSessionKept = false;
-    bool m_countingDown = false;
-    int m_countdownTag = 0;
+    TStartCountdown m_countdown;
     QString m_startText;
 
     float m_startTime = -2;
@@ -114,9 +114,7 @@ private:
     float m_thresholdRR = 0;
     bool m_thresholdActive = false;
     int m_roseCount = 0;
-    int m_gameRoseIndex = 0;
-    int m_gameFlowers = 0;
-    int m_gameRRCounter = 0;
+    TRoseGame m_roses;
 
     float m_rrTime = 30;
     float m_rrMin = 300;

@@ -30,19 +30,6 @@ namespace {
 const QColor kRRColor(200, 60, 40);
 const QColor kThresholdColor(0, 0, 255);
 
-QPixmap Grayed(const QPixmap& pm)
-{
-    QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const int g = qGray(line[x]);
-            line[x] = qRgba(g, g, g, qAlpha(line[x]));
-        }
-    }
-    return QPixmap::fromImage(img);
-}
-
 } // namespace
 
 TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
@@ -50,19 +37,7 @@ TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
     BuildWindow(false);
     TranslateTexts();
     m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
-    if (!m_pics.GameRoses.isEmpty()) {
-        // The indicator: the full rose in colour at or above the threshold, grey below.
-        const QImage& full = m_pics.GameRoses.last();
-        m_roseGreen =
-            QPixmap::fromImage(QImage(QStringLiteral("%1Pics/R%2.png")
-                                          .arg(AppDir)
-                                          .arg(m_pics.GameRoses.size(), 2, 10, QChar(u'0')))
-                                   .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        if (m_roseGreen.isNull())
-            m_roseGreen = QPixmap::fromImage(
-                full.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        m_roseGray = Grayed(m_roseGreen);
-    }
+    m_roseIndicator.Load(m_pics, AppDir + QStringLiteral("Pics/"));
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
 
@@ -277,12 +252,8 @@ void TfmTraining::FormClose()
 
 bool TfmTraining::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == PaintBox1 && e->type() == QEvent::Paint) {
-        QPainter p(PaintBox1);
-        PaintRose(p, PaintBox1->rect(), m_pics, m_ctl->GameRoseIndex());
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
+    return PaintRoseOn(PaintBox1, o, e, m_pics, m_ctl->GameRoseIndex()) ||
+           QDialog::eventFilter(o, e);
 }
 
 // ---- what the controller tells ----
@@ -396,20 +367,12 @@ void TfmTraining::Refresh()
     ApplyWindows();
 
     const bool active = c.ThresholdActive();
-    for (auto [chart, id] : {std::pair<PlotCanvas*, int>{Chart3, m_threshLine1},
-                             std::pair<PlotCanvas*, int>{ChartBarRR, m_threshLine2}}) {
-        chart->setHorizontalLineValue(id, c.ThresholdRR());
-        chart->setHorizontalLineVisible(id, active);
-        chart->setHorizontalLineDraggable(id, active);
-    }
+    ShowThresholdLines({{Chart3, m_threshLine1}, {ChartBarRR, m_threshLine2}}, c.ThresholdRR(),
+                       active);
     sPageControl1->setTabVisible(1, active);
     ChartBarRR->setBarValue(0, c.SmoothedRR());
 
-    const bool green = c.RoseGreen();
-    if (green != m_greenShown || ImgRose->pixmap().isNull()) {
-        m_greenShown = green;
-        ImgRose->setPixmap(green ? m_roseGreen : m_roseGray);
-    }
+    m_roseIndicator.Show(ImgRose, c.RoseGreen());
     LFlowersCnt->setText(QString::number(c.GameFlowers()));
     SyncTimers();
 }

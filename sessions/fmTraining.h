@@ -79,13 +79,11 @@ private:
 
     std::unique_ptr<TTrainingController> m_ctl;
     TRosePictures m_pics;
-    QPixmap m_roseGreen;
-    QPixmap m_roseGray;
+    TRoseIndicator m_roseIndicator;
     QGroupBox* m_scaleGroup = nullptr;
     QGroupBox* m_rrGroup = nullptr;
     int m_threshLine1 = 0;
     int m_threshLine2 = 0;
-    bool m_greenShown = false;
     float m_lastRR = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/BFDFile.h"
 
 #include "platform/core/Cp1251.h"
+#include "shell/RRDataFile.h"
 
 #include <QFile>
 
@@ -64,24 +65,8 @@ void PutFloat(char* at, float f)
     at[3] = char(u >> 24);
 }
 
-} // namespace
-
-QString MakeDataFileName(const QString& folder, const QString& name, const QString& ext)
+TBFDHandle CreateLockedFile(const QByteArray& path, const QByteArray& header)
 {
-    return ext.isEmpty() ? folder + name : folder + name + u'.' + ext;
-}
-
-TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db)
-{
-    QByteArray name;
-    if (db && db->Patient->Find(db->GetParentIDFromID(seanceID)))
-        name = ToCp1251(db->Patient->GetValue(QStringLiteral("Name")));
-    // Readers take the first 00 byte for the end of the header.
-    name.replace(QByteArray(1, '\0'), QByteArray());
-    const QByteArray header = MakeHeader(name);
-
-    const QByteArray path =
-        QFile::encodeName(MakeDataFileName(seanceID, fileName, QStringLiteral("bfd")));
     // A file that someone has open (written or mapped) is left alone; the lock
     // is held until the name is gone.
     const int old = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -105,6 +90,31 @@ TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* 
         return INVALID_BFD_HANDLE;
     }
     return fd;
+}
+
+} // namespace
+
+QString MakeDataFileName(const QString& folder, const QString& name, const QString& ext)
+{
+    return ext.isEmpty() ? folder + name : folder + name + u'.' + ext;
+}
+
+TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db)
+{
+    QByteArray name;
+    if (db && db->Patient->Find(db->GetParentIDFromID(seanceID)))
+        name = ToCp1251(db->Patient->GetValue(QStringLiteral("Name")));
+    // Readers take the first 00 byte for the end of the header.
+    name.replace(QByteArray(1, '\0'), QByteArray());
+
+    return CreateLockedFile(
+        QFile::encodeName(MakeDataFileName(seanceID, fileName, QStringLiteral("bfd"))),
+        MakeHeader(name));
+}
+
+TBFDHandle OpenRRDataFile(const QString& fileName)
+{
+    return CreateLockedFile(QFile::encodeName(fileName), RRDataFileHeader());
 }
 
 bool WriteBFDRecord(TBFDHandle handle, float value, float time)

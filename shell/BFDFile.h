@@ -25,6 +25,11 @@ inline constexpr TBFDHandle INVALID_BFD_HANDLE = -1;
 // Database->Patient is moved to. INVALID_BFD_HANDLE when the file cannot be
 // created or its header not written.
 TBFDHandle CreateBFDFile(const QString& seanceID, const QString& fileName, TDB* db = Database);
+// Creates the file fileName (replacing a file nobody has open) with the fixed
+// header of detector-made files (RRDataFileHeader) for records streamed through
+// WriteBFDRecord, shared with nobody while open. INVALID_BFD_HANDLE when it cannot
+// be created or its header not written.
+TBFDHandle OpenRRDataFile(const QString& fileName);
 // Appends one record to the handle's buffer in memory; the buffer goes to the
 // file at FlushBFDFile (a session flushes once per read tick, so a crash loses at
 // most the last tick), when it grows large, and at CloseBFDFile. False for the

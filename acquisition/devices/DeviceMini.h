@@ -17,7 +17,7 @@ public:
               float& PulseECGValue) override;
     // True when an interval above 0 arrived: PulseValue is it (ms), PulseTime the sum of the
     // earlier intervals since Open (ms).
-    bool Read(float& PulseValue, float& PulseTime);
+    virtual bool Read(float& PulseValue, float& PulseTime);
     void Reset() override;
 
     int GlobalCounter = 0;

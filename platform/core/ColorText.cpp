@@ -1,30 +1,72 @@
 #include "platform/core/ColorText.h"
 
+#include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
+#include "platform/core/TextLines.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
 namespace pulvex {
 
-std::optional<uint32_t> ColorTextToBGR(const QString& text)
+std::optional<uint32_t> ParseColorText(QStringView text)
 {
     const qsizetype open = text.indexOf(u'(');
-    const QString inner = open < 0 ? text : text.mid(open + 1);
-    uint32_t v[3] = {0, 0, 0};
-    int part = 0;
-    bool digits = false;
-    for (qsizetype i = 0; i <= inner.size() && part < 3; ++i) {
-        const QChar ch = i < inner.size() ? inner[i] : QChar(u',');
-        if (ch == u',' || ch == u')') {
-            if (!digits)
-                return std::nullopt;
-            ++part;
-            digits = false;
-        } else if (ch >= u'0' && ch <= u'9') {
-            // Modulo 256 as the digits come, so a long run cannot overflow.
-            v[part] = (v[part] * 10 + uint32_t(ch.unicode() - u'0')) % 256;
-            digits = true;
-        }
-    }
-    if (part < 3)
+    if (open < 0)
         return std::nullopt;
-    return v[0] + 256 * v[1] + 65536 * v[2];
+    qsizetype i = open + 1;
+    uint32_t c[3];
+    for (uint32_t& component : c) {
+        bool digits = false;
+        uint32_t n = 0;
+        for (; i < text.size() && text[i] != u',' && text[i] != u')'; ++i) {
+            const char16_t ch = text[i].unicode();
+            if (ch >= u'0' && ch <= u'9') {
+                n = (n * 10 + uint32_t(ch - u'0')) % 256;
+                digits = true;
+            }
+        }
+        if (!digits)
+            return std::nullopt;
+        component = n;
+        ++i; // past the "," or ")"
+    }
+    return c[0] | (c[1] << 8) | (c[2] << 16);
+}
+
+QString DecodeSettingsText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return FromCp1251(bytes);
+    return text;
+}
+
+QString NameValueOf(const QStringList& lines, QStringView name)
+{
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+bool ReadColorSettings(const QString& fileName, std::vector<TColorSetting>& settings,
+                       QString* error)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    QByteArray bytes;
+    if (!ReadRegularFile(fileName, bytes, error))
+        return false;
+    const QStringList lines = SplitTextLines(DecodeSettingsText(bytes));
+    for (TColorSetting& s : settings) {
+        if (const auto c = ParseColorText(NameValueOf(lines, s.Key)))
+            s.Color = *c;
+    }
+    return true;
 }
 
 } // namespace pulvex

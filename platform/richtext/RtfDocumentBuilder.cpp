@@ -78,7 +78,7 @@ void DocumentBuilder::appendChar(QChar c, const CharState& ch, const ParaState& 
     if (!pending_.isEmpty() && !(pendingState_ == ch))
         flushText();
     if (pending_.isEmpty()) {
-        ensureFlow(para.inTable);
+        ensureFlow(inRow(para));
         pendingState_ = ch;
     }
     pending_.append(c);
@@ -187,7 +187,7 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
 
 void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
 {
-    ensureFlow(para.inTable);
+    ensureFlow(inRow(para));
     flushText();
     applyBlockFormat(ch, para);
     needBlock_ = true;
@@ -313,7 +313,7 @@ void DocumentBuilder::insertImage(const QTextImageFormat& fmt, const CharState& 
     if (ch.hidden)
         return;
     flushText();
-    ensureFlow(para.inTable);
+    ensureFlow(inRow(para));
     cur_.insertImage(fmt);
 }
 

@@ -80,7 +80,10 @@ public:
     void setColors(const QList<QColor>& colors) { colors_ = colors; }
     QColor color(int index) const;
 
-    RowDef rowDef;    // filled by the reader's table keywords
+    RowDef rowDef; // filled by the reader's table keywords
+    // Between \trowd and \row every paragraph belongs to the row, \intbl or
+    // not: some generators and hand-edited templates leave the mark out.
+    bool rowDefined = false;
     QString listText; // marker text of the current list paragraph (\listtext, \pntext)
 
     void appendChar(QChar c, const CharState& ch, const ParaState& para);
@@ -98,6 +101,7 @@ private:
         bool vertical, first;
     };
 
+    bool inRow(const ParaState& para) const { return para.inTable || rowDefined; }
     void flushText();
     void ensureFlow(bool inTable);
     void applyBlockFormat(const CharState& ch, const ParaState& para);

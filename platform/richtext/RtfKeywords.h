@@ -28,6 +28,14 @@ enum class Kw {
     Uc,
     U,
     Bin,
+    // page
+    PaperW,
+    PaperH,
+    MargL,
+    MargR,
+    MargT,
+    MargB,
+    Landscape,
     // font and colour tables
     F,
     FCharset,

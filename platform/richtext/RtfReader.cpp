@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfReader.h"
 
+#include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
 #include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfImages.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pulvex {
@@ -106,6 +108,7 @@ private:
     rtf::Border* borderTarget_ = nullptr; // the side \brdr... words describe
 
     PictState pict_;
+    PageSetup page_;
 };
 
 int hexValue(uchar c)
@@ -175,6 +178,10 @@ bool Reader::run(QString* error)
 
     if (!closed)
         finishDocument(); // whatever was read stays in the document
+    // Landscape paper given in portrait order, as some writers do.
+    if (page_.landscape && page_.paperWidth < page_.paperHeight)
+        std::swap(page_.paperWidth, page_.paperHeight);
+    SetPageSetup(doc_, page_);
     cur_.endEditBlock();
     doc_->setUndoRedoEnabled(undo);
     if (error)
@@ -555,6 +562,28 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::Uc:
         st_.uc = std::clamp(param, 0, 8);
         return;
+    // page; a keyword the file leaves out keeps our A4 default
+    case Kw::PaperW:
+        page_.paperWidth = std::clamp(param, 720, 2 * 31680);
+        return;
+    case Kw::PaperH:
+        page_.paperHeight = std::clamp(param, 720, 2 * 31680);
+        return;
+    case Kw::MargL:
+        page_.marginLeft = std::clamp(param, 0, 31680);
+        return;
+    case Kw::MargR:
+        page_.marginRight = std::clamp(param, 0, 31680);
+        return;
+    case Kw::MargT:
+        page_.marginTop = std::clamp(param, 0, 31680);
+        return;
+    case Kw::MargB:
+        page_.marginBottom = std::clamp(param, 0, 31680);
+        return;
+    case Kw::Landscape:
+        page_.landscape = on;
+        return;
     case Kw::U:
         unicodeChar(param);
         return;
@@ -702,6 +731,7 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         return;
     case Kw::Row:
         builder_.endRow();
+        builder_.rowDefined = false;
         return;
     case Kw::NestCell:
         appendChar(QChar('\t'));
@@ -738,6 +768,7 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         return;
     // tables
     case Kw::Trowd:
+        builder_.rowDefined = true;
         builder_.rowDef = rtf::RowDef{};
         cellDef_ = rtf::CellDef{};
         borderTarget_ = nullptr;

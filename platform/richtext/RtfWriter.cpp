@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
 #include "platform/richtext/RtfImages.h"
 
@@ -23,9 +24,6 @@ namespace {
 
 using rtf::kTwipsPerPixel;
 
-// Text width of an A4 page with 2 cm margins, for tables without fixed widths.
-constexpr int kTextWidthTwips = 9638;
-
 // Unicode -> Windows-1251 byte, 0 where the code page has no such character.
 const std::array<uchar, 65536>& cp1251Bytes()
 {
@@ -47,7 +45,7 @@ int twips(double px)
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : doc_(doc) {}
+    explicit Writer(const QTextDocument& doc) : doc_(doc), page_(GetPageSetup(doc)) {}
     QByteArray run();
 
 private:
@@ -72,6 +70,7 @@ private:
     int colorIndex(const QColor& color);
 
     const QTextDocument& doc_;
+    const PageSetup page_;
     QByteArray out_;
     QStringList fonts_;
     QHash<QString, int> fontIndex_;
@@ -396,11 +395,13 @@ void Writer::writeTable(QTextTable* table)
     std::vector<int> right(static_cast<size_t>(cols) + 1, 0);
     for (int c = 0; c < cols; ++c) {
         const QTextLength len = constraints.value(c);
-        int w = kTextWidthTwips / cols;
+        // Tables without fixed widths share the page's text width.
+        const int textWidth = page_.TextWidth();
+        int w = textWidth / cols;
         if (len.type() == QTextLength::FixedLength)
             w = twips(len.rawValue());
         else if (len.type() == QTextLength::PercentageLength)
-            w = static_cast<int>(kTextWidthTwips * len.rawValue() / 100);
+            w = static_cast<int>(textWidth * len.rawValue() / 100);
         right[static_cast<size_t>(c) + 1] = right[static_cast<size_t>(c)] + std::max(w, 15);
     }
     const double tableBorder = tf.border();
@@ -512,7 +513,15 @@ QByteArray Writer::run()
         word("\\blue", qBlue(rgb));
         out_.append(';');
     }
-    word("}\r\n");
+    word("}\r\n\\paperw", page_.paperWidth);
+    word("\\paperh", page_.paperHeight);
+    word("\\margl", page_.marginLeft);
+    word("\\margr", page_.marginRight);
+    word("\\margt", page_.marginTop);
+    word("\\margb", page_.marginBottom);
+    if (page_.landscape)
+        word("\\landscape");
+    word("\r\n");
     out_.append(body);
     word("}\r\n");
     return out_;

@@ -12,10 +12,9 @@
 
 namespace pulvex {
 
-THistogramChart::THistogramChart(QWidget* parent) : QChartView(parent)
+THistogramChart::THistogramChart(QWidget* parent) : QChartView(new QChart, parent)
 {
-    auto* chart = new QChart;
-    setChart(chart);
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart,
                        GetLangText("svf.hist.chart1.tt",

@@ -10,10 +10,9 @@
 
 namespace pulvex {
 
-TScattergramChart::TScattergramChart(QWidget* parent) : QChartView(parent)
+TScattergramChart::TScattergramChart(QWidget* parent) : QChartView(new QChart, parent)
 {
-    auto* chart = new QChart;
-    setChart(chart);
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, GetLangText("svf.rr.chart3.tt", "Скаттерограмма"));
     chart->legend()->hide();

@@ -14,10 +14,9 @@ namespace pulvex {
 
 TSpectrumChart::TSpectrumChart(Style style, const QString& title, const QString& leftTitle,
                                const QString& bottomTitle, QWidget* parent)
-    : QChartView(parent), m_style(style)
+    : QChartView(new QChart, parent), m_style(style)
 {
-    auto* chart = new QChart;
-    setChart(chart);
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     chart->legend()->hide();
@@ -69,10 +68,10 @@ int TSpectrumChart::RunCount() const
     return int(chart()->series().size());
 }
 
-TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent) : QChartView(parent)
+TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent)
+    : QChartView(new QChart, parent)
 {
-    auto* chart = new QChart;
-    setChart(chart);
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     Series = new QPieSeries;

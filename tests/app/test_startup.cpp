@@ -7,12 +7,15 @@
 #include "review/SessionInvalidRR.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
+#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
+#include "sessions/fmTrainingMini.h"
 #include "sessions/fmTrainingType.h"
 #include "sessions/game/fmTrainingGame.h"
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
+#include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -71,9 +74,12 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmTrainingMon", fmTrainingMon},
         {"fmSesDurationMon", fmSesDurationMon},
         {"fmAlgorithmSetup", fmAlgorithmSetup},
+        {"fmNSConvertor", fmNSConvertor},
         {"fmTrainingGame", fmTrainingGame},
         {"fmSessionInvalidRR", fmSessionInvalidRR},
+        {"fmTrainingMonMini", fmTrainingMonMini},
         {"fmTrainingGameMini", fmTrainingGameMini},
+        {"fmTrainingMini", fmTrainingMini},
         {"fmECGParameters", fmECGParameters},
         {"fmIVGSetup", fmIVGSetup},
     };
@@ -93,6 +99,9 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmSessionInvalidRR, nullptr);
     EXPECT_EQ(fmTrainingGame, nullptr);
     EXPECT_EQ(fmTrainingGameMini, nullptr);
+    EXPECT_EQ(fmTrainingMini, nullptr);
+    EXPECT_EQ(fmTrainingMonMini, nullptr);
+    EXPECT_EQ(fmNSConvertor, nullptr);
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);

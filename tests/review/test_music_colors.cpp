@@ -1,7 +1,5 @@
 #include "review/MusicColors.h"
 
-#include "platform/core/ColorText.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,77 +7,74 @@
 
 using namespace pulvex;
 
-TEST(MusicColors, ColorTexts)
+namespace {
+
+const char* const kKeys[7] = {"IntColor1", "IntColor2", "IntColor3", "IntColor4",
+                              "IntColor5", "MajorColor", "MinorColor"};
+const uint32_t kDefaults[7] = {0xC80000, 0xC8, 0xC800, 0xC8C8, 0xC8C800, 0x8000, 0x80};
+
+std::array<uint32_t, 7> All(const TMusicColors& c)
 {
-    const struct { const char* text; int64_t bgr; } cases[] = {
-        {"(255,0,0)", 0x0000FF},
-        {"(0,0,255)", 0xFF0000},
-        {" ( 1 , 2 , 3 ) ", 0x030201},
-        {"(256,257,512)", 0x000100},   // each component modulo 256
-        {"(1a0,x20,30z)", 0x1E140A},    // the digits of a part form its number
-        {"(99999999999999999999,0,0)", 0xFF}, // 10^20 - 1 mod 256 = 255
-        {"(10,20)", -1},
-        {"(10,,30)", -1},
-        {"(,,)", -1},
-        {"", -1},
-        {"red", -1},
-        {"10,20,30", 0x1E140A},        // no "(": the whole text
-        {"(10,20,30,40)", 0x1E140A},
-    };
-    for (auto c : cases) {
-        const auto v = ColorTextToBGR(QString::fromUtf8(c.text));
-        if (c.bgr < 0)
-            EXPECT_FALSE(v.has_value()) << c.text;
-        else
-            EXPECT_EQ(v.value_or(0xFFFFFFFF), uint32_t(c.bgr)) << c.text;
-    }
+    return {c.MusicIntervalColors[0], c.MusicIntervalColors[1], c.MusicIntervalColors[2],
+            c.MusicIntervalColors[3], c.MusicIntervalColors[4], c.MusicMajorColor,
+            c.MusicMinorColor};
 }
 
-TEST(MusicColors, KeysAndDefaults)
+TMusicColors FromText(const QTemporaryDir& dir, const QByteArray& text)
 {
-    const TMusicColors defaults = ParseMusicColors({});
-    EXPECT_EQ(defaults.MusicIntervalColors[0], 0xC80000u);
-    EXPECT_EQ(defaults.MusicIntervalColors[1], 0xC8u);
-    EXPECT_EQ(defaults.MusicIntervalColors[2], 0xC800u);
-    EXPECT_EQ(defaults.MusicIntervalColors[3], 0xC8C8u);
-    EXPECT_EQ(defaults.MusicIntervalColors[4], 0xC8C800u);
-    EXPECT_EQ(defaults.MusicMajorColor, 0x8000u);
-    EXPECT_EQ(defaults.MusicMinorColor, 0x80u);
-
-    const char* keys[] = {"IntColor1", "IntColor2", "IntColor3", "IntColor4",
-                          "IntColor5", "MajorColor", "MinorColor"};
-    for (int k = 0; k < 7; ++k) {
-        const TMusicColors c = ParseMusicColors({QString::fromLatin1(keys[k]) + "=(1,2,3)"});
-        const uint32_t got[7] = {c.MusicIntervalColors[0], c.MusicIntervalColors[1],
-                                 c.MusicIntervalColors[2], c.MusicIntervalColors[3],
-                                 c.MusicIntervalColors[4], c.MusicMajorColor, c.MusicMinorColor};
-        const uint32_t def[7] = {0xC80000, 0xC8, 0xC800, 0xC8C8, 0xC8C800, 0x8000, 0x80};
-        for (int j = 0; j < 7; ++j)
-            EXPECT_EQ(got[j], j == k ? 0x030201u : def[j]) << keys[k] << " " << j;
-    }
-    EXPECT_EQ(ParseMusicColors({"majorcolor=(1,2,3)"}).MusicMajorColor, 0x030201u);
-    EXPECT_EQ(ParseMusicColors({"MajorColor=(1,2)"}).MusicMajorColor, 0x8000u);
-}
-
-TEST(MusicColors, File)
-{
-    QString error;
-    QTemporaryDir dir;
-    EXPECT_EQ(LoadMusicColors(dir.filePath("music.ini"), error).MusicMinorColor, 0x80u);
-    EXPECT_TRUE(error.isEmpty());
-
     QFile f(dir.filePath("music.ini"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[x]\r\nMinorColor=(0,0,255)\r\nIntColor1=(10,20,30)\r\n");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
     f.close();
+    QString error;
     const TMusicColors c = LoadMusicColors(dir.filePath("music.ini"), error);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(c.MusicMinorColor, 0xFF0000u);
-    EXPECT_EQ(c.MusicIntervalColors[0], 0x1E140Au);
+    return c;
+}
 
-    // A folder in the file's place cannot be read: defaults and a reason.
-    QTemporaryDir other;
-    ASSERT_TRUE(QDir(other.path()).mkdir("music.ini"));
-    EXPECT_EQ(LoadMusicColors(other.filePath("music.ini"), error).MusicMinorColor, 0x80u);
+} // namespace
+
+TEST(MusicColors, NoFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    QString error;
+    const auto c = All(LoadMusicColors(dir.filePath("music.ini"), error));
+    EXPECT_TRUE(error.isEmpty());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(c[size_t(i)], kDefaults[i]) << kKeys[i];
+}
+
+TEST(MusicColors, EachKey)
+{
+    QTemporaryDir dir;
+    for (int k = 0; k < 7; ++k) {
+        const auto c = All(FromText(dir, QByteArray(kKeys[k]) + "=(1,2,3)\r\n"));
+        for (int j = 0; j < 7; ++j)
+            EXPECT_EQ(c[size_t(j)], j == k ? 0x030201u : kDefaults[j]) << kKeys[k] << " " << j;
+    }
+}
+
+TEST(MusicColors, ColourTexts)
+{
+    QTemporaryDir dir;
+    const struct { const char* value; uint32_t minor; } cases[] = {
+        {"(0,0,255)", 0xFF0000},
+        {"(256,257,512)", 0x000100}, // each component modulo 256
+        {"(10,20)", 0x80},           // not three numbers: the default
+        {"(10,,30)", 0x80},
+        {"red", 0x80},
+        {"", 0x80},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(FromText(dir, QByteArray("minorcolor=") + c.value + "\r\n").MusicMinorColor,
+                  c.minor) << c.value;
+}
+
+TEST(MusicColors, UnreadableFileKeepsTheDefaultsAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("music.ini"));
+    QString error;
+    EXPECT_EQ(LoadMusicColors(dir.filePath("music.ini"), error).MusicMinorColor, 0x80u);
     EXPECT_FALSE(error.isEmpty());
 }

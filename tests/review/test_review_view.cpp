@@ -90,11 +90,12 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
             return v.sPageControl1->isTabVisible(v.sPageControl1->indexOf(tab));
         };
         // Nothing hosted yet: no empty tabs (the analysis displays host the
-        // spectrum and histogram tabs at creation).
+        // spectrum, histogram and indexes tabs at creation).
         v.SetSessionView(seanceID);
         v.SetSessionID(seanceID);
         EXPECT_TRUE(shown(v.tsSpectrum));
-        EXPECT_FALSE(shown(v.tsintIndexes));
+        EXPECT_TRUE(shown(v.tsintIndexes));
+        EXPECT_FALSE(shown(v.tsMusic));
         HostEverywhere(v);
         EXPECT_TRUE(shown(v.sTabSheet1));
         EXPECT_TRUE(shown(v.tsSpectrum));

@@ -230,3 +230,18 @@ TEST_F(BFDFileTest, RecordsReachTheFileAtEachFlushWhole)
     CloseBFDMapping(m);
     EXPECT_FALSE(FlushBFDFile(INVALID_BFD_HANDLE));
 }
+
+TEST_F(BFDFileTest, StreamedRRDataFileHasTheFixedHeaderAndIsSharedWithNobody)
+{
+    const QString file = tmp.path() + "/RR.bfd";
+    WriteBytes(file, "old data");
+    TBFDHandle h = OpenRRDataFile(file);
+    ASSERT_NE(h, INVALID_BFD_HANDLE);
+    EXPECT_EQ(OpenRRDataFile(file), INVALID_BFD_HANDLE); // being written
+    EXPECT_EQ(OpenBFDMapping(file), nullptr);
+    EXPECT_TRUE(WriteBFDRecord(h, 812, 0.5f));
+    CloseBFDFile(h);
+    const QByteArray header("ECG DATA FILE\r\nVersion=1.01\r\nPatient=Neurosoft\r\n<DATA>\0", 55);
+    EXPECT_EQ(ReadFileBytes(file), header + QByteArray::fromHex("0000003f00004b44"));
+    EXPECT_EQ(OpenRRDataFile(tmp.path() + "/no/such/RR.bfd"), INVALID_BFD_HANDLE);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
@@ -51,6 +52,16 @@ inline QList<QTextImageFormat> Images(const QTextDocument& doc)
                 for (int i = 0; i < it.fragment().length(); ++i)
                     out << it.fragment().charFormat().toImageFormat();
     return out;
+}
+
+// A gradient, so that a picture written and read back can be told apart.
+inline QImage TestImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    return image;
 }
 
 } // namespace pulvex::test

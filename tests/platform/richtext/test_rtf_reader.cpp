@@ -243,3 +243,29 @@ TEST(RtfReader, JpegAndMetafilePictures)
     // ... and a damaged PNG too, so the text around it keeps its place.
     EXPECT_TRUE(doc.resource(QTextDocument::ImageResource, QUrl(images[2].name())).isValid());
 }
+
+// Some generators and hand-edited templates leave \intbl out; the paragraphs
+// between \trowd and \row are still the row's cells, also after a \pard.
+TEST(RtfReader, RowWithoutInTableMark)
+{
+    const char* cases[] = {
+        "{\\rtf1 Before\\par\\trowd\\cellx3000\\cellx5000 RRNN\\cell $RRNN$\\cell\\row After\\par}",
+        "{\\rtf1 Before\\par\\trowd\\cellx3000\\cellx5000\\pard RRNN\\cell $RRNN$\\cell\\row"
+        "\\pard After\\par}",
+    };
+    for (const char* rtf : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(rtf, &doc)) << rtf;
+        QTextTable* table = FirstTable(doc);
+        ASSERT_NE(table, nullptr) << rtf;
+        EXPECT_EQ(table->rows(), 1) << rtf;
+        EXPECT_EQ(table->columns(), 2) << rtf;
+        EXPECT_EQ(Blocks(doc), (QStringList{"Before", "RRNN", "$RRNN$", "After"})) << rtf;
+        EXPECT_EQ(QTextCursor(BlockWithText(doc, "$RRNN$")).currentTable(), table) << rtf;
+        EXPECT_EQ(QTextCursor(BlockWithText(doc, "After")).currentTable(), nullptr) << rtf;
+        const QList<QTextLength> widths = table->format().columnWidthConstraints();
+        ASSERT_EQ(widths.size(), 2) << rtf;
+        EXPECT_NEAR(widths[0].rawValue(), 3000 / 15.0, 0.01) << rtf;
+        EXPECT_NEAR(widths[1].rawValue(), 2000 / 15.0, 0.01) << rtf;
+    }
+}

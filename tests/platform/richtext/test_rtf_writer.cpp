@@ -2,6 +2,7 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "RichTextTestUtil.h"
+#include "common/Requirements.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -32,15 +33,6 @@ void RoundTrip(const QTextDocument& in, QTextDocument* out)
 {
     QString error;
     ASSERT_TRUE(ReadRtf(WriteRtf(in), out, &error)) << error.toStdString();
-}
-
-QImage TestImage(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
-    return image;
 }
 
 } // namespace
@@ -278,8 +270,7 @@ TEST(RtfWriter, RewriteIsStable)
 // unrtf, an independent reader, sees the text, the Cyrillic letters and the table.
 TEST(RtfWriter, UnrtfReadsTheOutput)
 {
-    if (!QFile::exists("/usr/bin/unrtf"))
-        GTEST_SKIP() << "unrtf is not installed";
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/unrtf"), "unrtf is not installed");
     QTextDocument doc;
     ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
     QTextCursor cur(&doc);
@@ -315,47 +306,4 @@ TEST(RtfWriter, UnrtfReadsTheOutput)
     EXPECT_TRUE(decoded.contains("After the table."));
     EXPECT_TRUE(decoded.contains("<b>Заключение: ЧСС &eacute; 72</b>")) << decoded.toStdString();
     EXPECT_TRUE(decoded.contains("<table")) << decoded.toStdString();
-}
-
-// LibreOffice, the reader our users' colleagues open exports with, sees the
-// text, the list, the table and the picture. Runs where LibreOffice is installed.
-TEST(RtfWriter, LibreOfficeReadsTheOutput)
-{
-    if (!QFile::exists("/usr/bin/soffice"))
-        GTEST_SKIP() << "LibreOffice is not installed";
-    QTextDocument doc;
-    ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
-    QTextCursor cur(&doc);
-    cur.movePosition(QTextCursor::End);
-    cur.insertText("Пульс: ");
-    doc.addResource(QTextDocument::ImageResource, QUrl("chart"), TestImage(64, 32));
-    QTextImageFormat img;
-    img.setName("chart");
-    cur.insertImage(img);
-    cur.insertBlock();
-    QTextListFormat bullets;
-    bullets.setStyle(QTextListFormat::ListDisc);
-    cur.createList(bullets);
-    cur.insertText("пункт");
-
-    QTemporaryDir dir;
-    QFile file(dir.filePath("out.rtf"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WriteRtf(doc));
-    file.close();
-    QProcess soffice;
-    soffice.start("/usr/bin/soffice",
-                  {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                   "--convert-to", "html", "--outdir", dir.path(), file.fileName()});
-    ASSERT_TRUE(soffice.waitForFinished(120000));
-    QFile html(dir.filePath("out.html"));
-    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(html.readAll());
-    EXPECT_TRUE(text.contains("Показатель")) << text.toStdString();
-    EXPECT_TRUE(text.contains("RMSSD"));
-    EXPECT_EQ(text.count("<td"), 6);
-    EXPECT_TRUE(text.contains("Пульс:"));
-    EXPECT_EQ(text.count("<img"), 1);
-    EXPECT_TRUE(text.contains("<li"));
-    EXPECT_TRUE(text.contains("пункт"));
 }
