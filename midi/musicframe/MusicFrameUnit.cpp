@@ -34,6 +34,12 @@ int Round(double x) { return int(RoundHalfEven(x)); }
 
 QString Lang(const char* key) { return GetLangText(QString::fromLatin1(key), QString()); }
 
+// Numbered keys ("Music.Instrument1" .. "Music.Instrument128").
+QString LangNumbered(const QString& prefix, int n)
+{
+    return GetLangText(prefix + QString::number(n), QString());
+}
+
 QString Percent(double v) { return FormatFixed(v, 0) + u'%'; }
 
 QPixmap LoadClef(const QString& name)
@@ -257,13 +263,13 @@ void TfrMusic::LoadLang()
     sInstruments = Lang("Music.Instruments");
     sHeartSong = Lang("Music.HeartSong");
     for (int i = 0; i < 5; ++i)
-        sChart1S[i] = GetLangText(QStringLiteral("Music.Chart1.S%1").arg(i + 1), QString());
+        sChart1S[i] = LangNumbered(QStringLiteral("Music.Chart1.S"), i + 1);
     for (int i = 0; i < 2; ++i)
-        sChart2S[i] = GetLangText(QStringLiteral("Music.Chart2.S%1").arg(i + 1), QString());
+        sChart2S[i] = LangNumbered(QStringLiteral("Music.Chart2.S"), i + 1);
     for (int n = 1; n <= 128; ++n)
-        Instrument_Names[n - 1] = GetLangText(QStringLiteral("Music.Instrument%1").arg(n), QString());
+        Instrument_Names[n - 1] = LangNumbered(QStringLiteral("Music.Instrument"), n);
     for (int n = 1; n <= 16; ++n)
-        Section_Names[n - 1] = GetLangText(QStringLiteral("Music.Section%1").arg(n), QString());
+        Section_Names[n - 1] = LangNumbered(QStringLiteral("Music.Section"), n);
 }
 
 TStaffGeometry TfrMusic::StaffGeometry() const

@@ -10,6 +10,7 @@
 #include "review/ModalResults.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
 #include "../shell/ui/SmallDatabase.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,7 +97,7 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
         v.SetSessionID(seanceID);
         EXPECT_TRUE(shown(v.tsSpectrum));
         EXPECT_TRUE(shown(v.tsintIndexes));
-        EXPECT_FALSE(shown(v.tsMusic));
+        EXPECT_EQ(shown(v.tsMusic), online); // the heart song is hosted at creation
         HostEverywhere(v);
         EXPECT_TRUE(shown(v.sTabSheet1));
         EXPECT_TRUE(shown(v.tsSpectrum));
@@ -340,6 +342,10 @@ TEST_F(ReviewViewTest, MusicTabShowsTheSeancesHeartSong)
     ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
     const auto fiveMinutes = reviewtest::MakeBeats(300, 820, 45);
     ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", fiveMinutes));
+    // The clef pictures the build lays into the program folder.
+    const QString savedAppDir = AppDir;
+    AppDir = QStringLiteral(PULVEX_APP_DIR "/");
+    ASSERT_TRUE(QFile::exists(AppDir + "Music/key.bmp"));
     for (const char* language : {"Russian", "English"}) {
         QTemporaryDir program;
         ASSERT_TRUE(fixtures::LayOutLanguage(program.path(), language));
@@ -367,4 +373,5 @@ TEST_F(ReviewViewTest, MusicTabShowsTheSeancesHeartSong)
         EXPECT_TRUE(v->frMusic->LastStaff.heads.isEmpty());
         FinalizeLanguage();
     }
+    AppDir = savedAppDir;
 }
