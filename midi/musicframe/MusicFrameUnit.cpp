@@ -61,6 +61,15 @@ QChartView* MakeChart(QWidget* parent)
     return view;
 }
 
+QWidget* MakePanel(QWidget* parent, int height, uint32_t bgr)
+{
+    auto* panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(QPalette(ColorFromBGR(bgr)));
+    return panel;
+}
+
 QToolButton* MakeButton(QWidget* parent, int w, int h)
 {
     auto* b = new QToolButton(parent);
@@ -132,10 +141,7 @@ void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
 TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
 {
     setObjectName(QStringLiteral("frMusic"));
-    sPanel1 = new QWidget(this);
-    sPanel1->setFixedHeight(73);
-    sPanel1->setAutoFillBackground(true);
-    sPanel1->setPalette(QPalette(ColorFromBGR(0xCCCCCC)));
+    sPanel1 = MakePanel(this, 73, 0xCCCCCC);
     btnChooseInstrument = MakeButton(sPanel1, 161, 58);
     btnSave2Midi = MakeButton(sPanel1, 149, 58);
     btnSaveNotes = MakeButton(sPanel1, 146, 58);
@@ -150,10 +156,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     top->addWidget(btnSaveNotes);
     top->addStretch();
 
-    sPanel2 = new QWidget(this);
-    sPanel2->setFixedHeight(80);
-    sPanel2->setAutoFillBackground(true);
-    sPanel2->setPalette(QPalette(ColorFromBGR(0xEEEEEE)));
+    sPanel2 = MakePanel(this, 80, 0xEEEEEE);
     btnPlayPause = MakeButton(sPanel2, 64, 64);
     btnPlaySpeed = MakeButton(sPanel2, 64, 64);
     btnStop = MakeButton(sPanel2, 64, 64);
