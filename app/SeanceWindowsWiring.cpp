@@ -3,6 +3,9 @@
 #include "midi/musicframe/MusicFrameUnit.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionTexts.h"
+#include "review/ConclusionToolbar.h"
+#include "review/SignalsViewExports.h"
+#include "shell/ui/RtfExport.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -66,6 +69,19 @@ public:
             FView->frMusic->GetInfo = [](const QString& what) {
                 return fmMain ? fmMain->GetInfo(what) : QString();
             };
+        // The exports' default names carry the nickname as the card shows it.
+        FView->Exports->CardNickName = [] {
+            return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();
+        };
+        // The conclusion is saved and printed through the main window's dialogs.
+        if (TConclusionToolbar* bar = FView->Exports->StatToolbar) {
+            bar->SaveDocument = [](QWidget* owner, const QTextDocument& doc) {
+                SaveDocumentAsRtf(owner, doc);
+            };
+            bar->AskPrinter = [](QPrinter& printer, QWidget* owner) {
+                return fmMain && fmMain->AskPrinter && fmMain->AskPrinter(printer, owner);
+            };
+        }
     }
     ~TProgramResultsView() override
     {

@@ -12,6 +12,7 @@
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
 #include "review/WaitCursor.h"
+#include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/SpectrumCharts.h"
 #include "review/analysis/DisplayNumbers.h"
@@ -159,6 +160,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
         HostDisplay(tsMusic, frMusic);
         AddDisplay(MusicDisplay.get());
     }
+    Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
 

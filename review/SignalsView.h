@@ -34,6 +34,7 @@ class TConclusionDisplay;
 class TMusicDisplay;
 class TfrMusic;
 class TAtlasDisplay;
+class TSignalsViewExports;
 
 class TfmSignalsview : public QWidget, public TResultsDisplay {
     Q_OBJECT
@@ -114,6 +115,8 @@ public:
     TfrMusic* frMusic = nullptr;
     // The atlas on tsAtlas (online variant only, else none).
     TAtlasDisplay* Atlas = nullptr;
+    // The export and copy buttons over the charts and the table.
+    TSignalsViewExports* Exports = nullptr;
     QMenu* PopupMenu1;
     QAction* N1;
     QAction* N2;

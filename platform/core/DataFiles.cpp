@@ -178,7 +178,8 @@ QString PrivateRoot()
     return Root;
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, mode_t mode)
+bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QString* error,
+                       mode_t mode)
 {
     QByteArray name;
     int err = 0;
@@ -223,7 +224,19 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     }
 
     bool ok = ::fchmod(fd, rights) == 0 || ((err = errno), false);
-    ok = ok && WriteAll(fd, bytes.constData(), bytes.size(), err);
+    qint64 total = 0;
+    QString produceError;
+    bool produced = true;
+    if (ok) {
+        const TFileSink sink = [&](const char* data, qint64 size) {
+            if (!ok)
+                return false;
+            ok = WriteAll(fd, data, size, err);
+            total += ok ? size : 0;
+            return ok;
+        };
+        produced = produce(sink, &produceError);
+    }
     // Some file systems report a full disk only when the data leaves the cache.
     ok = ok && (::fsync(fd) == 0 || ((err = errno), false));
     if (ok) {
@@ -231,7 +244,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         if (::fstat(fd, &written) != 0) {
             err = errno;
             ok = false;
-        } else if (written.st_size != bytes.size()) {
+        } else if (written.st_size != total) {
             err = ENOSPC;
             ok = false;
         }
@@ -239,6 +252,12 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     if (::close(fd) != 0 && ok) {
         err = errno;
         ok = false;
+    }
+    if (ok && !produced) {
+        ::unlinkat(dir.get(), temp.constData(), 0);
+        SetError(error, produceError.isEmpty() ? QStringLiteral("Cannot write file \"%1\"").arg(path)
+                                               : produceError);
+        return false;
     }
     if (ok && ::renameat(dir.get(), temp.constData(), dir.get(), name.constData()) != 0) {
         err = errno;
@@ -253,6 +272,16 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
     // can sync a folder, and the data itself is already safe.
     ::fsync(dir.get());
     return true;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, mode_t mode)
+{
+    return WriteWholeFileFrom(
+        path,
+        [&bytes](const TFileSink& write, QString*) {
+            return write(bytes.constData(), bytes.size());
+        },
+        error, mode);
 }
 
 bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)

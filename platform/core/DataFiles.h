@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 namespace pulvex {
 
 // The folder below which no symbolic link is ever followed when writing (the
@@ -27,6 +29,17 @@ inline constexpr mode_t kKeepFileMode = mode_t(-1);
 // gets `mode` (or kKeepFileMode), whatever the umask.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                     mode_t mode = 0600);
+
+// Writes the bytes a producer hands over; false once a write failed (the
+// producer should then stop).
+using TFileSink = std::function<bool(const char* data, qint64 size)>;
+// Makes the file's content piece by piece, so a large file never sits in memory
+// whole; false (with a reason, or none) gives up and leaves the old file.
+using TFileProducer = std::function<bool(const TFileSink& write, QString* error)>;
+// WriteWholeFile for content made while it is written: the same checks, the
+// same all-or-nothing replacement.
+bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce,
+                        QString* error = nullptr, mode_t mode = 0600);
 
 // Reads the whole of a regular file. Opens without blocking and refuses
 // anything else (a FIFO, a device, a folder), so a planted FIFO cannot hang the

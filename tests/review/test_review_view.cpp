@@ -1,6 +1,6 @@
 // The results view on screen (offscreen platform): its tabs, corrections by
 // mouse and popup menu, the dialogs, and a picture of a 10-minute seance.
-#include "ReviewFixture.h"
+#include "ViewFixture.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
@@ -45,30 +45,8 @@ void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
-class ReviewViewTest : public ReviewTest {
+class ReviewViewTest : public ReviewViewFixture {
 protected:
-    void SetUp() override
-    {
-        ReviewTest::SetUp();
-        OnlineVariant = false;
-    }
-    void TearDown() override
-    {
-        OnlineVariant = false;
-        ReviewTest::TearDown();
-    }
-    // A view showing a session, laid out at a fixed size.
-    std::unique_ptr<TfmSignalsview> Show(const QString& id)
-    {
-        auto v = std::make_unique<TfmSignalsview>();
-        v->resize(1280, 800);
-        v->show();
-        QApplication::processEvents();
-        v->SetSessionView(id);
-        v->SetSessionID(id);
-        QApplication::processEvents();
-        return v;
-    }
     static void HostEverywhere(TfmSignalsview& v)
     {
         for (QWidget* tab :

@@ -146,3 +146,57 @@ TEST(DataFileReading, AFifoOrAFolderIsRefusedWithoutWaiting)
     EXPECT_TRUE(ReadRegularFile(dir.path() + "/Info.txt", bytes));
     EXPECT_EQ(bytes, "BFD1.0");
 }
+
+TEST(WholeFile, ContentMadeWhileWrittenLandsWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("export.txt");
+    Write(path, "old");
+    const TFileProducer pieces = [](const TFileSink& write, QString*) {
+        for (int i = 0; i < 3; ++i)
+            if (!write("abc", 3))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(WriteWholeFileFrom(path, pieces));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("abcabcabc"));
+
+    // The producer gives up half-way: its reason comes back, the file stays.
+    QString error;
+    EXPECT_FALSE(WriteWholeFileFrom(
+        path,
+        [](const TFileSink& write, QString* why) {
+            write("xyz", 3);
+            *why = QStringLiteral("stopped");
+            return false;
+        },
+        &error));
+    EXPECT_EQ(error, QStringLiteral("stopped"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("abcabcabc"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.txt"});
+}
+
+TEST(WholeFile, ContentMadeWhileWrittenOnAFullDiskSaysSo)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    const QString path = disk.Path() + "/ECG.txt";
+    Write(path, "old");
+    disk.Fill();
+    int calls = 0;
+    QString error;
+    EXPECT_FALSE(WriteWholeFileFrom(
+        path,
+        [&calls](const TFileSink& write, QString*) {
+            const QByteArray chunk(1 << 16, 'v');
+            // A producer that stops at the first failed write.
+            for (int i = 0; i < 1000; ++i, ++calls)
+                if (!write(chunk.constData(), chunk.size()))
+                    return false;
+            return true;
+        },
+        &error));
+    EXPECT_LT(calls, 1000);
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old"));
+}
