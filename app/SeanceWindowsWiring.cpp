@@ -1,5 +1,6 @@
 #include "app/SeanceWindowsWiring.h"
 
+#include "midi/musicframe/MusicFrameUnit.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "review/ConclusionToolbar.h"
@@ -65,6 +66,10 @@ public:
             if (fmMain)
                 fmMain->SaveChanges(false);
         };
+        if (FView->frMusic)
+            FView->frMusic->GetInfo = [](const QString& what) {
+                return fmMain ? fmMain->GetInfo(what) : QString();
+            };
         // The exports' default names carry the nickname as the card shows it.
         FView->Exports->CardNickName = [] {
             return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();

@@ -6,6 +6,8 @@
 #include "plots/SignalPlot.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
+#include "midi/musicframe/MusicFrameUnit.h"
+#include "review/MusicDisplay.h"
 #include "review/RecalcRR.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
@@ -152,6 +154,12 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
         HostDisplay(tsAtlas, Atlas);
         AddDisplay(Atlas);
     }
+    if (m_tabs.Music) {
+        MusicDisplay = std::make_unique<TMusicDisplay>(tsMusic);
+        frMusic = MusicDisplay->frMusic;
+        HostDisplay(tsMusic, frMusic);
+        AddDisplay(MusicDisplay.get());
+    }
     Exports = new TSignalsViewExports(this);
     connect(&Model, &TSignalsViewModel::modifiedChanged, sbSave, &QWidget::setEnabled);
     sbSave->setEnabled(false);
@@ -166,6 +174,8 @@ TfmSignalsview::~TfmSignalsview()
 {
     // The chart borrows the mapped records; let go before the mapping closes.
     Model.RemoveDisplay(this);
+    if (MusicDisplay)
+        Model.RemoveDisplay(MusicDisplay.get());
     Chart1->clearSeries();
 }
 

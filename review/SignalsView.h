@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 class QAction;
@@ -30,6 +31,8 @@ class SignalPlot;
 class TAnalysisResultsDisplay;
 class TIntIndexesDisplay;
 class TConclusionDisplay;
+class TMusicDisplay;
+class TfrMusic;
 class TAtlasDisplay;
 class TSignalsViewExports;
 
@@ -107,6 +110,9 @@ public:
     TIntIndexesDisplay* IntIndexes = nullptr;
     // The statistics conclusion on tsECGResults.
     TConclusionDisplay* rvECGConclusion = nullptr;
+    // The heart song on tsMusic, online variant only.
+    std::unique_ptr<TMusicDisplay> MusicDisplay;
+    TfrMusic* frMusic = nullptr;
     // The atlas on tsAtlas (online variant only, else none).
     TAtlasDisplay* Atlas = nullptr;
     // The export and copy buttons over the charts and the table.

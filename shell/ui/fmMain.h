@@ -61,6 +61,8 @@ public:
     void FillPatientInfo(const QString& id);
     void SavePatientChanges(PVirtualNode node);
     QString GetCurrentPatientSex() const;
+    // The heart-song frame's texts by key (card fields as shown, current seance).
+    QString GetInfo(const QString& What) const;
     void PatientInfoChange(QObject* sender);
     void PatientTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
     void PatientTVFocusChanged(PVirtualNode node);

@@ -9,6 +9,7 @@
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/Icons.h"
+#include "shell/ui/MusicInfo.h"
 #include "shell/ui/ListForms.h"
 #include "shell/ui/PatientTV.h"
 #include "shell/ui/SeanceRules.h"
@@ -122,6 +123,14 @@ QString TfmMain::GetCurrentPatientSex() const
     if (sRadioButton2->isChecked())
         return QStringLiteral("W");
     return {};
+}
+
+QString TfmMain::GetInfo(const QString& What) const
+{
+    TMusicInfoSource source{ESurname->text(), ENickName->text(), EAge->text(), {}};
+    if (Database && Database->Seance)
+        source.SeanceDate = Database->Seance->GetValue(QStringLiteral("Date"));
+    return AnswerMusicInfo(What, source);
 }
 
 void TfmMain::PatientInfoChange(QObject* sender)

@@ -5,10 +5,12 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
 #include "plots/SignalPlot.h"
+#include "midi/musicframe/MusicFrameUnit.h"
 #include "review/IVGSetupUnit.h"
 #include "review/ModalResults.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"
 #include "../shell/ui/SmallDatabase.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPieSeries>
 
 #include <cmath>
 
@@ -71,7 +75,7 @@ TEST_F(ReviewViewTest, TabsByVariantAndSession)
         v.SetSessionID(seanceID);
         EXPECT_TRUE(shown(v.tsSpectrum));
         EXPECT_TRUE(shown(v.tsintIndexes));
-        EXPECT_FALSE(shown(v.tsMusic));
+        EXPECT_EQ(shown(v.tsMusic), online); // the heart song is hosted at creation
         HostEverywhere(v);
         EXPECT_TRUE(shown(v.sTabSheet1));
         EXPECT_TRUE(shown(v.tsSpectrum));
@@ -303,4 +307,49 @@ TEST_F(ReviewViewTest, PictureOfATenMinuteSeance)
     const QString dir = QStringLiteral(PULVEX_BINARY_DIR) + "/grabs";
     QDir().mkpath(dir);
     EXPECT_TRUE(v->grab().save(dir + "/review_signals.png"));
+}
+
+TEST_F(ReviewViewTest, MusicTabShowsTheSeancesHeartSong)
+{
+    {
+        auto oximeter = Show(seanceID);
+        EXPECT_EQ(oximeter->frMusic, nullptr);
+    }
+    OnlineVariant = true;
+    TSeanceData s;
+    ASSERT_TRUE(CreateSeanceRecord(patientID, s, db.Seance.get()));
+    const auto fiveMinutes = reviewtest::MakeBeats(300, 820, 45);
+    ASSERT_TRUE(reviewtest::WriteRR(s.ID + "RR.bfd", fiveMinutes));
+    // The clef pictures the build lays into the program folder.
+    const QString savedAppDir = AppDir;
+    AppDir = QStringLiteral(PULVEX_APP_DIR "/");
+    ASSERT_TRUE(QFile::exists(AppDir + "Music/key.bmp"));
+    for (const char* language : {"Russian", "English"}) {
+        QTemporaryDir program;
+        ASSERT_TRUE(fixtures::LayOutLanguage(program.path(), language));
+        InitLanguage(program.path());
+        auto v = Show(s.ID);
+        ASSERT_NE(v->frMusic, nullptr);
+        v->resize(1400, 860);
+        v->sPageControl1->setCurrentWidget(v->tsMusic);
+        QApplication::processEvents();
+        const std::vector<int>& rr = v->Model.Intervalogram.RoundedIntervals;
+        ASSERT_GT(rr.size(), 100u);
+        EXPECT_EQ(v->frMusic->Song.Heart_Song.size(), rr.size());
+        EXPECT_EQ(v->frMusic->Song.Heart_Song.back().val, rr.back());
+        EXPECT_EQ(v->frMusic->Series1->count(), 5);
+        EXPECT_FALSE(v->frMusic->LastStaff.heads.isEmpty());
+        EXPECT_EQ(v->frMusic->iNoteStan_KIG->Bitmap.width(), v->frMusic->width());
+        const QString dir = QStringLiteral(PULVEX_BINARY_DIR) + "/grabs";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(v->grab().save(dir + "/music_tab_" + language + ".png"));
+
+        v->SetSessionView(QString());
+        v->SetSessionID(QString());
+        EXPECT_TRUE(v->frMusic->Song.empty());
+        EXPECT_EQ(v->frMusic->Series1->count(), 0);
+        EXPECT_TRUE(v->frMusic->LastStaff.heads.isEmpty());
+        FinalizeLanguage();
+    }
+    AppDir = savedAppDir;
 }

@@ -1,0 +1,272 @@
+#include "midi/heartsong/HeartSong.h"
+
+#include "platform/core/RtlText.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pulvex {
+
+namespace {
+
+int Round(double x) { return int(RoundHalfEven(x)); }
+
+// Floor division: a note shifted 36 down can fall below zero, and its octave
+// and pitch class must still name a real staff position.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
+
+const double kPitchOffset[12] = {0, 0, -0.5, -0.5, -1, -1.5, -1.5, -2, -2, -2.5, -2.5, -3};
+const bool kSharp[12] = {false, true, false, true, false, false,
+                         true, false, true, false, true, false};
+
+int ShiftedNote(int note, int meanNote)
+{
+    if (meanNote < 40)
+        return note + 36;
+    if (meanNote > 87)
+        return note - 36;
+    return note;
+}
+
+} // namespace
+
+int NoteForInterval(int32_t val)
+{
+    return std::clamp(Round(val * -0.1 + 80 + 60), 1, 127);
+}
+
+// Kept as they have always been, including rows that are not the triads their
+// half names: the counts users know depend on them.
+const std::array<TTriadTable, 3> TriadTables = {{
+    {{{67, 64, 60}, {62, 66, 69}, {64, 68, 71}, {65, 69, 72}, {67, 71, 74},
+      {69, 73, 76}, {71, 74, 78}, {70, 74, 77}, {63, 67, 70}, {68, 72, 75},
+      {69, 72, 69}, {71, 74, 78}, {61, 65, 68}, {62, 65, 69}, {64, 67, 71},
+      {66, 69, 73}, {68, 71, 75}, {68, 70, 74}, {60, 63, 67}, {65, 68, 72}}},
+    {{{67, 62, 59}, {69, 64, 61}, {71, 66, 63}, {72, 69, 64}, {74, 69, 66},
+      {76, 71, 68}, {78, 72, 70}, {77, 72, 69}, {70, 75, 62}, {75, 70, 67},
+      {76, 71, 68}, {78, 73, 70}, {68, 63, 60}, {69, 64, 61}, {71, 66, 63},
+      {73, 70, 65}, {75, 70, 61}, {74, 69, 66}, {67, 62, 59}, {72, 67, 64}}},
+    {{{69, 65, 60}, {71, 67, 62}, {73, 69, 64}, {74, 70, 65}, {76, 72, 67},
+      {78, 74, 69}, {80, 76, 71}, {79, 75, 70}, {72, 68, 63}, {76, 73, 68},
+      {77, 74, 69}, {79, 76, 71}, {69, 66, 61}, {70, 67, 62}, {72, 69, 64},
+      {74, 71, 66}, {76, 73, 68}, {75, 72, 68}, {68, 65, 60}, {73, 70, 65}}},
+}};
+
+void count_triads(const std::vector<TKIG_midi>& song, const TTriadTable& table, int& major,
+                  int& minor)
+{
+    const int n = int(song.size());
+    for (int i = 0; i + 2 < n; ++i) {
+        const int a = song[size_t(i)].note % 12, b = song[size_t(i) + 1].note % 12,
+                  c = song[size_t(i) + 2].note % 12;
+        for (size_t r = 0; r < table.size(); ++r) {
+            const int ra = table[r][0] % 12, rb = table[r][1] % 12, rc = table[r][2] % 12;
+            if ((a == ra && b == rb && c == rc) || (a == rc && b == rb && c == ra))
+                ++(r < 10 ? major : minor);
+        }
+    }
+}
+
+void THeartSong::Load(std::span<const int> rr)
+{
+    Heart_Song.clear();
+    Intervals = {};
+    Tonality = {};
+    MajorCount = MinorCount = 0;
+    MeanNote = 0;
+    const size_t n = rr.size();
+    if (n == 0)
+        return;
+    Heart_Song.resize(n);
+    std::array<int64_t, 12> classes{};
+    for (size_t i = 0; i < n; ++i) {
+        TKIG_midi& b = Heart_Song[i];
+        b.val = rr[i];
+        b.note = NoteForInterval(b.val);
+        if (i == 0) {
+            b.time = b.val;
+            b.int_ = 0;
+        } else {
+            b.time = Heart_Song[i - 1].time + b.val;
+            b.int_ = std::abs(b.note - Heart_Song[i - 1].note) % 12;
+        }
+        ++classes[size_t(b.int_)];
+    }
+    MeanNote = std::clamp(Round(Heart_Song.back().time * -0.1 / double(n) + 80 + 60), 0, 127);
+
+    auto percent = [n](int64_t count) { return Round(1000.0 * double(count) / double(n)) / 10.0; };
+    Intervals[0] = percent(classes[1] + classes[2] + classes[6] + classes[10] + classes[11]);
+    Intervals[1] = percent(classes[5] + classes[7]);
+    Intervals[2] = percent(classes[4] + classes[9]);
+    Intervals[3] = percent(classes[3] + classes[8]);
+    Intervals[4] = percent(classes[0]);
+
+    for (const TTriadTable& t : TriadTables)
+        count_triads(Heart_Song, t, MajorCount, MinorCount);
+    const int all = MajorCount + MinorCount;
+    if (all > 0) {
+        Tonality[0] = Round(1000.0 * MajorCount / all) / 10.0;
+        Tonality[1] = Round(1000.0 * MinorCount / all) / 10.0;
+    }
+}
+
+TStaffGeometry TStaffGeometry::For(int W, int H, int trebleWidth)
+{
+    TStaffGeometry g;
+    g.W = W;
+    g.H = H;
+    g.s = H / 30;
+    g.c = H / 2;
+    g.m = W / 40;
+    g.k = trebleWidth / 10;
+    return g;
+}
+
+double TStaffGeometry::PixelsPerSecond() const { return (W - W / 20 - k) / 12.5; }
+
+int TStaffGeometry::NoteX(double t) const
+{
+    return k + m + Round(t * PixelsPerSecond() / 1000);
+}
+
+void DrawStaff(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, bool songEmpty)
+{
+    const int s = g.s, c = g.c, m = g.m, W = g.W;
+    d = TStaffDrawing{};
+    d.W = g.W;
+    d.H = g.H;
+    d.filled = true;
+    for (int y : {c - 5 * s - 1, c - 3 * s - 1, c + 3 * s - 1, c + s - 1})
+        d.texts.append({QPoint(m + 35, y), QStringLiteral("4"), true, false});
+    d.bassClef = QRect(m - s / 2, Round(c + s / 2.5), Round(4 * s * 290 / 217.0), 4 * s);
+    d.trebleClef = QRect(m - s / 2, c - 6 * s, Round(6.5 * s * 290 / 376), Round(6.5 * s));
+    for (int j = -5; j <= 5; ++j)
+        if (j != 0)
+            d.lines.append({QLine(m, c + j * s, W - m, c + j * s)});
+    d.lines.append({QLine(m, c - 5 * s, m, c - s)});
+    d.lines.append({QLine(m, c + s, m, c + 5 * s)});
+    if (songEmpty)
+        return;
+    auto mark = [&](int dir) {
+        d.lines.append({QLine(m + 50, c + dir * 9 * s, m + 50, c + dir * 11 * s), 1, true});
+        d.lines.append({QLine(m + 50, c + dir * 11 * s, W - m, c + dir * 11 * s), 1, true});
+        d.texts.append({QPoint(m + 35, c + dir * 9 * s), QStringLiteral("24"), false, false});
+    };
+    if (meanNote < 40)
+        mark(1);
+    else if (meanNote > 87)
+        mark(-1);
+}
+
+void DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note, int index,
+              double t)
+{
+    const int s = g.s, c = g.c, W = g.W;
+    const int n = ShiftedNote(note, meanNote);
+    const int x = g.NoteX(t);
+    if (x > W - W / 20)
+        return;
+    const int p = FloorMod(n, 12), o = FloorDiv(n, 12);
+    const int y = Round(((5 - o) * 3.5 + kPitchOffset[p] + 0.5) * s) + c;
+    const int g2 = s / 2;
+    if (index % 2 == 0 && index >= 2)
+        d.lines.append({QLine(x - 3 * s, c - 5 * s, x - 3 * s, c + 5 * s)});
+    if (kSharp[p]) {
+        d.lines.append({QLine(x - g2 - 4, y - 2 * s, x - g2 - 4, y + g2 + 1)});
+        d.lines.append({QLine(x - s - 5, y - 2 * s + g2, x - s - 5, y + s + 1)});
+        d.lines.append({QLine(x - s - 6, y - g2, x - g2 - 1, y - s)});
+        d.lines.append({QLine(x - s - 6, y + 2, x - g2 - 2, y - g2 + 2)});
+    }
+    d.heads.append({QPoint(x, y), QPoint(x - g2, y - s / 3), QPoint(x + g2, y - s),
+                    QPoint(x + 3 * s / 4, y - g2), QPoint(x, y)});
+    if ((n >= 60 && n <= 70) || n <= 48) {
+        const int sx = x + g2 + s / 4;
+        d.lines.append({QLine(sx, y - s, sx, y - 5 * s)});
+    } else {
+        const int sx = x - g2 - s / 4 + 1;
+        d.lines.append({QLine(sx, y - s / 4, sx, y + 4 * s)});
+    }
+    const int w = 4 * s / 3;
+    if (n == 60 || n == 61)
+        d.lines.append({QLine(x + w, y - g2, x - w, y - g2)});
+    // On a picture too low for a line spacing the ledger lines would never end.
+    if (s <= 0)
+        return;
+    if (n < 41)
+        for (int h = c + 5 * s; h < y + s; h += s)
+            d.lines.append({QLine(x + w, h, x - w, h)});
+    if (n > 80)
+        for (int h = c - 5 * s; h > y - s; h -= s)
+            d.lines.append({QLine(x + w, h, x - w, h)});
+}
+
+TStaffDrawing PageView(const THeartSong& song, const TStaffGeometry& g, int P, int first)
+{
+    TStaffDrawing d;
+    DrawStaff(d, g, song.MeanNote, song.empty());
+    const int n = int(song.Heart_Song.size());
+    for (int i = std::max(first, 0); i < n; ++i) {
+        const int t = song.Heart_Song[size_t(i)].time - P;
+        if (t >= 12000)
+            break;
+        DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, t);
+    }
+    return d;
+}
+
+TStaffDrawing FollowView(const THeartSong& song, const TStaffGeometry& g, int curBeat, int T,
+                         int L)
+{
+    TStaffDrawing d;
+    DrawStaff(d, g, song.MeanNote, song.empty());
+    const int n = int(song.Heart_Song.size());
+    if (curBeat >= n - 1)
+        return d;
+    for (int i = std::max(curBeat - 10, 0); i <= n - 2; ++i) {
+        const int t = song.Heart_Song[size_t(i)].time - T + L;
+        if (t <= 700)
+            continue;
+        DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, t);
+    }
+    return d;
+}
+
+int CursorX(const TStaffGeometry& g, int numerator)
+{
+    return g.k + g.m + Round(g.W * double(numerator) / 809);
+}
+
+QString FormatMinutes(const QString& format, int minutes)
+{
+    QString out = format;
+    out.replace(QStringLiteral("%d"), QString::number(minutes));
+    return out;
+}
+
+TRulerDrawing DrawTimeRuler(int Wr, int Hr, const QString& strMinutes)
+{
+    TRulerDrawing r;
+    const int m = Wr / 40, h = Hr / 3, q = Hr / 10;
+    r.lines.append(QLine(m, h, Wr - m, h));
+    for (int j = 0; j <= 5; ++j) {
+        const int x = m + (Wr - 2 * m) * j / 5;
+        r.lines.append(QLine(x, h - 2 * q, x, h + 2 * q));
+        if (j >= 1)
+            r.texts.append({QPoint(x, h + 2 * q), FormatMinutes(strMinutes, j), false, true});
+    }
+    return r;
+}
+
+int RulerKnobCentre(int Wr, int songTime)
+{
+    const int m = Wr / 40;
+    const int x = Round((Wr - Wr / 20) * double(songTime) / 300000);
+    // A ruler narrower than its margins (the frame before it has a size) has
+    // crossed limits; the knob then stays at the ruler's start.
+    if (Wr - m < m)
+        return m;
+    return std::clamp(x, m, Wr - m);
+}
+
+} // namespace pulvex

@@ -1,0 +1,387 @@
+#include "midi/musicframe/MusicFrameUnit.h"
+
+#include "midi/MSC_Out_Device.h"
+#include "midi/MSC_Sequencer.h"
+#include "platform/core/Colors.h"
+#include "platform/core/RtlText.h"
+#include "shell/lang/LangTables.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace pulvex {
+
+QString MusicFolder;
+TMusicColors MusicColors;
+
+namespace {
+
+int Round(double x) { return int(RoundHalfEven(x)); }
+
+QString Lang(const char* key) { return GetLangText(QString::fromLatin1(key), QString()); }
+
+// Numbered keys ("Music.Instrument1" .. "Music.Instrument128").
+QString LangNumbered(const QString& prefix, int n)
+{
+    return GetLangText(prefix + QString::number(n), QString());
+}
+
+QString Percent(double v) { return FormatFixed(v, 0) + u'%'; }
+
+QPixmap LoadClef(const QString& name)
+{
+    // A missing or unreadable picture only leaves the staff without its clef.
+    QImageReader reader(MusicFolder + name);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QChartView* MakeChart(QWidget* parent)
+{
+    auto* chart = new QChart;
+    chart->setBackgroundRoundness(0);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setShowToolTips(true);
+    auto* view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+QWidget* MakePanel(QWidget* parent, int height, uint32_t bgr)
+{
+    auto* panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(QPalette(ColorFromBGR(bgr)));
+    return panel;
+}
+
+QToolButton* MakeButton(QWidget* parent, int w, int h)
+{
+    auto* b = new QToolButton(parent);
+    b->setFixedSize(w, h);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+} // namespace
+
+void TMusicPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!Bitmap.isNull())
+        p.drawPixmap(0, 0, Bitmap);
+}
+
+void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
+                const QPixmap& bass, int cursorX)
+{
+    if (d.W <= 0 || d.H <= 0) {
+        picture = QPixmap();
+        return;
+    }
+    if (picture.size() != QSize(d.W, d.H))
+        picture = QPixmap(d.W, d.H);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (d.filled)
+        p.fillRect(0, 0, d.W, d.H, Qt::white);
+    QFont font = p.font();
+    for (const TStaffText& t : d.texts) {
+        QFont f = font;
+        if (t.smaller && f.pointSizeF() > 1)
+            f.setPointSizeF(f.pointSizeF() - 1);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        const int w = fm.horizontalAdvance(t.text);
+        const int x = t.rightAligned ? t.pos.x() - w : t.pos.x();
+        p.setPen(Qt::black);
+        p.drawText(QPoint(x, t.pos.y() + fm.ascent()), t.text);
+    }
+    p.setFont(font);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!bass.isNull() && d.bassClef.isValid())
+        p.drawPixmap(d.bassClef, bass);
+    if (!treble.isNull() && d.trebleClef.isValid())
+        p.drawPixmap(d.trebleClef, treble);
+    for (const TStaffLine& l : d.lines) {
+        QPen pen(Qt::black, l.width);
+        if (l.dashed)
+            pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.drawLine(l.line);
+    }
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const QList<QPoint>& head : d.heads)
+        p.drawPolygon(head.constData(), int(head.size()));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (cursorX >= 0) {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(cursorX, 0, cursorX, d.H);
+    }
+}
+
+TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frMusic"));
+    sPanel1 = MakePanel(this, 73, 0xCCCCCC);
+    btnChooseInstrument = MakeButton(sPanel1, 161, 58);
+    btnSave2Midi = MakeButton(sPanel1, 149, 58);
+    btnSaveNotes = MakeButton(sPanel1, 146, 58);
+    Label2 = new QLabel(sPanel1);
+    Label4 = new QLabel(sPanel1);
+    Label2->hide();
+    Label4->hide();
+    auto* top = new QHBoxLayout(sPanel1);
+    top->setContentsMargins(346, 7, 8, 8);
+    top->addWidget(btnChooseInstrument);
+    top->addWidget(btnSave2Midi);
+    top->addWidget(btnSaveNotes);
+    top->addStretch();
+
+    sPanel2 = MakePanel(this, 80, 0xEEEEEE);
+    btnPlayPause = MakeButton(sPanel2, 64, 64);
+    btnPlaySpeed = MakeButton(sPanel2, 64, 64);
+    btnStop = MakeButton(sPanel2, 64, 64);
+    btnPlayPause->move(8, 8);
+    btnPlaySpeed->move(72, 8);
+    btnStop->move(136, 8);
+    iSong_scroll = new TMusicPicture(sPanel2);
+    iSong_scroll->setGeometry(206, 8, 0, 64);
+    iScroll_reg = new QWidget(sPanel2);
+    iScroll_reg->setFixedSize(29, 29);
+
+    iNoteStan_KIG = new TMusicPicture(this);
+    iNoteStan_KIG->setFixedHeight(145);
+
+    sPanel3 = new QWidget(this);
+    Chart1 = MakeChart(sPanel3);
+    Chart2 = MakeChart(sPanel3);
+    Series1 = new QPieSeries;
+    Chart1->chart()->addSeries(Series1);
+    QRadialGradient circle(0.5, 0.5, 0.5);
+    circle.setCoordinateMode(QGradient::ObjectBoundingMode);
+    circle.setColorAt(0, Qt::white);
+    circle.setColorAt(1, QColor(0xD8, 0xD8, 0xD8));
+    Chart1->chart()->setPlotAreaBackgroundBrush(circle);
+    Chart1->chart()->setPlotAreaBackgroundVisible(true);
+    Series2 = new QBarSeries;
+    Chart2->chart()->addSeries(Series2);
+    auto* axisY = new QValueAxis;
+    axisY->setRange(0, 102);
+    axisY->setTickType(QValueAxis::TicksDynamic);
+    axisY->setTickAnchor(0);
+    axisY->setTickInterval(10);
+    axisY->setLabelFormat(QStringLiteral("%d"));
+    Chart2->chart()->addAxis(axisY, Qt::AlignLeft);
+    Series2->attachAxis(axisY);
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(QStringLiteral(" "));
+    Chart2->chart()->addAxis(axisX, Qt::AlignBottom);
+    Series2->attachAxis(axisX);
+    btnCopy1 = MakeButton(Chart1, 36, 36);
+    btnCopy2 = MakeButton(Chart2, 36, 36);
+    auto* charts = new QHBoxLayout(sPanel3);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(0);
+    charts->addWidget(Chart1);
+    charts->addWidget(Chart2, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sPanel1);
+    layout->addWidget(sPanel2);
+    layout->addWidget(iNoteStan_KIG);
+    layout->addWidget(sPanel3, 1);
+
+    // Playback and the copies come with their own controls; until then they
+    // stay out of sight rather than offer what does nothing.
+    sPanel1->hide();
+    sPanel2->hide();
+    btnCopy1->hide();
+    btnCopy2->hide();
+
+    LoadLang();
+    TimerMidi = new QTimer(this);
+    TimerMidi->setInterval(30);
+    MIDI_Sequencer = std::make_unique<TMIDI_Sequencer>();
+    MIDI_Sequencer->connect_MIDI_thru(0, 0, true);
+    CurBeat = 0;
+    CurrentNote = 0;
+    SongTime = 0;
+    OutHandle = Last_MIDI_Out_Handle;
+    NoteVelocity = 102;
+    CurrentProgram = 48;
+    SendShort(0xC0, CurrentProgram, 0);
+    TrebleClef = LoadClef(QStringLiteral("key.bmp"));
+    BassClef = LoadClef(QStringLiteral("keyb.bmp"));
+    ShowStaff(PageView(Song, StaffGeometry(), 0));
+    PlaceRulerKnob();
+    DrawTimeRuler();
+    FillCharts();
+}
+
+TfrMusic::~TfrMusic()
+{
+    TimerMidi->stop();
+    SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0);
+    MIDI_Sequencer->SetStatus(seq_Stop);
+}
+
+void TfrMusic::SendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    // Without a port the frame stays silent; the result is not worth a message.
+    (void)MidiOutShort(OutHandle, uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16);
+}
+
+void TfrMusic::LoadLang()
+{
+    strMinutes = Lang("Music.minutes");
+    btnChooseInstrument->setText(Lang("Music.btn1"));
+    btnSave2Midi->setText(Lang("Music.btn2"));
+    btnSaveNotes->setText(Lang("Music.btn3"));
+    btnCopy1->setToolTip(Lang("sbCopyPic.Hint"));
+    btnCopy2->setToolTip(Lang("sbCopyPic.Hint"));
+    Chart1->chart()->setTitle(Lang("Music.Chart1.Title"));
+    Chart2->chart()->setTitle(Lang("Music.Chart2.Title"));
+    sSoundLevel = Lang("Music.SoundLevel");
+    sInstruments = Lang("Music.Instruments");
+    sHeartSong = Lang("Music.HeartSong");
+    for (int i = 0; i < 5; ++i)
+        sChart1S[i] = LangNumbered(QStringLiteral("Music.Chart1.S"), i + 1);
+    for (int i = 0; i < 2; ++i)
+        sChart2S[i] = LangNumbered(QStringLiteral("Music.Chart2.S"), i + 1);
+    for (int n = 1; n <= 128; ++n)
+        Instrument_Names[n - 1] = LangNumbered(QStringLiteral("Music.Instrument"), n);
+    for (int n = 1; n <= 16; ++n)
+        Section_Names[n - 1] = LangNumbered(QStringLiteral("Music.Section"), n);
+}
+
+TStaffGeometry TfrMusic::StaffGeometry() const
+{
+    return TStaffGeometry::For(iNoteStan_KIG->width(), iNoteStan_KIG->height(),
+                               TrebleClef.isNull() ? 290 : TrebleClef.width());
+}
+
+void TfrMusic::ShowStaff(const TStaffDrawing& d, int cursorX)
+{
+    LastStaff = d;
+    PaintStaff(iNoteStan_KIG->Bitmap, d, TrebleClef, BassClef, cursorX);
+    iNoteStan_KIG->update();
+}
+
+void TfrMusic::StopSong()
+{
+    TimerMidi->stop();
+    if (Playing || CurrentNote)
+        SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0);
+    Playing = false;
+    MIDI_Sequencer->SetStatus(seq_Stop);
+    SongTime = 0;
+    CurBeat = 0;
+    PlaceRulerKnob();
+}
+
+void TfrMusic::LoadIVG(std::span<const int> rr)
+{
+    StopSong();
+    Song.Load(rr);
+    CurBeat = 0;
+    FillCharts();
+    ShowStaff(PageView(Song, StaffGeometry(), 0));
+}
+
+void TfrMusic::FillCharts()
+{
+    Series1->clear();
+    for (QBarSet* set : Series2->barSets())
+        Series2->remove(set);
+    if (Song.empty())
+        return;
+    static const int slotColour[5] = {1, 2, 3, 4, 0};
+    for (int i = 0; i < 5; ++i) {
+        auto* slice = Series1->append(sChart1S[i], Song.Intervals[size_t(i)]);
+        slice->setColor(ColorFromBGR(MusicColors.MusicIntervalColors[slotColour[i]]));
+        slice->setBorderColor(Qt::white);
+    }
+    const auto pieMarkers = Chart1->chart()->legend()->markers(Series1);
+    for (int i = 0; i < pieMarkers.size() && i < 5; ++i)
+        pieMarkers[i]->setLabel(sChart1S[i] + QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]));
+    const uint32_t barColour[2] = {MusicColors.MusicMajorColor, MusicColors.MusicMinorColor};
+    for (int i = 0; i < 2; ++i) {
+        auto* set = new QBarSet(sChart2S[i]);
+        set->append(Song.Tonality[size_t(i)]);
+        set->setColor(ColorFromBGR(barColour[i]));
+        set->setBorderColor(ColorFromBGR(barColour[i]));
+        Series2->append(set);
+    }
+    const auto barMarkers = Chart2->chart()->legend()->markers(Series2);
+    for (int i = 0; i < barMarkers.size() && i < 2; ++i)
+        barMarkers[i]->setLabel(sChart2S[i] + QStringLiteral("  ") + Percent(Song.Tonality[size_t(i)]));
+}
+
+void TfrMusic::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    FrameResize();
+}
+
+void TfrMusic::FrameResize()
+{
+    const TStaffGeometry g = TStaffGeometry::For(width(), iNoteStan_KIG->height(),
+                                                 TrebleClef.isNull() ? 290 : TrebleClef.width());
+    iNoteStan_KIG->resize(width(), iNoteStan_KIG->height());
+    ShowStaff(FollowView(Song, g, CurBeat, SongTime, PlayStarted ? 5000 : 0),
+              PlayStarted ? CursorX(g, 350) : -1);
+    PlaceRulerKnob();
+    Chart1->setFixedWidth(std::max(0, Round(width() * 2 / 3.0)));
+    iSong_scroll->resize(sPanel2->width() - 4 - iSong_scroll->x(), iSong_scroll->height());
+    DrawTimeRuler();
+}
+
+void TfrMusic::PlaceRulerKnob()
+{
+    const int centre = RulerKnobCentre(iSong_scroll->width(), SongTime);
+    iScroll_reg->move(iSong_scroll->x() + centre - iScroll_reg->width() / 2,
+                      iSong_scroll->y() + iSong_scroll->height() / 3 - iScroll_reg->height() / 2);
+}
+
+void TfrMusic::DrawTimeRuler()
+{
+    LastRuler = pulvex::DrawTimeRuler(iSong_scroll->width(), iSong_scroll->height(), strMinutes);
+    QPixmap& bmp = iSong_scroll->Bitmap;
+    if (iSong_scroll->width() <= 0 || iSong_scroll->height() <= 0) {
+        bmp = QPixmap();
+        return;
+    }
+    bmp = QPixmap(iSong_scroll->size());
+    bmp.fill(Qt::transparent);
+    QPainter p(&bmp);
+    p.setPen(Qt::black);
+    for (const QLine& l : LastRuler.lines)
+        p.drawLine(l);
+    const QFontMetrics fm(p.font());
+    for (const TStaffText& t : LastRuler.texts)
+        p.drawText(QPoint(t.pos.x() - fm.horizontalAdvance(t.text), t.pos.y() + fm.ascent()), t.text);
+    iSong_scroll->update();
+}
+
+} // namespace pulvex

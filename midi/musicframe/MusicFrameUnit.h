@@ -1,0 +1,111 @@
+#pragma once
+// The heart-song frame: the song of a seance on a grand staff and its two
+// charts. It paints what the heart-song library lays out and sends its few
+// notes through the MIDI port layer; playback and export build on it.
+#include "midi/heartsong/HeartSong.h"
+#include "platform/midi/MidiPorts.h"
+
+#include <QFrame>
+#include <QPixmap>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+class QChartView;
+class QPieSeries;
+class QBarSeries;
+class QBarSet;
+class QTimer;
+class QLabel;
+class QToolButton;
+
+namespace pulvex {
+
+class TMIDI_Sequencer;
+
+using TMusic_GetInfo = std::function<QString(const QString& What)>;
+
+// Folder of the clef pictures and the chart colours, set before the frame is made.
+extern QString MusicFolder;
+extern TMusicColors MusicColors;
+
+// A picture that shows its bitmap at the top left.
+class TMusicPicture : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPixmap Bitmap;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class TfrMusic : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfrMusic(QWidget* AOwner = nullptr);
+    ~TfrMusic() override;
+
+    void LoadIVG(std::span<const int> rr);
+    void LoadLang();
+    void FrameResize();
+
+    QString strMinutes;
+    std::unique_ptr<TMIDI_Sequencer> MIDI_Sequencer;
+    TMusic_GetInfo GetInfo;
+
+    // ---- module state ----
+    THeartSong Song;
+    QString Instrument_Names[128];
+    QString Section_Names[16];
+    QString sSoundLevel, sInstruments, sHeartSong, sChart1S[5], sChart2S[2];
+    MidiHandle OutHandle = 0;
+    int CurBeat = 0;
+    int SongTime = 0;
+    int CurrentNote = 0;
+    uint8_t CurrentProgram = 48;
+    int NoteVelocity = 102;
+    bool Playing = false, FastPlay = false, PlayStarted = false, VolumeDragging = false,
+         ScrollDragging = false;
+    QPixmap TrebleClef, BassClef;
+
+    // ---- controls ----
+    QWidget* sPanel1;
+    QWidget* sPanel2;
+    QToolButton *btnChooseInstrument, *btnSave2Midi, *btnSaveNotes;
+    QToolButton *btnPlayPause, *btnPlaySpeed, *btnStop;
+    QLabel *Label2, *Label4;
+    TMusicPicture* iSong_scroll;
+    QWidget* iScroll_reg;
+    TMusicPicture* iNoteStan_KIG;
+    QWidget* sPanel3;
+    QChartView* Chart1;
+    QChartView* Chart2;
+    QPieSeries* Series1;
+    QBarSeries* Series2;
+    QToolButton *btnCopy1, *btnCopy2;
+    QTimer* TimerMidi;
+
+    // The geometry of the staff picture as it is now.
+    TStaffGeometry StaffGeometry() const;
+    // The last drawings laid out, for whoever needs to check them.
+    TStaffDrawing LastStaff;
+    TRulerDrawing LastRuler;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
+    void StopSong();
+    void ShowStaff(const TStaffDrawing& d, int cursorX = -1);
+    void DrawTimeRuler();
+    void PlaceRulerKnob();
+    void FillCharts();
+};
+
+// Paints the drawing data onto a picture of its size.
+void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
+                const QPixmap& bass, int cursorX = -1);
+
+} // namespace pulvex

@@ -1,0 +1,61 @@
+// The heart-song frame over in-memory MIDI ports and over none.
+#include "midi/MemoryPortsFixture.h"
+
+#include "midi/MSC_Out_Device.h"
+#include "midi/musicframe/MusicFrameUnit.h"
+
+#include <QPieSeries>
+
+using namespace pulvex;
+using namespace pulvex::test;
+
+namespace {
+class MusicFrame : public MemoryPortsFixture {};
+}
+
+TEST_F(MusicFrame, WithoutAnyPortTheFrameWorksSilently)
+{
+    TfrMusic frame;
+    EXPECT_EQ(frame.OutHandle, Last_MIDI_Out_Handle);
+    frame.resize(900, 500);
+    const std::vector<int> rr = {730, 780, 810, 800};
+    frame.LoadIVG(rr);
+    EXPECT_EQ(frame.Song.Heart_Song.size(), 4u);
+    EXPECT_EQ(frame.Series1->count(), 5);
+    frame.LoadIVG({});
+    EXPECT_EQ(frame.Series1->count(), 0);
+}
+
+TEST_F(MusicFrame, SpeaksThroughTheLastOpenedOutput)
+{
+    ports->addOutput(MemPort("First"));
+    ports->addOutput(MemPort("Second"));
+    Refresh();
+    {
+        TfrMusic frame;
+        EXPECT_NE(frame.OutHandle, 0u);
+        EXPECT_EQ(frame.OutHandle, Last_MIDI_Out_Handle);
+        Pump();
+        const auto sent = ports->sent("Second");
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), (Bytes{0xC0, 48})); // program 48 on channel 1
+        EXPECT_TRUE(ports->sent("First").empty());
+    }
+    Pump();
+    // Closing sends the note-off of the last note (none played: note 0).
+    EXPECT_EQ(ports->sent("Second").back(), (Bytes{0x80, 0, 0}));
+}
+
+TEST_F(MusicFrame, BeforeItHasASizeNothingBreaks)
+{
+    TfrMusic frame;
+    frame.resize(0, 0);
+    frame.FrameResize();
+    const std::vector<int> rr(50, 1500);
+    frame.LoadIVG(rr);
+    frame.resize(120, 40); // narrower than the transport panel's ruler start
+    frame.FrameResize();
+    EXPECT_LE(frame.iSong_scroll->width(), 0);
+    EXPECT_TRUE(frame.iSong_scroll->Bitmap.isNull());
+    EXPECT_EQ(frame.LastRuler.texts.size(), 5);
+}
