@@ -14,7 +14,7 @@
 #include "review/WaitCursor.h"
 #include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/DisplayNumbers.h"
 #include "review/indexes/IntIndexesDisplay.h"
 #include "review/analysis/IntervalogramCharts.h"

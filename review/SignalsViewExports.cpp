@@ -13,7 +13,7 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/ScattergramChart.h"
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"

@@ -1,7 +1,7 @@
 #include "acquisition/analysis/RRIndices.h"
 
 #include "acquisition/analysis/RROptions.h"
-#include "acquisition/analysis/RRSpectrum.h"
+#include "acquisition/analysis/RRFrequencyPower.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/ScattergramDisplay.h"
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "shell/lang/LangTables.h"
 

@@ -3,7 +3,7 @@
 #include "platform/core/Colors.h"
 #include "platform/core/MessageBoxes.h"
 #include "review/SignalsViewModel.h"
-#include "review/analysis/SpectrumDisplay.h"
+#include "review/analysis/FrequencyDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"

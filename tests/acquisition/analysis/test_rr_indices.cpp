@@ -1,6 +1,6 @@
 #include "acquisition/analysis/RRIndices.h"
 #include "acquisition/analysis/RROptions.h"
-#include "acquisition/analysis/RRSpectrum.h"
+#include "acquisition/analysis/RRFrequencyPower.h"
 
 #include <gtest/gtest.h>
 

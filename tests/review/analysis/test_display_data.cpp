@@ -3,7 +3,7 @@
 #include "review/analysis/HistogramDisplay.h"
 #include "review/analysis/IntervalogramDisplay.h"
 #include "review/analysis/ScattergramDisplay.h"
-#include "review/analysis/SpectrumDisplay.h"
+#include "review/analysis/FrequencyDisplay.h"
 #include "review/analysis/StatisticsTable.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/Options.h"

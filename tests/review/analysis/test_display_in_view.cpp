@@ -5,7 +5,7 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/ScattergramChart.h"
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "shell/ui/Options.h"
 #include "tests/review/ReviewFixture.h"
 

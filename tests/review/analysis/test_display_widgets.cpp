@@ -4,7 +4,7 @@
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "shell/ui/Options.h"
 #include "tests/review/analysis/BeatFixtures.h"

@@ -2,7 +2,7 @@
 #include "review/atlas/AtlasZones.h"
 
 #include "acquisition/analysis/RRData.h"
-#include "review/analysis/SpectrumDisplay.h"
+#include "review/analysis/FrequencyDisplay.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "acquisition/analysis/RRSpectrum.h"
+#include "acquisition/analysis/RRFrequencyPower.h"
 
 #include "acquisition/analysis/DspFFT.h"
 

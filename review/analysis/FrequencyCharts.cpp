@@ -1,4 +1,4 @@
-#include "review/analysis/SpectrumCharts.h"
+#include "review/analysis/FrequencyCharts.h"
 
 #include "platform/core/Colors.h"
 #include "review/analysis/ChartLook.h"

@@ -1,4 +1,4 @@
-#include "review/analysis/SpectrumDisplay.h"
+#include "review/analysis/FrequencyDisplay.h"
 
 #include "review/analysis/AnalysisColors.h"
 #include "review/analysis/DisplayNumbers.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The spectrum chart (band-coloured area on its tab, band-coloured line in the
 // hidden copy for the conclusion) and the two power pies.
-#include "review/analysis/SpectrumDisplay.h"
+#include "review/analysis/FrequencyDisplay.h"
 
 #include <QChartView>
 
