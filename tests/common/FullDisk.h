@@ -2,6 +2,8 @@
 // A real full file system for tests: a small tmpfs mounted on a temporary
 // folder, filled to the last page on request. Mounting needs root (CI runs as
 // root); elsewhere the test is skipped with the reason, and under CI it fails.
+#include "common/Requirements.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -73,11 +75,6 @@ private:
     bool Mounted = false;
 };
 
-inline bool UnderCI()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
 
 } // namespace pulvex::test
 
