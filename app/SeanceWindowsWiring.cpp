@@ -2,6 +2,11 @@
 
 #include "midi/musicframe/MusicFrameUnit.h"
 #include "review/SignalsView.h"
+#include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/conclusion/ConclusionDisplay.h"
+#include "review/indexes/IntIndexesBars.h"
+#include "review/indexes/IntIndexesDisplay.h"
+#include "platform/richtext/RichTextFile.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "review/ConclusionToolbar.h"
 #include "review/SignalsViewExports.h"
@@ -96,6 +101,30 @@ public:
     void StopAtlasTimer() override { FView->StopAtlasTimer(); }
     // The view follows renamed folders through the database itself.
     void FollowIDChange(const QString&, const QString&) override {}
+    QString ShownSessionID() override { return FView->PrevSessionID(); }
+    TResultsSummary Summary() override
+    {
+        TResultsSummary s;
+        if (FView->AnalysisDisplays) {
+            s.Spectrum = FView->AnalysisDisplays->SpectrumLine();
+            for (const THistogramBar& bar : FView->AnalysisDisplays->HistogramBars())
+                s.Histogram.emplace_back(bar.From, bar.Height);
+        }
+        if (TIntIndexesDisplay* bars = FView->IntIndexes) {
+            s.Health = bars->VB->Position();
+            s.Adaptation = bars->HB->Position();
+            s.Aging = bars->HBS->Position();
+            s.Stress = bars->VBS->Position();
+        }
+        return s;
+    }
+    bool SaveConclusion(const QString& fileName, QString* error) override
+    {
+        QTextDocument empty;
+        const QTextDocument* doc =
+            FView->rvECGConclusion ? FView->rvECGConclusion->Conclusion() : &empty;
+        return SaveRtfFile(fileName, *doc, error);
+    }
 
 private:
     TfmSignalsview* FView; // owned by its parent tab

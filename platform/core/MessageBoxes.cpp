@@ -23,7 +23,7 @@ MsgButton DefaultAnswer(const MessageRequest& r)
 {
     if (r.defaultButton != mbNone)
         return r.defaultButton;
-    for (int b = 1; b <= mbIgnore; b <<= 1)
+    for (int b = 1; b <= mbClose; b <<= 1)
         if (r.buttons & b)
             return MsgButton(b);
     return mbOK;

@@ -23,6 +23,7 @@ enum MsgButton : int {
     mbAbort = 16,
     mbRetry = 32,
     mbIgnore = 64,
+    mbClose = 128,
 };
 using MsgButtons = int;
 

@@ -25,7 +25,7 @@ MsgButton QtMessageBoxes::Show(const MessageRequest& r)
         {mbOK, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel},
         {mbYes, QMessageBox::Yes},     {mbNo, QMessageBox::No},
         {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
-        {mbIgnore, QMessageBox::Ignore}};
+        {mbIgnore, QMessageBox::Ignore}, {mbClose, QMessageBox::Close}};
     QMessageBox::StandardButtons buttons;
     for (auto [ours, qt] : map)
         if (r.buttons & ours)

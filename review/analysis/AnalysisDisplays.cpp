@@ -113,6 +113,7 @@ void TAnalysisDisplays::FillScattergram(const RRList& List)
 void TAnalysisDisplays::FillSpectrum(const TRRIndices& Ind)
 {
     const TSpectrumData data = MakeSpectrum(Ind);
+    m_spectrumLine = data.Points;
     m_chart4->SetData(data);
     m_spectrumCopy->SetData(data);
 }
@@ -131,7 +132,8 @@ void TAnalysisDisplays::FillStatisticsTable(const TRRIndices& Ind)
 
 void TAnalysisDisplays::FillHistogram(const TRRIndices& Ind)
 {
-    m_chart7->SetBars(MakeHistogram(Ind));
+    m_histogramBars = MakeHistogram(Ind);
+    m_chart7->SetBars(m_histogramBars);
 }
 
 void TAnalysisDisplays::ShowAnalysis(const RRList& List, const TIntervalogramData& Intervalogram,
@@ -150,6 +152,8 @@ void TAnalysisDisplays::Clear()
 {
     m_intervalogram = TIntervalogramData{};
     ShowIntervalogramData();
+    m_spectrumLine.clear();
+    m_histogramBars.clear();
     m_chart5->Clear();
     m_chart4->Clear();
     m_spectrumCopy->Clear();

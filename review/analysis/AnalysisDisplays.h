@@ -3,12 +3,15 @@
 // intervalogram data and check, the scattergram, the spectrum with its pies, the
 // histogram with its statistics table, and the hidden chart copies whose pictures
 // the conclusion receives. The view places the widgets on its tabs.
+#include "review/analysis/HistogramDisplay.h"
 #include "review/analysis/IntervalogramDisplay.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -53,6 +56,9 @@ public:
     // leaving the first tab.
     bool InvalidRR() const { return m_intervalogram.InvalidRR; }
     const TIntervalogramData& Intervalogram() const { return m_intervalogram; }
+    // The points of the spectrum line and the bars of the histogram as shown.
+    const std::vector<QPointF>& SpectrumLine() const { return m_spectrumLine; }
+    const std::vector<THistogramBar>& HistogramBars() const { return m_histogramBars; }
 
     // Pictures of the hidden copies FrChart_RR1 and FrChart_Spectrum1.
     QImage RRPicture(const QSize& Size);
@@ -75,6 +81,8 @@ signals:
 
 private:
     TIntervalogramData m_intervalogram;
+    std::vector<QPointF> m_spectrumLine;
+    std::vector<THistogramBar> m_histogramBars;
     void ShowIntervalogramData();
     void FillScattergram(const RRList& List);
     void FillSpectrum(const TRRIndices& Ind);

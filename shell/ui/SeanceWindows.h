@@ -2,10 +2,12 @@
 // What the main window asks of the windows built above the shell: the session
 // dialogs, the session windows and the results view. The program installs the
 // real ones before the main window is created; tests install their own.
+#include <QPointF>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -28,6 +30,14 @@ public:
     virtual bool ExecuteGame(const QString& id, const QString& nickName) = 0;
 };
 
+// What the shown session's analysis displays show, for the web upload.
+struct TResultsSummary {
+    std::vector<QPointF> Spectrum;  // the spectrum line: (frequency, power)
+    std::vector<QPointF> Histogram; // the histogram's bars: (X, share)
+    // The index bars' positions.
+    float Health = 0, Adaptation = 0, Aging = 0, Stress = 0;
+};
+
 // The results view on the main window's results tab.
 class IResultsView {
 public:
@@ -42,6 +52,11 @@ public:
     // A folder above the shown session was moved from oldID to newID; pending
     // changes must reach the new place.
     virtual void FollowIDChange(const QString& oldID, const QString& newID) = 0;
+    // The session shown; empty when none.
+    virtual QString ShownSessionID() = 0;
+    virtual TResultsSummary Summary() = 0;
+    // Writes the statistics conclusion as RTF; false with the reason in `error`.
+    virtual bool SaveConclusion(const QString& fileName, QString* error) = 0;
 };
 
 // The dynamics report of the seance folder seanceID, shown modally.

@@ -15,6 +15,7 @@
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/SeanceData.h"
 #include "sync/SyncPanel.h"
+#include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
 
@@ -505,6 +506,12 @@ void TfmMain::ApplyVariantLook()
 
 void TfmMain::FormCreate()
 {
+    fmPHPServerSync = new TfmPHPServerSync(tsSolwen);
+    auto* solwen = new QVBoxLayout(tsSolwen);
+    solwen->setContentsMargins(0, 0, 0, 0);
+    solwen->addWidget(fmPHPServerSync);
+    fmPHPServerSync->OnBeforeDataSend = [this] { WriteSyncDataXml(); };
+    fmPHPServerSync->OnAfterDataSend = [this] { SyncAfterDataSend(); };
     TranslateCaptions();
     std::srand(unsigned(std::time(nullptr)));
     tbNSImport->setVisible(false);

@@ -34,6 +34,7 @@ class TFormContainer;
 class TPatientTV;
 class TCourseTV;
 class TSyncPanel;
+class TfmPHPServerSync;
 class TDBObject;
 class IResultsView;
 class ISeanceWindows;
@@ -100,6 +101,11 @@ public:
     void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
     bool IsPatientListShown() const;
 
+    // The web upload frame's handlers (fmMainSync.cpp): "Data.xml" and
+    // "Conclusion.rtf" of the shown session before every send; nothing after it.
+    void WriteSyncDataXml();
+    void SyncAfterDataSend();
+
     // The seance notes, the anamnesis, help and About (fmMainNotes.cpp).
     // Writes the notes of node's seance when edited; with clearContent empties the editor.
     void SaveRVEChanges(PVirtualNode node, bool clearContent);
@@ -120,6 +126,7 @@ public:
     std::function<int(QDialog&)> ExecDialog;
 
     // Own fields.
+    TfmPHPServerSync* fmPHPServerSync = nullptr;
     bool SetPatientInfo = false;
     QStringList CfgFile;
     TFormContainer* fcTV = nullptr;

@@ -112,6 +112,21 @@ public:
         if (Session.startsWith(oldID))
             Session = newID + Session.mid(oldID.size());
     }
+    QString ShownSessionID() override { return Session; }
+    TResultsSummary Summary() override { return Shown; }
+    bool SaveConclusion(const QString& fileName, QString* error) override
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::WriteOnly)) {
+            *error = f.errorString();
+            return false;
+        }
+        f.write("{\\rtf1 " + ConclusionText.toUtf8() + "}");
+        return true;
+    }
+    // What the analysis displays show for the web upload.
+    TResultsSummary Shown;
+    QString ConclusionText = "conclusion";
 };
 
 class ManageWindow : public ::testing::Test {

@@ -1,0 +1,117 @@
+#include "sync/fmPHPServerSync.h"
+
+#include "platform/core/MessageBoxes.h"
+#include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pulvex {
+
+TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("fmPHPServerSync"));
+    auto* col = new QVBoxLayout(this);
+    lblUserName = new QLabel(QStringLiteral("Имя пользователя (email - адрес электронной почты)"), this);
+    edtUserName = new QLineEdit(this);
+    lblUserPwd = new QLabel(QStringLiteral("Пароль"), this);
+    edtUserPwd = new QLineEdit(this);
+    edtUserPwd->setEchoMode(QLineEdit::Password);
+    cbShowPassword = new QCheckBox(QStringLiteral("Отображать пароль"), this);
+    for (QLineEdit* e : {edtUserName, edtUserPwd})
+        e->setMaximumWidth(360);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    edtUserPwd->setObjectName(QStringLiteral("edtUserPwd"));
+    col->addWidget(lblUserName);
+    col->addWidget(edtUserName);
+    col->addWidget(lblUserPwd);
+    col->addWidget(edtUserPwd);
+    col->addWidget(cbShowPassword);
+
+    auto* row = new QHBoxLayout;
+    btnSend = new QPushButton(QStringLiteral("Отправить информацию об обследовании на сервер"), this);
+    btnSend->setObjectName(QStringLiteral("btnSend"));
+    row->addWidget(btnSend);
+    row->addStretch(1);
+    col->addLayout(row);
+
+    lblStatus = new QLabel(QStringLiteral("Статус"), this);
+    col->addWidget(lblStatus);
+    pbStatus = new QProgressBar(this);
+    pbStatus->hide();
+    col->addWidget(pbStatus);
+    mLog = new QPlainTextEdit(this);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setReadOnly(true);
+    col->addWidget(mLog, 1);
+
+    connect(btnSend, &QPushButton::clicked, this, &TfmPHPServerSync::btnSendClick);
+    connect(cbShowPassword, &QCheckBox::clicked, this, &TfmPHPServerSync::cbShowPasswordClick);
+
+    TWebAddresses addresses{AuthURL, PostURL};
+    QString error;
+    if (ReadPHPServerIni(AppDir, addresses, &error)) {
+        AuthURL = addresses.AuthURL;
+        PostURL = addresses.PostURL;
+    } else {
+        MessageRequest r;
+        r.kind = MsgKind::Error;
+        r.text = error;
+        r.buttons = mbClose;
+        r.owner = this;
+        MessageBoxes().Show(r);
+    }
+    TranslateCaptions();
+}
+
+void TfmPHPServerSync::TranslateCaptions()
+{
+    lblUserName->setText(GetLangText(QStringLiteral("PHPSync.UserName"), QString()));
+    lblUserPwd->setText(GetLangText(QStringLiteral("PHPSync.UserPwd"), QString()));
+    cbShowPassword->setText(GetLangText(QStringLiteral("PHPSync.ShowPwd"), QString()));
+    btnSend->setText(GetLangText(QStringLiteral("PHPSync.btnSend"), QString()));
+    lblStatus->setText(GetLangText(QStringLiteral("PHPSync.Status"), QString()));
+}
+
+void TfmPHPServerSync::btnSendClick()
+{
+    SendData();
+}
+
+void TfmPHPServerSync::cbShowPasswordClick()
+{
+    edtUserPwd->setEchoMode(cbShowPassword->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TfmPHPServerSync::AddLog(const QString& S)
+{
+    // A line may carry its own line breaks; the memo keeps them as lines.
+    QString text = S;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mLog->appendPlainText(text);
+}
+
+void TfmPHPServerSync::ClearLog()
+{
+    mLog->clear();
+}
+
+QString TfmPHPServerSync::UserEMail() const
+{
+    return edtUserName->text();
+}
+
+QString TfmPHPServerSync::UserPassword() const
+{
+    return edtUserPwd->text();
+}
+
+} // namespace pulvex
