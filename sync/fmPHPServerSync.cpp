@@ -25,6 +25,7 @@ TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
     lblUserPwd = new QLabel(QStringLiteral("Пароль"), this);
     edtUserPwd = new QLineEdit(this);
     edtUserPwd->setEchoMode(QLineEdit::Password);
+    edtUserPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     cbShowPassword = new QCheckBox(QStringLiteral("Отображать пароль"), this);
     for (QLineEdit* e : {edtUserName, edtUserPwd})
         e->setMaximumWidth(360);

@@ -2,6 +2,7 @@
 // from the shown session, sent through the hidden frame to a local server.
 #include "ManageFixture.h"
 #include "common/FakeWebServer.h"
+#include "common/Requirements.h"
 #include "shell/ui/Options.h"
 #include "sync/fmPHPServerSync.h"
 
@@ -84,6 +85,8 @@ TEST_F(WebUploadWindow, WithoutAShownSessionOnlyABox)
 // the send runs: the date and identifier sent are still the shown seance's.
 TEST_F(WebUploadWindow, SendPostsTheShownSeanceWithItsOwnDateAndIdentifier)
 {
+    test::ScopedLocale russian("ru_RU.UTF-8");
+    PULVEX_REQUIRE(russian.ok(), "the locale ru_RU.UTF-8 is not installed");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Open();
     ShowSeance(0);

@@ -1,0 +1,115 @@
+// The web upload frame as the user would see it: captions in both languages,
+// the password box, the log, and an addresses file that cannot be read.
+#include "../shell/ui/SmallDatabase.h"
+#include "SyncTestFiles.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
+#include "sync/fmPHPServerSync.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+
+namespace {
+
+class PHPServerFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetAppDir(dir.path());
+    }
+    void TearDown() override { FinalizeLanguage(); }
+    void Language(const char* name)
+    {
+        ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), name));
+        InitLanguage(dir.path());
+    }
+    void Grab(QWidget& w, const char* name)
+    {
+        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
+        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
+        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+    }
+    QTemporaryDir dir;
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope{&boxes};
+};
+
+TEST_F(PHPServerFrame, CaptionsInBothLanguages)
+{
+    struct Case {
+        const char* language;
+        const char* send;
+        const char* picture;
+    } cases[] = {
+        {"Russian", "Отправить информацию об обследовании на сервер", "web_upload_frame_ru.png"},
+        {"English", "Send the examination data to the server", "web_upload_frame_en.png"},
+    };
+    for (const Case& c : cases) {
+        Language(c.language);
+        TfmPHPServerSync frame;
+        EXPECT_EQ(frame.btnSend->text(), c.send) << c.language;
+        for (QLabel* l : {frame.lblUserName, frame.lblUserPwd, frame.lblStatus})
+            EXPECT_FALSE(l->text().isEmpty()) << c.language;
+        frame.edtUserName->setText("ann@example.org");
+        frame.edtUserPwd->setText("secret");
+        frame.AddLog(GetLangText("PHPSync.log1", QString()));
+        frame.AddLog(GetLangText("PHPSync.log6", QString()) + "\r\nConnection refused");
+        frame.resize(640, 420);
+        frame.show();
+        Grab(frame, c.picture);
+        FinalizeLanguage();
+    }
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+TEST_F(PHPServerFrame, PasswordShownOnlyWhileTheBoxIsChecked)
+{
+    TfmPHPServerSync frame;
+    EXPECT_EQ(frame.edtUserPwd->echoMode(), QLineEdit::Password);
+    frame.cbShowPassword->click();
+    EXPECT_EQ(frame.edtUserPwd->echoMode(), QLineEdit::Normal);
+    frame.cbShowPassword->click();
+    EXPECT_EQ(frame.edtUserPwd->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(PHPServerFrame, LogKeepsLineBreaksAndClears)
+{
+    TfmPHPServerSync frame;
+    frame.AddLog("one");
+    frame.AddLog("two\r\nthree");
+    EXPECT_EQ(frame.mLog->toPlainText(), "one\ntwo\nthree");
+    frame.ClearLog();
+    EXPECT_EQ(frame.mLog->toPlainText(), "");
+}
+
+TEST_F(PHPServerFrame, AddressesFromTheProgramFolder)
+{
+    test::Put(dir.filePath("PHPServer.ini"), "PostURL=https://web.example/up\r\n");
+    TfmPHPServerSync frame;
+    EXPECT_EQ(frame.AuthURL, "http://127.0.0.1/login/");
+    EXPECT_EQ(frame.PostURL, "https://web.example/up");
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+TEST_F(PHPServerFrame, UnreadableAddressesFileShowsItsErrorWithAClosebutton)
+{
+    QDir(dir.path()).mkdir("PHPServer.ini");
+    TfmPHPServerSync frame;
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_EQ(boxes.requests[0].buttons, mbClose);
+    EXPECT_FALSE(boxes.requests[0].text.isEmpty());
+    EXPECT_EQ(frame.AuthURL, "http://127.0.0.1/login/");
+}
+
+} // namespace
