@@ -6,6 +6,10 @@
 
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmTrainingType.h"
+#include "review/analysis/AnalysisResultsDisplay.h"
+#include "review/indexes/IntIndexesBars.h"
+#include "review/indexes/IntIndexesDisplay.h"
+#include "shell/Paths.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -13,11 +17,44 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 using namespace pulvex;
 using namespace pulvex::fixtures;
 
 using RecordingRoad = ProgramRoad;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Each child of "Data" with its rows, a row's attribute values joined by a blank.
+QMap<QString, QStringList> DataXmlRows(const QByteArray& bytes)
+{
+    QMap<QString, QStringList> out;
+    QXmlStreamReader xml(bytes);
+    QString section;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() == u"Data")
+            continue;
+        if (xml.name() != u"Row") {
+            section = xml.name().toString();
+            out[section];
+            continue;
+        }
+        QStringList values;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            values << a.value().toString();
+        out[section] << values.join(' ');
+    }
+    return out;
+}
+
+} // namespace
 
 TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
 {
@@ -81,6 +118,24 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
     ASSERT_GT(beats, 4) << "beats in about 20 s of simulated signal";
     QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
     EXPECT_TRUE(window->grab().save(PULVEX_BINARY_DIR "/grabs/main_window_recorded.png"));
+
+    // The web upload's files: what the shown session's displays show.
+    window->WriteSyncDataXml();
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_TRUE(ReadBytes(id + "Conclusion.rtf").startsWith("{\\rtf"));
+    const QMap<QString, QStringList> xml = DataXmlRows(ReadBytes(id + "Data.xml"));
+    const auto& spectrum = fmSignalsView->AnalysisDisplays->SpectrumLine();
+    ASSERT_FALSE(spectrum.empty());
+    ASSERT_EQ(xml["Spectrum"].size(), qsizetype(spectrum.size()));
+    EXPECT_EQ(xml["Spectrum"].last(), DoubleToDotText(spectrum.back().x()) + " " +
+                                          DoubleToDotText(spectrum.back().y()));
+    EXPECT_EQ(xml["Histogram"].size(), qsizetype(fmSignalsView->AnalysisDisplays->HistogramBars().size()));
+    const TIntIndexesDisplay* bars = fmSignalsView->IntIndexes;
+    EXPECT_EQ(xml["Indexes"], QStringList({"Индекс жизненных сил " + FloatToDotText(bars->VB->Position()),
+                                           "Цена адаптации " + FloatToDotText(bars->HB->Position()),
+                                           "Скорость биологического старения " + FloatToDotText(bars->HBS->Position()),
+                                           "Уровень напряжения " + FloatToDotText(bars->VBS->Position())}));
+    EXPECT_EQ(xml["PersonalData"], QStringList({"Идентификатор Ann", "Возраст 30", "Пол W"}));
     ASSERT_TRUE(fmSignalsView->Model.DeleteBeat(2));
     boxes.QueueAnswer(mbYes); // "save the changes?" when the program closes
     CloseProgram();
