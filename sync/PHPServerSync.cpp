@@ -1,9 +1,7 @@
 #include "sync/PHPServerSync.h"
 
 #include "platform/core/ColorText.h"
-#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
-#include "platform/core/TextLines.h"
 #include "shell/lang/LangTables.h"
 
 #include <QFileInfo>
@@ -29,13 +27,9 @@ TWebAddresses DefaultWebAddresses()
 
 bool ReadPHPServerIni(const QString& appDir, TWebAddresses& addresses, QString* error)
 {
-    const QString fileName = appDir + QStringLiteral("PHPServer.ini");
-    if (!QFileInfo::exists(fileName))
-        return true;
-    QByteArray bytes;
-    if (!ReadRegularFile(fileName, bytes, error))
+    QStringList lines;
+    if (!ReadSettingsLines(appDir + QStringLiteral("PHPServer.ini"), lines, error))
         return false;
-    const QStringList lines = SplitTextLines(DecodeSettingsText(bytes));
     const auto take = [&lines](const char* key, QString& address) {
         const QString value = Trim(NameValueOf(lines, QString::fromLatin1(key)));
         if (!value.isEmpty())

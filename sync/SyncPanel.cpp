@@ -70,14 +70,19 @@ void TSyncPanel::SyncLoadLang()
     btnSyncReceive->setText(GetLangText(QStringLiteral("Sync.B2"), QString()));
 }
 
-void TSyncPanel::SyncLog(const QString& s)
+void AppendLogLines(QPlainTextEdit* log, const QString& s)
 {
     // A line may carry its own line breaks; the memo keeps them as lines.
     QString text = s;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    mSyncLog->appendPlainText(text);
+    log->appendPlainText(text);
+}
+
+void TSyncPanel::SyncLog(const QString& s)
+{
+    AppendLogLines(mSyncLog, s);
 }
 
 void TSyncPanel::Run(void (*command)(const SyncPorts&))

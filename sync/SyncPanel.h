@@ -13,6 +13,9 @@ class QPushButton;
 
 namespace pulvex {
 
+// One entry of an exchange log: its CR LF breaks become lines of the memo.
+void AppendLogLines(QPlainTextEdit* log, const QString& s);
+
 class TSyncPanel : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
+#include "sync/SyncPanel.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -63,12 +64,7 @@ TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
         AuthURL = addresses.AuthURL;
         PostURL = addresses.PostURL;
     } else {
-        MessageRequest r;
-        r.kind = MsgKind::Error;
-        r.text = error;
-        r.buttons = mbClose;
-        r.owner = this;
-        MessageBoxes().Show(r);
+        ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
     }
     TranslateCaptions();
 }
@@ -94,10 +90,7 @@ void TfmPHPServerSync::cbShowPasswordClick()
 
 void TfmPHPServerSync::AddLog(const QString& S)
 {
-    // A line may carry its own line breaks; the memo keeps them as lines.
-    QString text = S;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    mLog->appendPlainText(text);
+    AppendLogLines(mLog, S);
 }
 
 void TfmPHPServerSync::ClearLog()

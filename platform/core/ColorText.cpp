@@ -53,15 +53,24 @@ QString NameValueOf(const QStringList& lines, QStringView name)
     return {};
 }
 
-bool ReadColorSettings(const QString& fileName, std::vector<TColorSetting>& settings,
-                       QString* error)
+bool ReadSettingsLines(const QString& fileName, QStringList& lines, QString* error)
 {
+    lines.clear();
     if (!QFileInfo::exists(fileName))
         return true;
     QByteArray bytes;
     if (!ReadRegularFile(fileName, bytes, error))
         return false;
-    const QStringList lines = SplitTextLines(DecodeSettingsText(bytes));
+    lines = SplitTextLines(DecodeSettingsText(bytes));
+    return true;
+}
+
+bool ReadColorSettings(const QString& fileName, std::vector<TColorSetting>& settings,
+                       QString* error)
+{
+    QStringList lines;
+    if (!ReadSettingsLines(fileName, lines, error))
+        return false;
     for (TColorSetting& s : settings) {
         if (const auto c = ParseColorText(NameValueOf(lines, s.Key)))
             s.Color = *c;

@@ -25,6 +25,10 @@ QString DecodeSettingsText(const QByteArray& bytes);
 // to case; empty when there is none.
 QString NameValueOf(const QStringList& lines, QStringView name);
 
+// The lines of a Name=Value settings file; none for a missing file. False with
+// the reason in `error` when the file exists but cannot be read.
+bool ReadSettingsLines(const QString& fileName, QStringList& lines, QString* error = nullptr);
+
 struct TColorSetting {
     QString Key;
     uint32_t Color = 0; // the default in, the colour read out

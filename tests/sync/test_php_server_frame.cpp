@@ -2,6 +2,7 @@
 // the password box, the log, and an addresses file that cannot be read.
 #include "../shell/ui/SmallDatabase.h"
 #include "SyncTestFiles.h"
+#include "common/GrabPicture.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -33,12 +34,6 @@ protected:
         ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), name));
         InitLanguage(dir.path());
     }
-    void Grab(QWidget& w, const char* name)
-    {
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
-        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
-    }
     QTemporaryDir dir;
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
@@ -66,7 +61,7 @@ TEST_F(PHPServerFrame, CaptionsInBothLanguages)
         frame.AddLog(GetLangText("PHPSync.log6", QString()) + "\r\nConnection refused");
         frame.resize(640, 420);
         frame.show();
-        Grab(frame, c.picture);
+        test::GrabPicture(frame, c.picture);
         FinalizeLanguage();
     }
     EXPECT_TRUE(boxes.requests.isEmpty());

@@ -2,6 +2,7 @@
 // pictures, the series of the sessions, and nothing read without a template.
 #include "DynamicsFixture.h"
 
+#include "common/GrabPicture.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/dynamics/Dynamics.h"
 #include "shell/lang/LangTables.h"
@@ -55,12 +56,7 @@ protected:
             n += s->count();
         return n;
     }
-    void Grab(QWidget& w, const char* name)
-    {
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
-        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
-    }
+    void Grab(QWidget& w, const char* name) { pulvex::test::GrabPicture(w, name); }
 
     QTemporaryDir templates;
     TfmDynamics form;

@@ -1,0 +1,17 @@
+#pragma once
+// Pictures of windows for a person to look at, under the build's "grabs" folder.
+#include <QDir>
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace pulvex::test {
+
+inline void GrabPicture(QWidget& w, const char* name)
+{
+    QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
+    const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
+    EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+}
+
+} // namespace pulvex::test
