@@ -13,13 +13,13 @@ namespace pulvex {
 struct TSyncDataXml {
     std::vector<QPointF> Spectrum;  // (frequency, power) per point of the line
     std::vector<QPointF> Histogram; // (X, share) per bar
-    float Health = 0;     // "Индекс жизненных сил"
-    float Adaptation = 0; // "Цена адаптации"
-    float Aging = 0;      // "Скорость биологического старения"
-    float Stress = 0;     // "Уровень напряжения"
-    QString NickName;     // the card's fields as shown
+    float Health = 0;               // "Индекс жизненных сил"
+    float Adaptation = 0;           // "Цена адаптации"
+    float Aging = 0;  // "Скорость биологического старения"
+    float Stress = 0; // "Уровень напряжения"
+    QString NickName; // the card's fields as shown
     QString Age;
-    QString Sex;          // "M", "W" or empty
+    QString Sex; // "M", "W" or empty
 };
 
 // The document as UTF-8 bytes; numbers with "." whatever the display uses.

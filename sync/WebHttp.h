@@ -21,7 +21,7 @@ public:
 
 struct TFormField {
     QString Name;
-    QString Value;       // a text field's text, or the path of a file to send
+    QString Value; // a text field's text, or the path of a file to send
     bool IsFile = false;
 };
 

@@ -21,7 +21,8 @@ TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("fmPHPServerSync"));
     auto* col = new QVBoxLayout(this);
-    lblUserName = new QLabel(QStringLiteral("Имя пользователя (email - адрес электронной почты)"), this);
+    lblUserName =
+        new QLabel(QStringLiteral("Имя пользователя (email - адрес электронной почты)"), this);
     edtUserName = new QLineEdit(this);
     lblUserPwd = new QLabel(QStringLiteral("Пароль"), this);
     edtUserPwd = new QLineEdit(this);
@@ -39,7 +40,8 @@ TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
     col->addWidget(cbShowPassword);
 
     auto* row = new QHBoxLayout;
-    btnSend = new QPushButton(QStringLiteral("Отправить информацию об обследовании на сервер"), this);
+    btnSend =
+        new QPushButton(QStringLiteral("Отправить информацию об обследовании на сервер"), this);
     btnSend->setObjectName(QStringLiteral("btnSend"));
     row->addWidget(btnSend);
     row->addStretch(1);

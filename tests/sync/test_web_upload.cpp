@@ -71,7 +71,8 @@ TEST(PHPServerIni, AddressesTable)
         {"empty AuthURL keeps the default", "AuthURL=   \r\nPostURL=https://web.example/up\r\n",
          "http://127.0.0.1/login/", "https://web.example/up"},
         {"names ignore case, values trimmed, BOM",
-         "\xEF\xBB\xBF" "authurl= https://web.example/in \npostURL=\tx\t\n",
+         "\xEF\xBB\xBF"
+         "authurl= https://web.example/in \npostURL=\tx\t\n",
          "https://web.example/in", "x"},
         {"first line wins", "PostURL=a\nPostURL=b\n", "http://127.0.0.1/login/", "a"},
     };
@@ -99,23 +100,38 @@ TEST_F(WebUpload, LoginReplies)
 {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString refusedUrl = "http://127.0.0.1:" + QString::number(closed.serverPort()) + "/login/";
+    const QString refusedUrl =
+        "http://127.0.0.1:" + QString::number(closed.serverPort()) + "/login/";
     closed.close();
     struct Case {
         const char* name;
         QByteArray reply; // "refused", or empty for a server that never answers
         bool ok;
-        QStringList log;  // after log1; "log6+" is log6, a line break and any message
+        QStringList log; // after log1; "log6+" is log6, a line break and any message
         QString user;
     } cases[] = {
-        {"user named", HttpReply("<html><OK><user>Ann</user></html>"), true,
-         {T("PHPSync.log2") + " Ann"}, "Ann"},
+        {"user named",
+         HttpReply("<html><OK><user>Ann</user></html>"),
+         true,
+         {T("PHPSync.log2") + " Ann"},
+         "Ann"},
         {"no user element", HttpReply("<OK>"), true, {T("PHPSync.log2") + " "}, ""},
-        {"wrong password", HttpReply("error: no_pass"), false, {T("PHPSync.log3"), T("PHPSync.log4")}, ""},
-        {"unknown user", HttpReply("error: no_user"), false, {T("PHPSync.log3"), T("PHPSync.log5")}, ""},
+        {"wrong password",
+         HttpReply("error: no_pass"),
+         false,
+         {T("PHPSync.log3"), T("PHPSync.log4")},
+         ""},
+        {"unknown user",
+         HttpReply("error: no_user"),
+         false,
+         {T("PHPSync.log3"), T("PHPSync.log5")},
+         ""},
         {"refused", "refused", false, {"log6+"}, ""},
-        {"server error", HttpReply("<OK><user>Ann</user>", "500 Internal Server Error"), false,
-         {"log6+HTTP/1.1 500"}, ""},
+        {"server error",
+         HttpReply("<OK><user>Ann</user>", "500 Internal Server Error"),
+         false,
+         {"log6+HTTP/1.1 500"},
+         ""},
         {"never answers", QByteArray(), false, {"log6+" + T("PHPSync.TimeOut")}, ""},
     };
     for (const Case& c : cases) {
@@ -130,7 +146,8 @@ TEST_F(WebUpload, LoginReplies)
         EXPECT_EQ(e.Login(), c.ok) << c.name;
         // The time-out ends the wait long before the hanging server drops the line.
         EXPECT_LT(clock.elapsed(), 3000) << c.name;
-        ASSERT_EQ(e.Log.size(), 1 + c.log.size()) << c.name << ": " << e.Log.join(" | ").toStdString();
+        ASSERT_EQ(e.Log.size(), 1 + c.log.size())
+            << c.name << ": " << e.Log.join(" | ").toStdString();
         EXPECT_EQ(e.Log[0], T("PHPSync.log1")) << c.name;
         for (int i = 0; i < c.log.size(); ++i) {
             if (c.log[i].startsWith("log6+")) {
@@ -141,8 +158,9 @@ TEST_F(WebUpload, LoginReplies)
                 EXPECT_EQ(e.Log[1 + i], c.log[i]) << c.name;
             }
         }
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(e.UserName, c.user) << c.name;
+        }
     }
 }
 
@@ -279,11 +297,12 @@ TEST_F(WebUpload, UploadRepliesAndErrors)
         server.Replies = {c.reply};
         ex.Log.clear();
         EXPECT_EQ(ex.SendObservation(), c.ok) << c.reply.constData();
-        if (c.last.startsWith("log13+"))
+        if (c.last.startsWith("log13+")) {
             EXPECT_TRUE(ex.Log.back().startsWith(T("PHPSync.log13") + "\r\n" + c.last.mid(6)))
                 << ex.Log.back().toStdString();
-        else
+        } else {
             EXPECT_EQ(ex.Log.back(), c.last);
+        }
     }
 }
 

@@ -45,7 +45,8 @@ TEST_F(WebUploadWindow, FrameFillsTheHiddenTab)
     TfmPHPServerSync* frame = window->fmPHPServerSync;
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->parentWidget(), window->tsSolwen);
-    EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSolwen)));
+    EXPECT_FALSE(
+        window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSolwen)));
     EXPECT_EQ(frame->AuthURL, "http://127.0.0.1/login/");
     EXPECT_EQ(frame->btnSend->text(), "Отправить информацию об обследовании на сервер");
 }
