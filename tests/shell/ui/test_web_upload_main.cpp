@@ -3,6 +3,7 @@
 #include "ManageFixture.h"
 #include "common/FakeWebServer.h"
 #include "common/Requirements.h"
+#include "shell/Errors.h"
 #include "shell/ui/Options.h"
 #include "sync/fmPHPServerSync.h"
 
@@ -80,6 +81,21 @@ TEST_F(WebUploadWindow, WithoutAShownSessionOnlyABox)
         EXPECT_FALSE(QFile::exists(seance + "Conclusion.rtf")) << c.name;
         EXPECT_TRUE(frame->ObservationPath.isEmpty()) << c.name;
     }
+}
+
+TEST_F(WebUploadWindow, FilesThatCannotBeWrittenEndTheSendWithTheirError)
+{
+    Open();
+    ShowSeance(0);
+    ASSERT_TRUE(QDir(seance).removeRecursively());
+    FakeWebServer server;
+    TfmPHPServerSync* frame = window->fmPHPServerSync;
+    frame->AuthURL = server.Url("/login/");
+    bool after = false;
+    frame->OnAfterDataSend = [&] { after = true; };
+    EXPECT_THROW(frame->btnSendClick(), EFileError);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(server.Requests.isEmpty());
 }
 
 // The shared seance cursor stands on another seance of the participant while
