@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,23 @@ public:
 private:
     QWidget* m_button;
 };
+
+// A caption too long for its button goes on two lines, split at the space
+// nearest its middle, rather than lose its middle letters.
+void FitCaption(QToolButton* b)
+{
+    QString text = b->text().simplified();
+    const int room = b->width() - b->iconSize().width() - 16;
+    if (QFontMetrics(b->font()).horizontalAdvance(text) > room) {
+        qsizetype best = -1;
+        for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1))
+            if (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2))
+                best = i;
+        if (best >= 0)
+            text[best] = u'\n';
+    }
+    b->setText(text);
+}
 
 // "Description|*.ext" as the file dialog writes it.
 QString QtFilter(const QString& filter)
@@ -372,6 +390,8 @@ void TfrMusic::LoadLang()
     btnChooseInstrument->setText(Lang("Music.btn1"));
     btnSave2Midi->setText(Lang("Music.btn2"));
     btnSaveNotes->setText(Lang("Music.btn3"));
+    for (QToolButton* b : {btnChooseInstrument, btnSave2Midi, btnSaveNotes})
+        FitCaption(b);
     btnCopy1->setToolTip(Lang("sbCopyPic.Hint"));
     btnCopy2->setToolTip(Lang("sbCopyPic.Hint"));
     Chart1->chart()->setTitle(Lang("Music.Chart1.Title"));
@@ -425,9 +445,6 @@ void TfrMusic::FillCharts()
         slice->setColor(ColorFromBGR(MusicColors.MusicIntervalColors[slotColour[i]]));
         slice->setBorderColor(Qt::white);
     }
-    const auto pieMarkers = Chart1->chart()->legend()->markers(Series1);
-    for (int i = 0; i < pieMarkers.size() && i < 5; ++i)
-        pieMarkers[i]->setLabel(sChart1S[i] + QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]));
     const uint32_t barColour[2] = {MusicColors.MusicMajorColor, MusicColors.MusicMinorColor};
     for (int i = 0; i < 2; ++i) {
         auto* set = new QBarSet(sChart2S[i]);
@@ -439,6 +456,23 @@ void TfrMusic::FillCharts()
     const auto barMarkers = Chart2->chart()->legend()->markers(Series2);
     for (int i = 0; i < barMarkers.size() && i < 2; ++i)
         barMarkers[i]->setLabel(sChart2S[i] + QStringLiteral("  ") + Percent(Song.Tonality[size_t(i)]));
+    FitPieLegend();
+}
+
+void TfrMusic::FitPieLegend()
+{
+    // The interval names are long and the chart gives its legend not much more
+    // than 30 % of its width: a name is cut short so its value still shows.
+    QLegend* legend = Chart1->chart()->legend();
+    const QFontMetrics fm(legend->font());
+    const auto markers = legend->markers(Series1);
+    const int room = int(Chart1->width() * 0.3);
+    for (int i = 0; i < markers.size() && i < 5; ++i) {
+        const QString value = QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]);
+        markers[i]->setLabel(fm.elidedText(sChart1S[i], Qt::ElideRight,
+                                           std::max(0, room - fm.horizontalAdvance(value)))
+                             + value);
+    }
 }
 
 void TfrMusic::resizeEvent(QResizeEvent* e)
@@ -455,6 +489,7 @@ void TfrMusic::FrameResize()
     ShowStaff(FollowView(Song, g, CurBeat, SongTime, PlayStarted ? 5000 : 0),
               PlayStarted ? CursorX(g, 350) : -1);
     Chart1->setFixedWidth(std::max(0, Round(width() * 2 / 3.0)));
+    FitPieLegend();
     // The panel is laid out with the frame's width before its own resize arrives.
     iSong_scroll->resize(width() - 4 - iSong_scroll->x(), iSong_scroll->height());
     imSong_scroll->setGeometry(iSong_scroll->geometry());

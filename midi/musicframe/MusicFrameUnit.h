@@ -151,6 +151,7 @@ private:
     void MoveRulerKnobLeft(int left);
     void ShowError(const QString& fileName, const QString& error);
     void FillCharts();
+    void FitPieLegend();
 };
 
 // Paints the drawing data onto a picture of its size.

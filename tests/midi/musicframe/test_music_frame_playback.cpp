@@ -1,7 +1,15 @@
 // Playing the heart song over an in-memory MIDI port: every message, in order.
 #include "midi/MemoryPortsFixture.h"
 
+#include "common/Requirements.h"
 #include "midi/musicframe/MusicFrameUnit.h"
+#include "shell/lang/LangTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
 
 #include <QLabel>
 #include <QMenu>
@@ -223,4 +231,46 @@ TEST_F(MusicPlayback, KeepsSoundingAfterShortIntervalsAndALateSeek)
     frame->btnPlayPauseClick();
     Steps();
     EXPECT_EQ(NoteOns(Sent()), 4);
+}
+
+// A five-minute seance playing, in both languages, for a look at the frame;
+// the grabs go to the build's grabs folder.
+TEST_F(MusicPlayback, GrabWhilePlaying)
+{
+    const QString app = QStringLiteral(PULVEX_APP_DIR);
+    PULVEX_REQUIRE(QFile::exists(app + "/Language/music.xls"), "the program folder is not laid out");
+    for (const char* language : {"Russian", "English"}) {
+        QTemporaryDir program;
+        QDir().mkpath(program.filePath("Language"));
+        QFile::link(app + "/Language/music.xls", program.filePath("Language/music.xls"));
+        QFile ini(program.filePath("Language/language.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("Language=") + language + "\r\n");
+        ini.close();
+        InitLanguage(program.path());
+        MusicFolder = app + "/Music/";
+        {
+            TfrMusic f;
+            f.resize(1200, 720);
+            f.show();
+            std::vector<int> rr;
+            for (int t = 0, i = 0; t < 300000; ++i) {
+                rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
+                t += rr.back();
+            }
+            f.LoadIVG(rr);
+            f.btnPlayPauseClick();
+            for (int i = 0; i < 3000 && f.Playing; ++i) // 90 s in
+                f.TimerMidiTimer();
+            f.reg_vol2MouseDown({200, 10});
+            f.reg_vol2MouseMove({200, 10});
+            QCoreApplication::processEvents();
+            const QString dir = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(f.grab().save(dir + "/music_frame_playing_" + language + ".png"));
+            f.btnPlayPauseClick();
+        }
+        FinalizeLanguage();
+        MusicFolder.clear();
+    }
 }
