@@ -18,9 +18,16 @@ namespace pulvex {
 
 namespace {
 
-QString DefaultName(const TMusic_GetInfo& info, const char* ext)
+// The save dialog with a filter from the language table and the seance's
+// default name; empty when cancelled.
+QString AskName(const TAskMusicFileName& ask, const TMusic_GetInfo& info, const char* filterKey,
+                const char* filter, const char* ext)
 {
-    return info ? info(QStringLiteral("Observation.FileName")) + QLatin1String(ext) : QString();
+    if (!ask)
+        return QString();
+    const QString name =
+        info ? info(QStringLiteral("Observation.FileName")) + QLatin1String(ext) : QString();
+    return ask(GetLangText(QLatin1String(filterKey), QLatin1String(filter)), name);
 }
 
 } // namespace
@@ -36,11 +43,8 @@ void TfrMusic::ShowError(const QString& fileName, const QString& error)
 
 void TfrMusic::btnSave2MidiClick()
 {
-    const QString chosen = AskSaveFileName
-                               ? AskSaveFileName(GetLangText(QStringLiteral("Music.MidiFilter"),
-                                                             QStringLiteral("Midi file|*.midi")),
-                                                 DefaultName(GetInfo, ".midi"))
-                               : QString();
+    const QString chosen =
+        AskName(AskSaveFileName, GetInfo, "Music.MidiFilter", "Midi file|*.midi", ".midi");
     if (chosen.isEmpty())
         return;
     const QString name = MidiFileName(chosen);
@@ -90,11 +94,8 @@ void TfrMusic::btnSaveNotesClick()
         InsertBitmapIntoRichEdit(NotesEditor, picture);
         cursor.movePosition(QTextCursor::End);
     }
-    const QString chosen = AskSaveFileName
-                               ? AskSaveFileName(GetLangText(QStringLiteral("Music.NotesFilter"),
-                                                             QStringLiteral("Word file|*.rtf")),
-                                                 DefaultName(GetInfo, ".rtf"))
-                               : QString();
+    const QString chosen =
+        AskName(AskSaveFileName, GetInfo, "Music.NotesFilter", "Word file|*.rtf", ".rtf");
     if (chosen.isEmpty())
         return;
     const QString name = NotesFileName(chosen);

@@ -179,13 +179,8 @@ void TfrMusic::BuildTopPanel()
     vol_pos->setGeometry(0, 26, 23, 23);
     vol_pos->Bitmap = KnobPicture(vol_pos->size());
     vol_pos->setAttribute(Qt::WA_TransparentForMouseEvents);
-    reg_vol2 = new TMusicPicture(sPanel1);
-    reg_vol2->setGeometry(reg_vol->geometry());
-    reg_vol2->setCursor(Qt::PointingHandCursor);
-    reg_vol2->raise();
-    reg_vol2->OnMouseDown = [this](QPoint p) { reg_vol2MouseDown(p); };
-    reg_vol2->OnMouseMove = [this](QPoint p) { reg_vol2MouseMove(p); };
-    reg_vol2->OnMouseUp = [this](QPoint p) { reg_vol2MouseUp(p); };
+    reg_vol2 = MakeMouseArea(reg_vol, &TfrMusic::reg_vol2MouseDown, &TfrMusic::reg_vol2MouseMove,
+                             &TfrMusic::reg_vol2MouseUp);
     auto* top = new QHBoxLayout(sPanel1);
     top->setContentsMargins(346, 7, 8, 8);
     top->addWidget(btnChooseInstrument);
@@ -195,6 +190,19 @@ void TfrMusic::BuildTopPanel()
     connect(btnChooseInstrument, &QToolButton::clicked, this, &TfrMusic::btnChooseInstrumentClick);
     connect(btnSave2Midi, &QToolButton::clicked, this, &TfrMusic::btnSave2MidiClick);
     connect(btnSaveNotes, &QToolButton::clicked, this, &TfrMusic::btnSaveNotesClick);
+}
+
+TMusicPicture* TfrMusic::MakeMouseArea(QWidget* over, TMouseHandler down, TMouseHandler move,
+                                       TMouseHandler up)
+{
+    auto* area = new TMusicPicture(over->parentWidget());
+    area->setGeometry(over->geometry());
+    area->setCursor(Qt::PointingHandCursor);
+    area->raise();
+    area->OnMouseDown = [this, down](QPoint p) { (this->*down)(p); };
+    area->OnMouseMove = [this, move](QPoint p) { (this->*move)(p); };
+    area->OnMouseUp = [this, up](QPoint p) { (this->*up)(p); };
+    return area;
 }
 
 void TfrMusic::BuildTransportPanel()
@@ -218,13 +226,8 @@ void TfrMusic::BuildTransportPanel()
     iScroll_reg->resize(29, 29);
     iScroll_reg->Bitmap = KnobPicture(iScroll_reg->size());
     iScroll_reg->setAttribute(Qt::WA_TransparentForMouseEvents);
-    imSong_scroll = new TMusicPicture(sPanel2);
-    imSong_scroll->setGeometry(iSong_scroll->geometry());
-    imSong_scroll->setCursor(Qt::PointingHandCursor);
-    imSong_scroll->raise();
-    imSong_scroll->OnMouseDown = [this](QPoint p) { imSong_scrollMouseDown(p); };
-    imSong_scroll->OnMouseMove = [this](QPoint p) { imSong_scrollMouseMove(p); };
-    imSong_scroll->OnMouseUp = [this](QPoint p) { imSong_scrollMouseUp(p); };
+    imSong_scroll = MakeMouseArea(iSong_scroll, &TfrMusic::imSong_scrollMouseDown,
+                                  &TfrMusic::imSong_scrollMouseMove, &TfrMusic::imSong_scrollMouseUp);
     connect(btnPlayPause, &QToolButton::clicked, this, &TfrMusic::btnPlayPauseClick);
     connect(btnPlaySpeed, &QToolButton::clicked, this, &TfrMusic::btnPlaySpeedClick);
     connect(btnStop, &QToolButton::clicked, this, &TfrMusic::btnStopClick);

@@ -145,6 +145,10 @@ private:
     void BuildTopPanel();
     void BuildTransportPanel();
     void BuildInstrumentMenu();
+    // A transparent area over a picture that takes its mouse for the handlers.
+    using TMouseHandler = void (TfrMusic::*)(QPoint);
+    TMusicPicture* MakeMouseArea(QWidget* over, TMouseHandler down, TMouseHandler move,
+                                 TMouseHandler up);
     void ShowStaff(const TStaffDrawing& d, int cursorX = -1);
     void DrawTimeRuler();
     void PlaceRulerKnob();

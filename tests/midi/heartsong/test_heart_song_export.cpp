@@ -1,5 +1,6 @@
 // The heart song's playback arithmetic, MIDI file, file names and notes pages.
 #include "midi/heartsong/HeartSong.h"
+#include "SongOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,15 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
-
-THeartSong Song(std::vector<int> rr)
-{
-    THeartSong s;
-    s.Load(rr);
-    return s;
-}
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 

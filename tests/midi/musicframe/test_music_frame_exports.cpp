@@ -1,10 +1,12 @@
 // The heart song's MIDI file and notes document, saved through the frame.
+#include "common/FileBytes.h"
 #include "common/FullDisk.h"
 #include "midi/MemoryPortsFixture.h"
 
 #include "midi/musicframe/MusicFrameUnit.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/richtext/RichTextFile.h"
+#include "review/conclusion/DocumentImages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,20 +44,6 @@ protected:
         frame.reset();
         MemoryPortsFixture::TearDown();
     }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static int Pictures(const QTextDocument& doc)
-    {
-        int n = 0;
-        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().isImageFormat())
-                    ++n;
-        return n;
-    }
     std::unique_ptr<TfrMusic> frame;
     QMap<QString, QString> info{{"Observation.FileName", "Ivanov_2026"}};
     QList<QPair<QString, QString>> asked;
@@ -84,7 +72,7 @@ TEST_F(MusicExports, MidiFileThroughTheDialog)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].second, "Ivanov_2026.midi");
     EXPECT_TRUE(asked[0].first.endsWith("|*.midi"));
-    EXPECT_EQ(Read(answer + ".midi"), HeartSongMidiFile(frame->Song, 48));
+    EXPECT_EQ(ReadFileBytes(answer + ".midi"), HeartSongMidiFile(frame->Song, 48));
     EXPECT_EQ(frame->CurrentNote, 0); // playback state untouched
     answer.clear();                   // cancelled: nothing written
     frame->GetInfo = nullptr;
@@ -101,7 +89,7 @@ TEST_F(MusicExports, AFailedMidiWriteKeepsTheOldFileAndSaysSo)
     frame->LoadIVG(std::vector<int>{800, 1000});
     answer = path;
     frame->btnSave2MidiClick();
-    const QByteArray old = Read(path);
+    const QByteArray old = ReadFileBytes(path);
     ASSERT_EQ(old.size(), 84);
     disk.Fill();
     frame->LoadIVG(Minutes(60));
@@ -111,7 +99,7 @@ TEST_F(MusicExports, AFailedMidiWriteKeepsTheOldFileAndSaysSo)
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
     EXPECT_TRUE(boxes.requests[0].text.contains(path));
-    EXPECT_EQ(Read(path), old);
+    EXPECT_EQ(ReadFileBytes(path), old);
     disk.Free();
 }
 
@@ -161,7 +149,7 @@ TEST_F(MusicExports, NotesDocument)
     const QString saved = answer + ".rtf";
     QTextDocument doc;
     ASSERT_TRUE(LoadRtfFile(saved, &doc));
-    EXPECT_EQ(Pictures(doc), 3);
+    EXPECT_EQ(ImageCount(doc), 3);
     EXPECT_EQ(doc.begin().next().text(), "Ivanov");
 
     const QString unrtf = QStandardPaths::findExecutable("unrtf");
@@ -181,7 +169,7 @@ TEST_F(MusicExports, NotesNameLinesAndASingleBeat)
     frame->btnSaveNotesClick();
     QTextDocument doc;
     ASSERT_TRUE(LoadRtfFile(answer, &doc));
-    EXPECT_EQ(Pictures(doc), 0);
+    EXPECT_EQ(ImageCount(doc), 0);
     EXPECT_EQ(doc.blockCount(), 2);
     EXPECT_EQ(doc.begin().next().text(), "vanya"); // no surname: the nickname
     frame->GetInfo = nullptr;

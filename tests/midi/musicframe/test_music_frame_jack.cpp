@@ -7,30 +7,10 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include <mutex>
 
 using namespace pulvex;
 using namespace pulvex::test;
 
-namespace {
-
-struct Received {
-    std::mutex mutex;
-    std::vector<Bytes> messages;
-    static void callback(double, std::vector<unsigned char>* m, void* data)
-    {
-        auto* self = static_cast<Received*>(data);
-        std::lock_guard lock(self->mutex);
-        self->messages.emplace_back(m->begin(), m->end());
-    }
-    std::vector<Bytes> all()
-    {
-        std::lock_guard lock(mutex);
-        return messages;
-    }
-};
-
-} // namespace
 
 TEST(MusicFrameJack, SongAtSixFoldSpeedArrivesInOrder)
 {
@@ -43,10 +23,10 @@ TEST(MusicFrameJack, SongAtSixFoldSpeedArrivesInOrder)
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     SetMidiBackends({}); // the default ports again, now through JACK, no synthesizer
 
-    Received received;
+    ReceivedMidi received;
     RtMidiIn sink(RtMidi::UNIX_JACK, "heartsong");
     sink.ignoreTypes(false, false, false);
-    sink.setCallback(&Received::callback, &received);
+    sink.setCallback(&ReceivedMidi::callback, &received);
     sink.openVirtualPort("sink");
     {
         TfrMusic frame;
