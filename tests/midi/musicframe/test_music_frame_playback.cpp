@@ -268,6 +268,7 @@ TEST_F(MusicPlayback, GrabWhilePlaying)
             const QString dir = QStringLiteral(PULVEX_BINARY_DIR "/grabs");
             QDir().mkpath(dir);
             EXPECT_TRUE(f.grab().save(dir + "/music_frame_playing_" + language + ".png"));
+            EXPECT_TRUE(f.NotesPictures().value(1).save(dir + "/music_notes_page.png"));
             f.btnPlayPauseClick();
         }
         FinalizeLanguage();
