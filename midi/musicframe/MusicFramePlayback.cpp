@@ -60,8 +60,15 @@ void TfrMusic::reg_vol2MouseMove(QPoint p)
     const TVolumeSetting v = VolumeAt(p.x(), reg_vol->width(), vol_pos->width());
     vol_pos->move(reg_vol->x() + v.KnobLeft, vol_pos->y());
     NoteVelocity = v.Velocity;
-    Label4->setText(sSoundLevel + u' ' + QString::number(v.Percent) + u'%');
+    ShowVolumeText(v.Percent);
+}
+
+void TfrMusic::ShowVolumeText(int percent)
+{
+    Label4->setText(sSoundLevel + u' ' + QString::number(percent) + u'%');
     reg_vol->setToolTip(Label4->text());
+    // The mouse area lies over the slider, so the hint shows where the mouse is.
+    reg_vol2->setToolTip(Label4->text());
 }
 
 void TfrMusic::btnPlayPauseClick()

@@ -362,8 +362,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     NoteVelocity = 102;
     vol_pos->move(reg_vol->x() + VolumeKnobLeft(NoteVelocity, reg_vol->width(), vol_pos->width()),
                   vol_pos->y());
-    Label4->setText(sSoundLevel + QStringLiteral(" 80%"));
-    reg_vol->setToolTip(Label4->text());
+    ShowVolumeText(80);
     SetInstrument(48);
     BuildInstrumentMenu();
     TrebleClef = LoadClef(QStringLiteral("key.bmp"));

@@ -145,6 +145,7 @@ private:
     void BuildTopPanel();
     void BuildTransportPanel();
     void BuildInstrumentMenu();
+    void ShowVolumeText(int percent);
     // A transparent area over a picture that takes its mouse for the handlers.
     using TMouseHandler = void (TfrMusic::*)(QPoint);
     TMusicPicture* MakeMouseArea(QWidget* over, TMouseHandler down, TMouseHandler move,

@@ -1,5 +1,6 @@
 // The heart song through a real MIDI path: a private dummy JACK server, whose
 // only MIDI port (the test's) is the last output, where the frame plays.
+#include "common/Requirements.h"
 #include "midi/JackServer.h"
 #include "midi/MemoryPortsFixture.h"
 
@@ -14,11 +15,8 @@ using namespace pulvex::test;
 
 TEST(MusicFrameJack, SongAtSixFoldSpeedArrivesInOrder)
 {
-    if (JackServer::program().isEmpty()) {
-        if (qgetenv("CI") == "true")
-            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";
-        GTEST_SKIP() << "jackd is not installed";
-    }
+    PULVEX_REQUIRE(!JackServer::program().isEmpty(),
+                   "jackd is not installed (scripts/setup.sh installs jackd1)");
     JackServer server;
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     SetMidiBackends({}); // the default ports again, now through JACK, no synthesizer

@@ -106,6 +106,7 @@ TEST_F(MusicPlayback, VolumeSliderSetsTheNextNoteOn)
     EXPECT_EQ(frame->vol_pos->x(), 12 + 185 - 11);
     EXPECT_TRUE(frame->Label4->text().endsWith(QStringLiteral(" 50%")));
     EXPECT_EQ(frame->reg_vol->toolTip(), frame->Label4->text());
+    EXPECT_EQ(frame->reg_vol2->toolTip(), frame->Label4->text());
     frame->LoadIVG(std::vector<int>{800, 1000});
     ports->clearSent();
     frame->btnPlayPauseClick();
