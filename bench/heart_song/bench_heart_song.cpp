@@ -95,11 +95,12 @@ int main(int argc, char** argv)
     timer.start();
     for (int r = 0; r < notesRounds; ++r)
         frame.NotesPictures();
-    std::printf("Notes pages drawn, 1 h song: %.0f ms\n", double(timer.nsecsElapsed()) / 1e6 / notesRounds);
+    std::printf("Notes pages drawn, 1 h song: %.0f ms\n",
+                double(timer.nsecsElapsed()) / 1e6 / notesRounds);
     timer.start();
     for (int r = 0; r < notesRounds; ++r)
         frame.btnSaveNotesClick();
-    std::printf("Notes document, 1 h song (%d pages): %.0f ms\n",
-                int(frame.NotesPictures().size()), double(timer.nsecsElapsed()) / 1e6 / notesRounds);
+    std::printf("Notes document, 1 h song (%d pages): %.0f ms\n", int(frame.NotesPictures().size()),
+                double(timer.nsecsElapsed()) / 1e6 / notesRounds);
     return 0;
 }

@@ -104,7 +104,10 @@ QPixmap DrawIcon(TMusicIcon kind)
 
 } // namespace
 
-QIcon MusicIcon(TMusicIcon kind) { return QIcon(DrawIcon(kind)); }
+QIcon MusicIcon(TMusicIcon kind)
+{
+    return QIcon(DrawIcon(kind));
+}
 
 QPixmap VolumeSliderPicture(const QSize& size)
 {

@@ -7,7 +7,17 @@
 
 namespace pulvex {
 
-enum class TMusicIcon { Play, Pause, NormalSpeed, FastSpeed, Stop, Instrument, SaveMidi, SaveNotes, Copy };
+enum class TMusicIcon {
+    Play,
+    Pause,
+    NormalSpeed,
+    FastSpeed,
+    Stop,
+    Instrument,
+    SaveMidi,
+    SaveNotes,
+    Copy
+};
 
 QIcon MusicIcon(TMusicIcon kind);
 // A wedge that grows to the right from x = 55, a speaker before it.

@@ -36,8 +36,8 @@ void TfrMusic::ShowError(const QString& fileName, const QString& error)
 {
     ShowMessage(MsgKind::Error, QApplication::applicationDisplayName(),
                 GetLangText(QStringLiteral("Music.SaveFailed"),
-                            QStringLiteral("Не удалось записать файл"))
-                    + QStringLiteral(" \"") + fileName + QStringLiteral("\": ") + error,
+                            QStringLiteral("Не удалось записать файл")) +
+                    QStringLiteral(" \"") + fileName + QStringLiteral("\": ") + error,
                 mbOK, this);
 }
 
@@ -57,7 +57,8 @@ QList<QImage> TfrMusic::NotesPictures() const
 {
     QList<QImage> pictures;
     QPixmap staff(kNotesStaffWidth, kNotesStaffHeight);
-    for (const TStaffDrawing& page : NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width())) {
+    for (const TStaffDrawing& page :
+         NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width())) {
         PaintStaff(staff, page, TrebleClef, BassClef);
         QImage picture(kNotesPageWidth, kNotesPageHeight, QImage::Format_RGB32);
         QPainter p(&picture);
@@ -128,7 +129,13 @@ void TfrMusic::CopyChartToClipboard(QChartView* chart, int width, int height)
     CopyWidgetPicture(chart, true, QSize(width, height));
 }
 
-void TfrMusic::btnCopy1Click() { CopyChartToClipboard(Chart1, 600, 400); }
-void TfrMusic::btnCopy2Click() { CopyChartToClipboard(Chart2, 300, 300); }
+void TfrMusic::btnCopy1Click()
+{
+    CopyChartToClipboard(Chart1, 600, 400);
+}
+void TfrMusic::btnCopy2Click()
+{
+    CopyChartToClipboard(Chart2, 300, 300);
+}
 
 } // namespace pulvex

@@ -10,7 +10,10 @@
 
 namespace pulvex {
 
-void TfrMusic::send_note_off() { SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0); }
+void TfrMusic::send_note_off()
+{
+    SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0);
+}
 
 void TfrMusic::SetInstrument(int program)
 {
@@ -29,13 +32,17 @@ void TfrMusic::BuildInstrumentMenu()
             QAction* item = section->addAction(Instrument_Names[program]);
             item->setCheckable(true);
             item->setData(program);
-            connect(item, &QAction::triggered, this, [this, program] { InstrumentItemClick(program); });
+            connect(item, &QAction::triggered, this,
+                    [this, program] { InstrumentItemClick(program); });
         }
     }
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrMusic::PopupMenu1Popup);
 }
 
-void TfrMusic::btnChooseInstrumentClick() { PopupMenu1->popup(QCursor::pos()); }
+void TfrMusic::btnChooseInstrumentClick()
+{
+    PopupMenu1->popup(QCursor::pos());
+}
 
 void TfrMusic::PopupMenu1Popup()
 {
@@ -48,10 +55,19 @@ void TfrMusic::PopupMenu1Popup()
     }
 }
 
-void TfrMusic::InstrumentItemClick(int tag) { SetInstrument(tag); }
+void TfrMusic::InstrumentItemClick(int tag)
+{
+    SetInstrument(tag);
+}
 
-void TfrMusic::reg_vol2MouseDown(QPoint) { VolumeDragging = true; }
-void TfrMusic::reg_vol2MouseUp(QPoint) { VolumeDragging = false; }
+void TfrMusic::reg_vol2MouseDown(QPoint)
+{
+    VolumeDragging = true;
+}
+void TfrMusic::reg_vol2MouseUp(QPoint)
+{
+    VolumeDragging = false;
+}
 
 void TfrMusic::reg_vol2MouseMove(QPoint p)
 {
@@ -141,8 +157,14 @@ void TfrMusic::TimerMidiTimer()
     }
 }
 
-void TfrMusic::imSong_scrollMouseDown(QPoint) { ScrollDragging = true; }
-void TfrMusic::imSong_scrollMouseUp(QPoint) { ScrollDragging = false; }
+void TfrMusic::imSong_scrollMouseDown(QPoint)
+{
+    ScrollDragging = true;
+}
+void TfrMusic::imSong_scrollMouseUp(QPoint)
+{
+    ScrollDragging = false;
+}
 
 void TfrMusic::imSong_scrollMouseMove(QPoint p)
 {

@@ -1,6 +1,6 @@
 // The heart song's playback arithmetic, MIDI file, file names and notes pages.
-#include "midi/heartsong/HeartSong.h"
 #include "SongOf.h"
+#include "midi/heartsong/HeartSong.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +12,14 @@ using namespace pulvex::test;
 
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
 const QByteArray kHead = Hex("4d546864000000060001000100604d54726b");
-const QByteArray kLead = Hex("00ff0112") + QByteArray("Marvend Heart Song") + Hex("00ff0306")
-                         + QByteArray("Cardio");
+const QByteArray kLead =
+    Hex("00ff0112") + QByteArray("Marvend Heart Song") + Hex("00ff0306") + QByteArray("Cardio");
 const QByteArray kTempo = Hex("00ff51030f4240");
 const QByteArray kEnd = Hex("00ff2f00");
 
@@ -26,8 +29,8 @@ TEST(HeartSongMidiFile, TwoBeatsAndTheEmptySongByteForByte)
 {
     const QByteArray two = HeartSongMidiFile(Song({800, 1000}), 48);
     EXPECT_EQ(two.size(), 84);
-    EXPECT_EQ(two, kHead + Hex("0000003e") + kLead + Hex("00c030") + kTempo
-                       + Hex("00903c7f4e803c00") + Hex("0090287f61802800") + kEnd);
+    EXPECT_EQ(two, kHead + Hex("0000003e") + kLead + Hex("00c030") + kTempo +
+                       Hex("00903c7f4e803c00") + Hex("0090287f61802800") + kEnd);
     const QByteArray empty = HeartSongMidiFile(THeartSong{}, 5);
     EXPECT_EQ(empty.size(), 68);
     EXPECT_EQ(empty, kHead + Hex("0000002e") + kLead + Hex("00c005") + kTempo + kEnd);
@@ -127,7 +130,10 @@ TEST(HeartSongPlayback, StepsSeeksAndTheVolume)
     // The volume: 55 px of speaker, then 260 px of wedge for a 23 px knob.
     const struct {
         int x, left, velocity, percent;
-    } cases[] = {{0, 44, 0, 0}, {55, 44, 0, 0}, {185, 174, 64, 50}, {315, 304, 127, 100},
+    } cases[] = {{0, 44, 0, 0},
+                 {55, 44, 0, 0},
+                 {185, 174, 64, 50},
+                 {315, 304, 127, 100},
                  {400, 304, 127, 100}};
     for (const auto& c : cases) {
         const TVolumeSetting v = VolumeAt(c.x, 322, 23);

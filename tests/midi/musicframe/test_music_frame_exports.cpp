@@ -9,8 +9,8 @@
 #include "review/conclusion/DocumentImages.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QChartView>
+#include <QClipboard>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,7 +106,8 @@ TEST_F(MusicExports, AFailedMidiWriteKeepsTheOldFileAndSaysSo)
 TEST_F(MusicExports, MidicsvReadsTheFile)
 {
     const QString midicsv = QStandardPaths::findExecutable("midicsv");
-    PULVEX_REQUIRE(!midicsv.isEmpty(), "midicsv is not installed (scripts/setup.sh --test installs it)");
+    PULVEX_REQUIRE(!midicsv.isEmpty(),
+                   "midicsv is not installed (scripts/setup.sh --test installs it)");
     std::vector<int> rr;
     for (int i = 0; i < 20; ++i)
         rr.push_back(400 + i * 53);
@@ -117,9 +118,12 @@ TEST_F(MusicExports, MidicsvReadsTheFile)
     p.start(midicsv, {answer});
     ASSERT_TRUE(p.waitForFinished(10000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QStringList expected = {"0, 0, Header, 1, 1, 96", "1, 0, Start_track",
-                            "1, 0, Text_t, \"Marvend Heart Song\"", "1, 0, Title_t, \"Cardio\"",
-                            "1, 0, Program_c, 0, 48", "1, 0, Tempo, 1000000"};
+    QStringList expected = {"0, 0, Header, 1, 1, 96",
+                            "1, 0, Start_track",
+                            "1, 0, Text_t, \"Marvend Heart Song\"",
+                            "1, 0, Title_t, \"Cardio\"",
+                            "1, 0, Program_c, 0, 48",
+                            "1, 0, Tempo, 1000000"};
     int t = 0;
     for (int val : rr) {
         const int note = NoteForInterval(val);
@@ -153,7 +157,8 @@ TEST_F(MusicExports, NotesDocument)
     EXPECT_EQ(doc.begin().next().text(), "Ivanov");
 
     const QString unrtf = QStandardPaths::findExecutable("unrtf");
-    PULVEX_REQUIRE(!unrtf.isEmpty(), "unrtf is not installed (scripts/setup.sh --test installs it)");
+    PULVEX_REQUIRE(!unrtf.isEmpty(),
+                   "unrtf is not installed (scripts/setup.sh --test installs it)");
     QProcess p;
     p.start(unrtf, {"--text", saved});
     ASSERT_TRUE(p.waitForFinished(10000));

@@ -20,8 +20,14 @@ using namespace pulvex::test;
 
 namespace {
 
-Bytes On(int note, int velocity) { return {0x90, uint8_t(note), uint8_t(velocity)}; }
-Bytes Off(int note) { return {0x80, uint8_t(note), 0}; }
+Bytes On(int note, int velocity)
+{
+    return {0x90, uint8_t(note), uint8_t(velocity)};
+}
+Bytes Off(int note)
+{
+    return {0x80, uint8_t(note), 0};
+}
 
 class MusicPlayback : public MemoryPortsFixture {
 protected:
@@ -60,7 +66,8 @@ protected:
     }
     static int NoteOns(const std::vector<Bytes>& sent)
     {
-        return int(std::count_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0x90; }));
+        return int(
+            std::count_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == 0x90; }));
     }
     std::unique_ptr<TfrMusic> frame;
 };
@@ -155,7 +162,8 @@ TEST_F(MusicPlayback, SixFoldSpeedPauseAndResume)
     EXPECT_EQ(frame->TimerMidi->interval(), 30);
     frame->btnPlayPauseClick(); // resume where it was
     Steps();
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Off(0), On(60, 102), Off(60), Off(60), On(40, 102), Off(40)}));
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Off(0), On(60, 102), Off(60), Off(60), On(40, 102), Off(40)}));
 }
 
 TEST_F(MusicPlayback, SeekSnapsBackToTheBeatBefore)
@@ -239,7 +247,8 @@ TEST_F(MusicPlayback, KeepsSoundingAfterShortIntervalsAndALateSeek)
 TEST_F(MusicPlayback, GrabWhilePlaying)
 {
     const QString app = QStringLiteral(PULVEX_APP_DIR);
-    PULVEX_REQUIRE(QFile::exists(app + "/Language/music.xls"), "the program folder is not laid out");
+    PULVEX_REQUIRE(QFile::exists(app + "/Language/music.xls"),
+                   "the program folder is not laid out");
     for (const char* language : {"Russian", "English"}) {
         QTemporaryDir program;
         QDir().mkpath(program.filePath("Language"));
