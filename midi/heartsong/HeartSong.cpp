@@ -1,5 +1,6 @@
 #include "midi/heartsong/HeartSong.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 
 #include <algorithm>
@@ -215,23 +216,6 @@ TStaffDrawing PageView(const THeartSong& song, const TStaffGeometry& g, int P, i
     return d;
 }
 
-TStaffDrawing FollowView(const THeartSong& song, const TStaffGeometry& g, int curBeat, int T,
-                         int L)
-{
-    TStaffDrawing d;
-    DrawStaff(d, g, song.MeanNote, song.empty());
-    const int n = int(song.Heart_Song.size());
-    if (curBeat >= n - 1)
-        return d;
-    for (int i = std::max(curBeat - 10, 0); i <= n - 2; ++i) {
-        const int t = song.Heart_Song[size_t(i)].time - T + L;
-        if (t <= 700)
-            continue;
-        DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, t);
-    }
-    return d;
-}
-
 int CursorX(const TStaffGeometry& g, int numerator)
 {
     return g.k + g.m + Round(g.W * double(numerator) / 809);
@@ -267,6 +251,219 @@ int RulerKnobCentre(int Wr, int songTime)
     if (Wr - m < m)
         return m;
     return std::clamp(x, m, Wr - m);
+}
+
+} // namespace pulvex
+
+namespace pulvex {
+
+namespace {
+
+// The beats of the follow view for position T with look-back L; atPage puts
+// them at their own time instead (a seek near the ruler's start).
+void DrawFollowBeats(TStaffDrawing& d, const THeartSong& song, const TStaffGeometry& g,
+                     int curBeat, int T, int L, bool atPage)
+{
+    const int n = int(song.Heart_Song.size());
+    if (curBeat >= n - 1)
+        return;
+    for (int i = std::max(curBeat - 10, 0); i <= n - 2; ++i) {
+        const int time = song.Heart_Song[size_t(i)].time;
+        const int t = time - T + L;
+        if (t <= 700)
+            continue;
+        DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, atPage ? time : t);
+    }
+}
+
+} // namespace
+
+TStaffDrawing FollowView(const THeartSong& song, const TStaffGeometry& g, int curBeat, int T,
+                         int L)
+{
+    TStaffDrawing d;
+    DrawStaff(d, g, song.MeanNote, song.empty());
+    DrawFollowBeats(d, song, g, curBeat, T, L, false);
+    return d;
+}
+
+TPlayStep PlaybackStep(const THeartSong& song, const TStaffGeometry& g, int Wr,
+                       TPlayPosition& pos)
+{
+    TPlayStep r;
+    const int n = int(song.Heart_Song.size());
+    if (n == 0)
+        return r;
+    pos.SongTime += kPlayStepMs;
+    if (pos.CurBeat > n - 1 || song.Heart_Song.back().time < pos.SongTime) {
+        r.Stop = true;
+        return r;
+    }
+    // Only one note starts per step, so without this a beat left behind (short
+    // intervals, a seek past it) would hold every later beat back for good.
+    while (pos.CurBeat < n - 1 && song.Heart_Song[size_t(pos.CurBeat)].time < pos.SongTime - 70)
+        ++pos.CurBeat;
+    if (pos.SongTime < 5000) {
+        r.FirstPage = true;
+        r.CursorX = g.k + g.m + Round((pos.SongTime - 30) / 17.0);
+    } else {
+        r.Follow = true;
+        r.KnobLeft = RulerKnobCentre(Wr, pos.SongTime);
+        if (pos.CurBeat < n - 1) {
+            r.FollowBeats = true;
+            r.FollowBeat = pos.CurBeat;
+            r.CursorX = CursorX(g, 290);
+        }
+    }
+    if (pos.CurBeat < n - 1
+        && std::abs(pos.SongTime - song.Heart_Song[size_t(pos.CurBeat)].time) <= 70) {
+        r.NoteOn = true;
+        r.Note = song.note_for_beat(pos.CurBeat);
+        ++pos.CurBeat;
+    }
+    return r;
+}
+
+TSeekResult SeekSong(const THeartSong& song, const TStaffGeometry& g, int X, int Wr, int knobWidth,
+                     TPlayPosition& pos)
+{
+    TSeekResult r;
+    int a = X - Wr / 40;
+    if (a < 1)
+        a = 1;
+    const int high = Wr - knobWidth / 2 - Wr / 40 - 12;
+    if (a > high)
+        a = high;
+    r.A = a;
+    r.KnobLeft = a + knobWidth / 2;
+    const int span = Wr - Wr / 20;
+    // Nothing to seek in, or a ruler too narrow to stand for any time.
+    if (song.empty() || span <= 0)
+        return r;
+    r.Moved = true;
+    DrawStaff(r.Staff, g, song.MeanNote, song.empty());
+    pos.SongTime = int(int64_t(a) * 300000 / span);
+    pos.CurBeat = 0;
+    const std::vector<TKIG_midi>& beats = song.Heart_Song;
+    if (pos.SongTime >= beats.back().time - 5000) {
+        r.Cleared = true;
+        return r;
+    }
+    const auto at = std::find_if(beats.begin(), beats.end(),
+                                 [&](const TKIG_midi& b) { return b.time >= pos.SongTime; });
+    const int first = int(at - beats.begin());
+    if (first == 0) {
+        pos.SongTime = 0;
+    } else {
+        pos.CurBeat = first - 1;
+        pos.SongTime = beats[size_t(pos.CurBeat)].time;
+    }
+    const bool atPage = a <= 8;
+    r.CursorX = atPage ? g.k + g.m + Round(g.W * 290.0 / 809 * (a - 1) / 9) : CursorX(g, 290);
+    DrawFollowBeats(r.Staff, song, g, pos.CurBeat, pos.SongTime, 5000, atPage);
+    return r;
+}
+
+namespace {
+constexpr int kVolumeStart = 55; // where the slider's wedge begins
+int VolumeSpan(int sliderWidth, int knobWidth) { return sliderWidth - kVolumeStart - knobWidth / 2 + 4; }
+} // namespace
+
+TVolumeSetting VolumeAt(int x, int sliderWidth, int knobWidth)
+{
+    const int span = VolumeSpan(sliderWidth, knobWidth);
+    x = std::min(std::max(x, kVolumeStart), sliderWidth - knobWidth / 2 + 4);
+    TVolumeSetting v;
+    v.KnobLeft = x - knobWidth / 2;
+    if (span > 0) {
+        v.Velocity = std::clamp(Round((x - kVolumeStart) * 127.0 / span), 0, 127);
+        v.Percent = std::clamp(Round((x - kVolumeStart) * 100.0 / span), 0, 100);
+    }
+    return v;
+}
+
+int VolumeKnobLeft(int velocity, int sliderWidth, int knobWidth)
+{
+    return kVolumeStart + Round(VolumeSpan(sliderWidth, knobWidth) * velocity / 127.0) - knobWidth / 2;
+}
+
+int MidiDuration(int32_t val) { return std::clamp(Round(val / 10.32), 1, 127); }
+
+QByteArray HeartSongMidiFile(const THeartSong& song, uint8_t program)
+{
+    const int n = int(song.Heart_Song.size());
+    auto be32 = [](QByteArray& b, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.append(char((v >> shift) & 0xFF));
+    };
+    QByteArray b;
+    b.reserve(68 + 8 * n);
+    b.append("MThd", 4);
+    be32(b, 6);
+    b.append("\x00\x01\x00\x01\x00\x60", 6);
+    b.append("MTrk", 4);
+    be32(b, uint32_t(46 + 8 * n));
+    b.append("\x00\xFF\x01\x12", 4);
+    b.append("Marvend Heart Song", 18);
+    b.append("\x00\xFF\x03\x06", 4);
+    b.append("Cardio", 6);
+    b.append("\x00\xC0", 2);
+    b.append(char(program & 0x7F));
+    b.append("\x00\xFF\x51\x03\x0F\x42\x40", 7);
+    for (const TKIG_midi& beat : song.Heart_Song) {
+        const char nn = char(NoteForInterval(beat.val));
+        const char beatBytes[8] = {0, char(0x90), nn, 0x7F, char(MidiDuration(beat.val)),
+                                   char(0x80), nn, 0};
+        b.append(beatBytes, 8);
+    }
+    b.append("\x00\xFF\x2F\x00", 4);
+    return b;
+}
+
+bool SaveHeartSongMidiFile(const QString& fileName, const THeartSong& song, uint8_t program,
+                           QString* error)
+{
+    return WriteWholeFile(fileName, HeartSongMidiFile(song, program), error, kKeepFileMode);
+}
+
+QString MidiFileName(const QString& chosen)
+{
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    const bool hasExt = dot >= 0 && chosen.indexOf(u'/', dot) < 0
+                        && chosen.mid(dot).compare(QLatin1String(".midi"), Qt::CaseInsensitive) == 0;
+    return hasExt ? chosen : chosen + QStringLiteral(".midi");
+}
+
+QString NotesFileName(const QString& chosen)
+{
+    const qsizetype at = chosen.indexOf(QLatin1String(".rtf"));
+    return at >= 0 && at == chosen.size() - 4 ? chosen : chosen + QStringLiteral(".rtf");
+}
+
+QList<TStaffDrawing> NotesPages(const THeartSong& song, int trebleWidth)
+{
+    QList<TStaffDrawing> pages;
+    const TStaffGeometry g = TStaffGeometry::For(kNotesStaffWidth, kNotesStaffHeight, trebleWidth);
+    const std::vector<TKIG_midi>& beats = song.Heart_Song;
+    const int n = int(beats.size());
+    int i = 0, P = 0;
+    while (i < n - 1) {
+        // A beat that no 12-second page from P reaches starts its own page;
+        // otherwise the loop would make empty pages for ever.
+        if (beats[size_t(i)].time - P >= 12000)
+            P = beats[size_t(i)].time;
+        TStaffDrawing d;
+        DrawStaff(d, g, song.MeanNote, false);
+        int last = i;
+        while (i < n - 1 && beats[size_t(i)].time - P < 12000) {
+            DrawNote(d, g, song.MeanNote, std::clamp(int(beats[size_t(i)].note), 0, 127), i,
+                     beats[size_t(i)].time - P);
+            last = i++;
+        }
+        P = beats[size_t(last)].time;
+        pages.append(std::move(d));
+    }
+    return pages;
 }
 
 } // namespace pulvex

@@ -4,6 +4,7 @@
 #include "midi/MSC_Sequencer.h"
 #include "platform/core/Colors.h"
 #include "platform/core/RtlText.h"
+#include "midi/musicframe/MusicFrameArt.h"
 #include "shell/lang/LangTables.h"
 
 #include <QBarCategoryAxis>
@@ -11,10 +12,13 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -79,6 +83,50 @@ QToolButton* MakeButton(QWidget* parent, int w, int h)
     return b;
 }
 
+// Keeps a copy button in the top-right corner of its chart.
+class CornerButton : public QObject {
+public:
+    CornerButton(QWidget* chart, QWidget* button) : QObject(chart), m_button(button)
+    {
+        chart->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const int w = static_cast<QWidget*>(watched)->width();
+            m_button->move(std::max(0, w - m_button->width() - 4), 4);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_button;
+};
+
+// A caption too long for its button goes on two lines, split at the space
+// nearest its middle, rather than lose its middle letters.
+void FitCaption(QToolButton* b)
+{
+    QString text = b->text().simplified();
+    const int room = b->width() - b->iconSize().width() - 16;
+    if (QFontMetrics(b->font()).horizontalAdvance(text) > room) {
+        qsizetype best = -1;
+        for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1))
+            if (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2))
+                best = i;
+        if (best >= 0)
+            text[best] = u'\n';
+    }
+    b->setText(text);
+}
+
+// "Description|*.ext" as the file dialog writes it.
+QString QtFilter(const QString& filter)
+{
+    const qsizetype bar = filter.indexOf(u'|');
+    return bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
+}
+
 } // namespace
 
 void TMusicPicture::paintEvent(QPaintEvent*)
@@ -86,6 +134,103 @@ void TMusicPicture::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!Bitmap.isNull())
         p.drawPixmap(0, 0, Bitmap);
+}
+
+void TMusicPicture::mousePressEvent(QMouseEvent* e)
+{
+    if (OnMouseDown && e->button() == Qt::LeftButton)
+        OnMouseDown(e->position().toPoint());
+}
+
+void TMusicPicture::mouseMoveEvent(QMouseEvent* e)
+{
+    if (OnMouseMove)
+        OnMouseMove(e->position().toPoint());
+}
+
+void TMusicPicture::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (OnMouseUp && e->button() == Qt::LeftButton)
+        OnMouseUp(e->position().toPoint());
+}
+
+void TfrMusic::BuildTopPanel()
+{
+    sPanel1 = MakePanel(this, 73, 0xCCCCCC);
+    btnChooseInstrument = MakeButton(sPanel1, 161, 58);
+    btnSave2Midi = MakeButton(sPanel1, 149, 58);
+    btnSaveNotes = MakeButton(sPanel1, 146, 58);
+    btnChooseInstrument->setIcon(MusicIcon(TMusicIcon::Instrument));
+    btnSave2Midi->setIcon(MusicIcon(TMusicIcon::SaveMidi));
+    btnSaveNotes->setIcon(MusicIcon(TMusicIcon::SaveNotes));
+    for (QToolButton* b : {btnChooseInstrument, btnSave2Midi, btnSaveNotes}) {
+        b->setIconSize(QSize(36, 36));
+        // Long captions (Russian ones) wrap instead of running under the next button.
+        b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));
+    }
+    Label2 = new QLabel(sPanel1);
+    Label4 = new QLabel(sPanel1);
+    Label2->hide();
+    Label4->hide();
+    reg_vol = new TMusicPicture(sPanel1);
+    reg_vol->setGeometry(12, 19, 322, 37);
+    reg_vol->Bitmap = VolumeSliderPicture(reg_vol->size());
+    vol_pos = new TMusicPicture(sPanel1);
+    vol_pos->setGeometry(0, 26, 23, 23);
+    vol_pos->Bitmap = KnobPicture(vol_pos->size());
+    vol_pos->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reg_vol2 = MakeMouseArea(reg_vol, &TfrMusic::reg_vol2MouseDown, &TfrMusic::reg_vol2MouseMove,
+                             &TfrMusic::reg_vol2MouseUp);
+    auto* top = new QHBoxLayout(sPanel1);
+    top->setContentsMargins(346, 7, 8, 8);
+    top->addWidget(btnChooseInstrument);
+    top->addWidget(btnSave2Midi);
+    top->addWidget(btnSaveNotes);
+    top->addStretch();
+    connect(btnChooseInstrument, &QToolButton::clicked, this, &TfrMusic::btnChooseInstrumentClick);
+    connect(btnSave2Midi, &QToolButton::clicked, this, &TfrMusic::btnSave2MidiClick);
+    connect(btnSaveNotes, &QToolButton::clicked, this, &TfrMusic::btnSaveNotesClick);
+}
+
+TMusicPicture* TfrMusic::MakeMouseArea(QWidget* over, TMouseHandler down, TMouseHandler move,
+                                       TMouseHandler up)
+{
+    auto* area = new TMusicPicture(over->parentWidget());
+    area->setGeometry(over->geometry());
+    area->setCursor(Qt::PointingHandCursor);
+    area->raise();
+    area->OnMouseDown = [this, down](QPoint p) { (this->*down)(p); };
+    area->OnMouseMove = [this, move](QPoint p) { (this->*move)(p); };
+    area->OnMouseUp = [this, up](QPoint p) { (this->*up)(p); };
+    return area;
+}
+
+void TfrMusic::BuildTransportPanel()
+{
+    sPanel2 = MakePanel(this, 80, 0xEEEEEE);
+    btnPlayPause = MakeButton(sPanel2, 64, 64);
+    btnPlaySpeed = MakeButton(sPanel2, 64, 64);
+    btnStop = MakeButton(sPanel2, 64, 64);
+    btnPlayPause->move(8, 8);
+    btnPlaySpeed->move(72, 8);
+    btnStop->move(136, 8);
+    for (QToolButton* b : {btnPlayPause, btnPlaySpeed, btnStop}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(51, 51));
+    }
+    btnPlayPause->setIcon(MusicIcon(TMusicIcon::Play));
+    btnStop->setIcon(MusicIcon(TMusicIcon::Stop));
+    iSong_scroll = new TMusicPicture(sPanel2);
+    iSong_scroll->setGeometry(206, 8, 0, 64);
+    iScroll_reg = new TMusicPicture(sPanel2);
+    iScroll_reg->resize(29, 29);
+    iScroll_reg->Bitmap = KnobPicture(iScroll_reg->size());
+    iScroll_reg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    imSong_scroll = MakeMouseArea(iSong_scroll, &TfrMusic::imSong_scrollMouseDown,
+                                  &TfrMusic::imSong_scrollMouseMove, &TfrMusic::imSong_scrollMouseUp);
+    connect(btnPlayPause, &QToolButton::clicked, this, &TfrMusic::btnPlayPauseClick);
+    connect(btnPlaySpeed, &QToolButton::clicked, this, &TfrMusic::btnPlaySpeedClick);
+    connect(btnStop, &QToolButton::clicked, this, &TfrMusic::btnStopClick);
 }
 
 void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
@@ -141,32 +286,8 @@ void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
 TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
 {
     setObjectName(QStringLiteral("frMusic"));
-    sPanel1 = MakePanel(this, 73, 0xCCCCCC);
-    btnChooseInstrument = MakeButton(sPanel1, 161, 58);
-    btnSave2Midi = MakeButton(sPanel1, 149, 58);
-    btnSaveNotes = MakeButton(sPanel1, 146, 58);
-    Label2 = new QLabel(sPanel1);
-    Label4 = new QLabel(sPanel1);
-    Label2->hide();
-    Label4->hide();
-    auto* top = new QHBoxLayout(sPanel1);
-    top->setContentsMargins(346, 7, 8, 8);
-    top->addWidget(btnChooseInstrument);
-    top->addWidget(btnSave2Midi);
-    top->addWidget(btnSaveNotes);
-    top->addStretch();
-
-    sPanel2 = MakePanel(this, 80, 0xEEEEEE);
-    btnPlayPause = MakeButton(sPanel2, 64, 64);
-    btnPlaySpeed = MakeButton(sPanel2, 64, 64);
-    btnStop = MakeButton(sPanel2, 64, 64);
-    btnPlayPause->move(8, 8);
-    btnPlaySpeed->move(72, 8);
-    btnStop->move(136, 8);
-    iSong_scroll = new TMusicPicture(sPanel2);
-    iSong_scroll->setGeometry(206, 8, 0, 64);
-    iScroll_reg = new QWidget(sPanel2);
-    iScroll_reg->setFixedSize(29, 29);
+    BuildTopPanel();
+    BuildTransportPanel();
 
     iNoteStan_KIG = new TMusicPicture(this);
     iNoteStan_KIG->setFixedHeight(145);
@@ -212,16 +333,26 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     layout->addWidget(iNoteStan_KIG);
     layout->addWidget(sPanel3, 1);
 
-    // Playback and the copies come with their own controls; until then they
-    // stay out of sight rather than offer what does nothing.
-    sPanel1->hide();
-    sPanel2->hide();
-    btnCopy1->hide();
-    btnCopy2->hide();
+    btnCopy1->setIcon(MusicIcon(TMusicIcon::Copy));
+    btnCopy2->setIcon(MusicIcon(TMusicIcon::Copy));
+    btnCopy1->setIconSize(QSize(24, 24));
+    btnCopy2->setIconSize(QSize(24, 24));
+    btnCopy1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnCopy2->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    new CornerButton(Chart1, btnCopy1);
+    new CornerButton(Chart2, btnCopy2);
+    connect(btnCopy1, &QToolButton::clicked, this, &TfrMusic::btnCopy1Click);
+    connect(btnCopy2, &QToolButton::clicked, this, &TfrMusic::btnCopy2Click);
+
+    AskSaveFileName = [this](const QString& filter, const QString& name) {
+        return QFileDialog::getSaveFileName(this, QString(), name, QtFilter(filter));
+    };
 
     LoadLang();
     TimerMidi = new QTimer(this);
     TimerMidi->setInterval(30);
+    connect(TimerMidi, &QTimer::timeout, this, &TfrMusic::TimerMidiTimer);
+    btnPlaySpeed->setIcon(MusicIcon(TMusicIcon::NormalSpeed));
     MIDI_Sequencer = std::make_unique<TMIDI_Sequencer>();
     MIDI_Sequencer->connect_MIDI_thru(0, 0, true);
     CurBeat = 0;
@@ -229,8 +360,11 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     SongTime = 0;
     OutHandle = Last_MIDI_Out_Handle;
     NoteVelocity = 102;
-    CurrentProgram = 48;
-    SendShort(0xC0, CurrentProgram, 0);
+    vol_pos->move(reg_vol->x() + VolumeKnobLeft(NoteVelocity, reg_vol->width(), vol_pos->width()),
+                  vol_pos->y());
+    ShowVolumeText(80);
+    SetInstrument(48);
+    BuildInstrumentMenu();
     TrebleClef = LoadClef(QStringLiteral("key.bmp"));
     BassClef = LoadClef(QStringLiteral("keyb.bmp"));
     ShowStaff(PageView(Song, StaffGeometry(), 0));
@@ -242,7 +376,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
 TfrMusic::~TfrMusic()
 {
     TimerMidi->stop();
-    SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0);
+    send_note_off();
     MIDI_Sequencer->SetStatus(seq_Stop);
 }
 
@@ -258,6 +392,8 @@ void TfrMusic::LoadLang()
     btnChooseInstrument->setText(Lang("Music.btn1"));
     btnSave2Midi->setText(Lang("Music.btn2"));
     btnSaveNotes->setText(Lang("Music.btn3"));
+    for (QToolButton* b : {btnChooseInstrument, btnSave2Midi, btnSaveNotes})
+        FitCaption(b);
     btnCopy1->setToolTip(Lang("sbCopyPic.Hint"));
     btnCopy2->setToolTip(Lang("sbCopyPic.Hint"));
     Chart1->chart()->setTitle(Lang("Music.Chart1.Title"));
@@ -284,25 +420,14 @@ TStaffGeometry TfrMusic::StaffGeometry() const
 void TfrMusic::ShowStaff(const TStaffDrawing& d, int cursorX)
 {
     LastStaff = d;
+    LastCursorX = cursorX;
     PaintStaff(iNoteStan_KIG->Bitmap, d, TrebleClef, BassClef, cursorX);
     iNoteStan_KIG->update();
 }
 
-void TfrMusic::StopSong()
-{
-    TimerMidi->stop();
-    if (Playing || CurrentNote)
-        SendShort(0x80, uint8_t(CurrentNote & 0x7F), 0);
-    Playing = false;
-    MIDI_Sequencer->SetStatus(seq_Stop);
-    SongTime = 0;
-    CurBeat = 0;
-    PlaceRulerKnob();
-}
-
 void TfrMusic::LoadIVG(std::span<const int> rr)
 {
-    StopSong();
+    btnStopClick();
     Song.Load(rr);
     CurBeat = 0;
     FillCharts();
@@ -322,9 +447,6 @@ void TfrMusic::FillCharts()
         slice->setColor(ColorFromBGR(MusicColors.MusicIntervalColors[slotColour[i]]));
         slice->setBorderColor(Qt::white);
     }
-    const auto pieMarkers = Chart1->chart()->legend()->markers(Series1);
-    for (int i = 0; i < pieMarkers.size() && i < 5; ++i)
-        pieMarkers[i]->setLabel(sChart1S[i] + QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]));
     const uint32_t barColour[2] = {MusicColors.MusicMajorColor, MusicColors.MusicMinorColor};
     for (int i = 0; i < 2; ++i) {
         auto* set = new QBarSet(sChart2S[i]);
@@ -336,6 +458,23 @@ void TfrMusic::FillCharts()
     const auto barMarkers = Chart2->chart()->legend()->markers(Series2);
     for (int i = 0; i < barMarkers.size() && i < 2; ++i)
         barMarkers[i]->setLabel(sChart2S[i] + QStringLiteral("  ") + Percent(Song.Tonality[size_t(i)]));
+    FitPieLegend();
+}
+
+void TfrMusic::FitPieLegend()
+{
+    // The interval names are long and the chart gives its legend not much more
+    // than 30 % of its width: a name is cut short so its value still shows.
+    QLegend* legend = Chart1->chart()->legend();
+    const QFontMetrics fm(legend->font());
+    const auto markers = legend->markers(Series1);
+    const int room = int(Chart1->width() * 0.3);
+    for (int i = 0; i < markers.size() && i < 5; ++i) {
+        const QString value = QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]);
+        markers[i]->setLabel(fm.elidedText(sChart1S[i], Qt::ElideRight,
+                                           std::max(0, room - fm.horizontalAdvance(value)))
+                             + value);
+    }
 }
 
 void TfrMusic::resizeEvent(QResizeEvent* e)
@@ -351,16 +490,23 @@ void TfrMusic::FrameResize()
     iNoteStan_KIG->resize(width(), iNoteStan_KIG->height());
     ShowStaff(FollowView(Song, g, CurBeat, SongTime, PlayStarted ? 5000 : 0),
               PlayStarted ? CursorX(g, 350) : -1);
-    PlaceRulerKnob();
     Chart1->setFixedWidth(std::max(0, Round(width() * 2 / 3.0)));
-    iSong_scroll->resize(sPanel2->width() - 4 - iSong_scroll->x(), iSong_scroll->height());
+    FitPieLegend();
+    // The panel is laid out with the frame's width before its own resize arrives.
+    iSong_scroll->resize(width() - 4 - iSong_scroll->x(), iSong_scroll->height());
+    imSong_scroll->setGeometry(iSong_scroll->geometry());
+    PlaceRulerKnob();
     DrawTimeRuler();
 }
 
 void TfrMusic::PlaceRulerKnob()
 {
-    const int centre = RulerKnobCentre(iSong_scroll->width(), SongTime);
-    iScroll_reg->move(iSong_scroll->x() + centre - iScroll_reg->width() / 2,
+    MoveRulerKnobLeft(RulerKnobCentre(iSong_scroll->width(), SongTime) - iScroll_reg->width() / 2);
+}
+
+void TfrMusic::MoveRulerKnobLeft(int left)
+{
+    iScroll_reg->move(iSong_scroll->x() + left,
                       iSong_scroll->y() + iSong_scroll->height() / 3 - iScroll_reg->height() / 2);
 }
 

@@ -18,6 +18,8 @@ class QBarSeries;
 class QBarSet;
 class QTimer;
 class QLabel;
+class QMenu;
+class QTextEdit;
 class QToolButton;
 
 namespace pulvex {
@@ -30,15 +32,24 @@ using TMusic_GetInfo = std::function<QString(const QString& What)>;
 extern QString MusicFolder;
 extern TMusicColors MusicColors;
 
-// A picture that shows its bitmap at the top left.
+// A picture that shows its bitmap at the top left; a picture without a bitmap
+// is a transparent mouse area. Mouse positions are the picture's own.
 class TMusicPicture : public QWidget {
 public:
     using QWidget::QWidget;
     QPixmap Bitmap;
+    std::function<void(QPoint)> OnMouseDown, OnMouseMove, OnMouseUp;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };
+
+// The save dialog: a filter as "Description|*.ext" and a default name; an
+// empty answer cancels. Tests replace it.
+using TAskMusicFileName = std::function<QString(const QString& filter, const QString& name)>;
 
 class TfrMusic : public QFrame {
     Q_OBJECT
@@ -49,6 +60,33 @@ public:
     void LoadIVG(std::span<const int> rr);
     void LoadLang();
     void FrameResize();
+
+    // ---- playback, volume, instrument ----
+    void btnPlayPauseClick();
+    void btnPlaySpeedClick();
+    void btnStopClick();
+    void TimerMidiTimer();
+    void imSong_scrollMouseDown(QPoint p);
+    void imSong_scrollMouseMove(QPoint p);
+    void imSong_scrollMouseUp(QPoint p);
+    void reg_vol2MouseDown(QPoint p);
+    void reg_vol2MouseMove(QPoint p);
+    void reg_vol2MouseUp(QPoint p);
+    void btnChooseInstrumentClick();
+    void PopupMenu1Popup();
+    void InstrumentItemClick(int tag);
+    void send_note_off();
+    void SetInstrument(int program);
+
+    // ---- exports ----
+    void btnSave2MidiClick();
+    void btnSaveNotesClick();
+    void btnCopy1Click();
+    void btnCopy2Click();
+    void CopyChartToClipboard(QChartView* chart, int width, int height);
+    // The pages of the notes document as the pictures it holds.
+    QList<QImage> NotesPictures() const;
+    TAskMusicFileName AskSaveFileName;
 
     QString strMinutes;
     std::unique_ptr<TMIDI_Sequencer> MIDI_Sequencer;
@@ -76,7 +114,7 @@ public:
     QToolButton *btnPlayPause, *btnPlaySpeed, *btnStop;
     QLabel *Label2, *Label4;
     TMusicPicture* iSong_scroll;
-    QWidget* iScroll_reg;
+    TMusicPicture* iScroll_reg;
     TMusicPicture* iNoteStan_KIG;
     QWidget* sPanel3;
     QChartView* Chart1;
@@ -85,11 +123,18 @@ public:
     QBarSeries* Series2;
     QToolButton *btnCopy1, *btnCopy2;
     QTimer* TimerMidi;
+    TMusicPicture* reg_vol;
+    TMusicPicture* vol_pos;
+    TMusicPicture* reg_vol2;      // mouse area over the volume slider
+    TMusicPicture* imSong_scroll; // mouse area over the song ruler
+    QMenu* PopupMenu1;
+    QTextEdit* NotesEditor = nullptr; // the last notes document, kept by the frame
 
     // The geometry of the staff picture as it is now.
     TStaffGeometry StaffGeometry() const;
     // The last drawings laid out, for whoever needs to check them.
     TStaffDrawing LastStaff;
+    int LastCursorX = -1;
     TRulerDrawing LastRuler;
 
 protected:
@@ -97,11 +142,21 @@ protected:
 
 private:
     void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
-    void StopSong();
+    void BuildTopPanel();
+    void BuildTransportPanel();
+    void BuildInstrumentMenu();
+    void ShowVolumeText(int percent);
+    // A transparent area over a picture that takes its mouse for the handlers.
+    using TMouseHandler = void (TfrMusic::*)(QPoint);
+    TMusicPicture* MakeMouseArea(QWidget* over, TMouseHandler down, TMouseHandler move,
+                                 TMouseHandler up);
     void ShowStaff(const TStaffDrawing& d, int cursorX = -1);
     void DrawTimeRuler();
     void PlaceRulerKnob();
+    void MoveRulerKnobLeft(int left);
+    void ShowError(const QString& fileName, const QString& error);
     void FillCharts();
+    void FitPieLegend();
 };
 
 // Paints the drawing data onto a picture of its size.

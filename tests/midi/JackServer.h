@@ -11,11 +11,38 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <csignal>
+#include <mutex>
+#include <vector>
 #include <unistd.h>
 #include <string>
 
 namespace pulvex::test {
+
+// What a test's RtMidi input receives, with the moment of each message.
+struct ReceivedMidi {
+    std::mutex mutex;
+    std::vector<std::vector<unsigned char>> messages;
+    std::vector<std::chrono::steady_clock::time_point> when;
+    static void callback(double, std::vector<unsigned char>* m, void* data)
+    {
+        auto* self = static_cast<ReceivedMidi*>(data);
+        std::lock_guard lock(self->mutex);
+        self->messages.emplace_back(m->begin(), m->end());
+        self->when.push_back(std::chrono::steady_clock::now());
+    }
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return messages.size();
+    }
+    std::vector<std::vector<unsigned char>> all()
+    {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+};
 
 class JackServer {
 public:

@@ -16,23 +16,7 @@ using namespace pulvex::test;
 
 namespace {
 
-struct Received {
-    std::mutex mutex;
-    std::vector<Bytes> messages;
-    std::vector<std::chrono::steady_clock::time_point> when;
-    static void callback(double, std::vector<unsigned char>* m, void* data)
-    {
-        auto* self = static_cast<Received*>(data);
-        std::lock_guard lock(self->mutex);
-        self->messages.emplace_back(m->begin(), m->end());
-        self->when.push_back(std::chrono::steady_clock::now());
-    }
-    std::size_t count()
-    {
-        std::lock_guard lock(mutex);
-        return messages.size();
-    }
-};
+using Received = ReceivedMidi;
 
 int portNamed(const TMIDI_Resources& res, const QString& suffix)
 {

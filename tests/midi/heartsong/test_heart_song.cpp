@@ -1,19 +1,14 @@
 #include "midi/heartsong/HeartSong.h"
+#include "SongOf.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace pulvex;
+using namespace pulvex::test;
 
 namespace {
-
-THeartSong Song(std::vector<int> rr)
-{
-    THeartSong s;
-    s.Load(rr);
-    return s;
-}
 
 bool HasLine(const TStaffDrawing& d, QLine l)
 {
