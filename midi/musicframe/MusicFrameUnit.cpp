@@ -463,18 +463,32 @@ void TfrMusic::FillCharts()
 
 void TfrMusic::FitPieLegend()
 {
-    // The interval names are long and the chart gives its legend not much more
-    // than 30 % of its width: a name is cut short so its value still shows.
+    // A chart sizes its legend from the labels it had when last laid out, so a
+    // legend first laid out while the tab was hidden stays a sliver. The legends
+    // get their width here instead: the pie's 30 % of its chart, a name cut short
+    // so its value still shows; the tonality's its longest label.
+    const auto fitLegend = [](QLegend* legend, int width) {
+        legend->setMinimumWidth(width);
+        legend->setMaximumWidth(width);
+    };
     QLegend* legend = Chart1->chart()->legend();
     const QFontMetrics fm(legend->font());
+    const int markerRoom = 2 * fm.height() + 16;
+    const int room = std::max(markerRoom, int(Chart1->width() * 0.3));
+    fitLegend(legend, room);
     const auto markers = legend->markers(Series1);
-    const int room = int(Chart1->width() * 0.3);
     for (int i = 0; i < markers.size() && i < 5; ++i) {
         const QString value = QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]);
         markers[i]->setLabel(fm.elidedText(sChart1S[i], Qt::ElideRight,
-                                           std::max(0, room - fm.horizontalAdvance(value)))
+                                           std::max(0, room - markerRoom - fm.horizontalAdvance(value)))
                              + value);
     }
+    QLegend* legend2 = Chart2->chart()->legend();
+    const QFontMetrics fm2(legend2->font());
+    int widest = 0;
+    for (QLegendMarker* marker : legend2->markers(Series2))
+        widest = std::max(widest, fm2.horizontalAdvance(marker->label()));
+    fitLegend(legend2, widest + 2 * fm2.height() + 16);
 }
 
 void TfrMusic::resizeEvent(QResizeEvent* e)

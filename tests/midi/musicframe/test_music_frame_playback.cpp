@@ -13,7 +13,12 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -284,4 +289,53 @@ TEST_F(MusicPlayback, GrabWhilePlaying)
         FinalizeLanguage();
         MusicFolder.clear();
     }
+}
+
+// The frame is laid out first on a hidden tab; once shown, every legend label
+// must fit its legend whole, or the chart cuts the values off.
+TEST_F(MusicPlayback, LegendValuesShowWhenTheTabIsFirstShown)
+{
+    QTabWidget host;
+    auto* page = new QWidget;
+    host.addTab(new QWidget, QStringLiteral("a"));
+    host.addTab(page, QStringLiteral("b"));
+    auto* f = new TfrMusic(page);
+    (new QVBoxLayout(page))->addWidget(f);
+    // the Russian names, as the language table gives them
+    f->sChart1S[0] = QStringLiteral("Диссонансы (секунды, тритон, септимы)");
+    f->sChart1S[1] = QStringLiteral("Совершенные консонансы (кварта, квинта)");
+    f->sChart1S[2] = QStringLiteral("Большие терция и секста");
+    f->sChart1S[3] = QStringLiteral("Малые терция и секста");
+    f->sChart1S[4] = QStringLiteral("Унисон и октава");
+    f->sChart2S[0] = QStringLiteral("Мажор");
+    f->sChart2S[1] = QStringLiteral("Минор");
+    std::vector<int> rr;
+    for (int t = 0, i = 0; t < 40000; ++i) {
+        rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
+        t += rr.back();
+    }
+    f->LoadIVG(rr);
+    host.resize(1250, 760);
+    host.show();
+    QCoreApplication::processEvents();
+    host.setCurrentIndex(1);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (QChartView* chart : {f->Chart1, f->Chart2}) {
+        QLegend* legend = chart->chart()->legend();
+        const QFontMetrics fm(legend->font());
+        ASSERT_FALSE(legend->markers().isEmpty());
+        for (QLegendMarker* marker : legend->markers()) {
+            EXPECT_TRUE(marker->label().endsWith('%')) << marker->label().toStdString();
+            // the marker's box and the gaps beside it take about two lines' height
+            EXPECT_GE(legend->geometry().width(),
+                      fm.horizontalAdvance(marker->label()) + 2 * fm.height())
+                << marker->label().toStdString();
+        }
+    }
+    // at this width the short interval names show whole
+    const auto pie = f->Chart1->chart()->legend()->markers();
+    ASSERT_EQ(pie.size(), 5);
+    EXPECT_TRUE(pie[4]->label().startsWith(f->sChart1S[4])) << pie[4]->label().toStdString();
+    EXPECT_TRUE(pie[3]->label().startsWith(f->sChart1S[3])) << pie[3]->label().toStdString();
 }
