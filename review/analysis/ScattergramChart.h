@@ -31,6 +31,7 @@ protected:
 
 private:
     void PointsChanged();
+    void FitTicks();
 
     QValueAxis* AxisX = nullptr;
     QValueAxis* AxisY = nullptr;

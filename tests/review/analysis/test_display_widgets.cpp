@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QValueAxis>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -149,6 +151,24 @@ TEST_F(AnalysisWidgets, ClearAndShortListsLeaveEmptyDisplays)
     EXPECT_EQ(displays.Chart6()->SliceCount(), 0);
     EXPECT_EQ(displays.Chart7()->BarCount(), 0);
     EXPECT_TRUE(displays.rvStat2()->TableHtml().isEmpty());
+}
+
+// A narrow scattergram keeps readable axis labels: the tick step widens until
+// every label has twice the room of "0.0"; given room, it stays at 0.2 s.
+TEST_F(AnalysisWidgets, NarrowScattergramKeepsItsAxisLabelsReadable)
+{
+    for (const int width : {170, 240, 600}) {
+        TScattergramChart chart;
+        Grab(&chart, QSize(width, 300), "scattergram_narrow");
+        const auto axes = chart.chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        const auto* axis = qobject_cast<QValueAxis*>(axes.front());
+        const double labels = std::floor((axis->max() - axis->min()) / axis->tickInterval()) + 1;
+        const double room = chart.chart()->plotArea().width() / labels;
+        EXPECT_GE(room, 2 * QFontMetricsF(axis->labelsFont()).horizontalAdvance("0.0")) << width;
+        if (width == 600)
+            EXPECT_DOUBLE_EQ(axis->tickInterval(), 0.2);
+    }
 }
 
 // The scattergram paints its own points: squares of 2 x 2 pixels in the point colour,
