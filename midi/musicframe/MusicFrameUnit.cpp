@@ -4,6 +4,7 @@
 #include "midi/MSC_Sequencer.h"
 #include "platform/core/Colors.h"
 #include "platform/core/RtlText.h"
+#include "platform/gui/AxisTicks.h"
 #include "midi/musicframe/MusicFrameArt.h"
 #include "shell/lang/LangTables.h"
 
@@ -313,6 +314,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     axisY->setLabelFormat(QStringLiteral("%d"));
     Chart2->chart()->addAxis(axisY, Qt::AlignLeft);
     Series2->attachAxis(axisY);
+    KeepAxisLabelsReadable(Chart2->chart(), axisY, 10);
     auto* axisX = new QBarCategoryAxis;
     axisX->append(QStringLiteral(" "));
     Chart2->chart()->addAxis(axisX, Qt::AlignBottom);

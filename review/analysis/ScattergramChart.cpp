@@ -1,9 +1,9 @@
 #include "review/analysis/ScattergramChart.h"
 
+#include "platform/gui/AxisTicks.h"
 #include "review/analysis/ChartLook.h"
 #include "shell/lang/LangTables.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QValueAxis>
 
@@ -20,15 +20,12 @@ TScattergramChart::TScattergramChart(QWidget* parent) : QChartView(new QChart, p
     AxisX = AddValueAxis(chart, Qt::AlignBottom, QString(), 0.3, 1.7, 0.2, QStringLiteral("%.1f"));
     AxisY = AddValueAxis(chart, Qt::AlignLeft, QString(), 0.3, 1.7, 0.2, QStringLiteral("%.1f"));
     // Any change of the axes or the plot area makes the picture again on the next paint.
-    for (QValueAxis* axis : {AxisX, AxisY})
-        connect(axis, &QValueAxis::rangeChanged, this, [this] {
-            FitTicks();
-            PointsChanged();
-        });
-    connect(chart, &QChart::plotAreaChanged, this, [this] {
-        FitTicks();
-        PointsChanged();
-    });
+    for (QValueAxis* axis : {AxisX, AxisY}) {
+        connect(axis, &QValueAxis::rangeChanged, this, [this] { PointsChanged(); });
+        // the chart shares its row with the intervalogram and is often narrow
+        KeepAxisLabelsReadable(chart, axis, 0.2);
+    }
+    connect(chart, &QChart::plotAreaChanged, this, [this] { PointsChanged(); });
     setMinimumSize(160, 160);
 }
 
@@ -55,27 +52,6 @@ void TScattergramChart::ApplyLimits(double lowMs, double highMs)
 {
     AxisX->setRange(lowMs / 1000.0, highMs / 1000.0);
     AxisY->setRange(lowMs / 1000.0, highMs / 1000.0);
-}
-
-void TScattergramChart::FitTicks()
-{
-    // The chart shares its row with the intervalogram and is often narrow: the
-    // tick step widens by 0.2 s until every label has room, else the axis
-    // shows a row of ellipses.
-    const QRectF area = chart()->plotArea();
-    const auto fit = [](QValueAxis* axis, double room, double labelRoom) {
-        const double span = axis->max() - axis->min();
-        if (!(span > 0) || !(room > 0))
-            return;
-        double step = 0.2;
-        while ((span / step + 1) * labelRoom > room && step < span)
-            step += 0.2;
-        if (std::abs(axis->tickInterval() - step) > 1e-9)
-            axis->setTickInterval(step);
-    };
-    const QFontMetricsF fm(AxisX->labelsFont());
-    fit(AxisX, area.width(), fm.horizontalAdvance(QStringLiteral("0.0")) * 2);
-    fit(AxisY, area.height(), fm.height() * 1.5);
 }
 
 int TScattergramChart::PointCount() const

@@ -31,7 +31,6 @@ protected:
 
 private:
     void PointsChanged();
-    void FitTicks();
 
     QValueAxis* AxisX = nullptr;
     QValueAxis* AxisY = nullptr;

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QChartView>
+#include <QFontMetricsF>
+#include <QValueAxis>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QTabWidget>
@@ -338,4 +340,27 @@ TEST_F(MusicPlayback, LegendValuesShowWhenTheTabIsFirstShown)
     ASSERT_EQ(pie.size(), 5);
     EXPECT_TRUE(pie[4]->label().startsWith(f->sChart1S[4])) << pie[4]->label().toStdString();
     EXPECT_TRUE(pie[3]->label().startsWith(f->sChart1S[3])) << pie[3]->label().toStdString();
+}
+
+// In a small window the tonality chart is short: its left axis steps by more than
+// 10 so each label keeps a line and a half, and by 10 again once there is room.
+TEST_F(MusicPlayback, TonalityAxisStaysReadableInASmallFrame)
+{
+    const std::vector<int> rr{800, 900, 1000, 800, 700, 900, 1000};
+    frame->LoadIVG(rr);
+    frame->show();
+    for (const int height : {560, 1000}) {
+        frame->resize(900, height);
+        frame->FrameResize();
+        QCoreApplication::processEvents();
+        QChart* chart = frame->Chart2->chart();
+        const auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+        ASSERT_NE(axis, nullptr);
+        const double labels = std::floor((axis->max() - axis->min()) / axis->tickInterval()) + 1;
+        EXPECT_GE(chart->plotArea().height() / labels,
+                  1.5 * QFontMetricsF(axis->labelsFont()).height())
+            << height;
+        if (height == 1000)
+            EXPECT_DOUBLE_EQ(axis->tickInterval(), 10) << height;
+    }
 }
