@@ -256,6 +256,7 @@ void TfmSignalsview::BuildSignalTab()
     hostLayout->setContentsMargins(0, 0, 0, 0);
     Chart5Host->setVisible(false);
     auto* rrRow = new QSplitter(Qt::Horizontal);
+    m_rrRow = rrRow;
     rrRow->addWidget(Chart3);
     rrRow->addWidget(Chart5Host);
     rrRow->setStretchFactor(0, 3);
@@ -477,7 +478,10 @@ void TfmSignalsview::UpdateTabs()
     };
     for (const auto& [tab, shown] : tabs)
         sPageControl1->setTabVisible(sPageControl1->indexOf(tab), shown && m_hosted.count(tab));
-    Chart5Host->setVisible(m_hosted.count(Chart5Host) > 0);
+    const bool scattergram = m_hosted.count(Chart5Host) > 0;
+    if (scattergram && Chart5Host->isHidden())
+        m_rrRow->setSizes({640, 300}); // a hidden widget shown in a splitter starts at its minimum
+    Chart5Host->setVisible(scattergram);
 }
 
 // ---- the signal chart ----

@@ -24,6 +24,8 @@ class QTabWidget;
 class QToolButton;
 class QPushButton;
 
+class QSplitter;
+
 namespace pulvex {
 
 class PlotCanvas;
@@ -104,6 +106,7 @@ public:
     SignalPlot* Chart3;
     QToolButton* sbIVGZoom;
     QWidget* Chart5Host;
+    QSplitter* m_rrRow = nullptr;
     // Scattergram, spectrum, pies, histogram and statistics table, hosted at creation.
     TAnalysisResultsDisplay* AnalysisDisplays = nullptr;
     // The Indexes tab: bars, texts and the view's hint balloon.

@@ -63,6 +63,8 @@ TEST_F(DisplaysInView, FiveMinuteSeanceOnEveryTab)
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(v.Chart5Host->isVisible());
     EXPECT_EQ(d->ScattergramChart()->parentWidget(), v.Chart5Host);
+    // the scattergram starts with room beside the intervalogram, not at its minimum
+    EXPECT_GE(v.Chart5Host->width() * 4, v.Chart3->width());
     EXPECT_GT(d->Chart5()->PointCount(), 300);
     EXPECT_GT(d->Chart4()->RunCount(), 2);
     EXPECT_EQ(d->Chart2()->SliceCount(), 3);
