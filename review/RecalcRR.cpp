@@ -5,7 +5,7 @@
 #include "review/ECGParameters.h"
 #include "review/ModalResults.h"
 #include "review/SignalsView.h"
-#include "review/WaitCursor.h"
+#include "platform/gui/WaitCursor.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDoubleSpinBox>

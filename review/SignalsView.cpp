@@ -11,7 +11,7 @@
 #include "review/RecalcRR.h"
 #include "review/SessionIDs.h"
 #include "review/SessionInvalidRR.h"
-#include "review/WaitCursor.h"
+#include "platform/gui/WaitCursor.h"
 #include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/FrequencyCharts.h"

@@ -1,11 +1,12 @@
 // The heart-song frame's paths a user waits on: a new song with its first page
 // (1-hour and 24-hour seances), the staff redrawn on a resize or tab switch,
 // one playback step (at six-fold speed there are 5 ms for it) and the two
-// exports of a 1-hour song.
+// exports, of a 1-hour song and as they grow to a day.
 #include "midi/musicframe/MusicFrameUnit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -102,5 +103,17 @@ int main(int argc, char** argv)
         frame.btnSaveNotesClick();
     std::printf("Notes document, 1 h song (%d pages): %.0f ms\n", int(frame.NotesPictures().size()),
                 double(timer.nsecsElapsed()) / 1e6 / notesRounds);
+    // How the exports grow with the song, up to a day.
+    for (const int hours : quick ? std::vector<int>{4} : std::vector<int>{4, 24}) {
+        frame.LoadIVG(Hours(hours));
+        timer.start();
+        frame.btnSave2MidiClick();
+        const double midi = double(timer.nsecsElapsed()) / 1e6;
+        timer.start();
+        frame.btnSaveNotesClick();
+        std::printf("%d h song: MIDI file %.1f ms, notes document %.0f ms (%lld bytes)\n", hours,
+                    midi, double(timer.nsecsElapsed()) / 1e6,
+                    static_cast<long long>(QFileInfo(dir.filePath("notes.rtf")).size()));
+    }
     return 0;
 }

@@ -2,17 +2,23 @@
 #include "midi/musicframe/MusicFrameUnit.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/WaitCursor.h"
 #include "platform/gui/WidgetPictures.h"
 #include "platform/richedit/RichEditPictures.h"
 #include "platform/richtext/RichTextFile.h"
 #include "shell/lang/LangTables.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QChartView>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <optional>
 
 namespace pulvex {
 
@@ -53,25 +59,47 @@ void TfrMusic::btnSave2MidiClick()
         ShowError(name, error);
 }
 
+namespace {
+
+// Any thread: each page on its own staff picture.
+QImage DrawNotesPage(const TStaffDrawing& page, const QImage& treble, const QImage& bass)
+{
+    QImage staff(kNotesStaffWidth, kNotesStaffHeight, QImage::Format_RGB32);
+    staff.fill(Qt::white);
+    PaintStaff(staff, page, treble, bass);
+    QImage picture(kNotesPageWidth, kNotesPageHeight, QImage::Format_RGB32);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(picture.rect(), staff, kNotesPageSource);
+    p.end();
+    return picture;
+}
+
+QByteArray EncodePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 80);
+    return bytes;
+}
+
+} // namespace
+
 QList<QImage> TfrMusic::NotesPictures() const
 {
-    QList<QImage> pictures;
-    QPixmap staff(kNotesStaffWidth, kNotesStaffHeight);
-    for (const TStaffDrawing& page :
-         NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width())) {
-        PaintStaff(staff, page, TrebleClef, BassClef);
-        QImage picture(kNotesPageWidth, kNotesPageHeight, QImage::Format_RGB32);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(picture.rect(), staff, kNotesPageSource);
-        p.end();
-        pictures.append(picture);
-    }
-    return pictures;
+    const QImage treble = TrebleClef.toImage(), bass = BassClef.toImage();
+    return QtConcurrent::blockingMapped<QList<QImage>>(
+        NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width()),
+        [&](const TStaffDrawing& page) { return DrawNotesPage(page, treble, bass); });
 }
 
 void TfrMusic::btnSaveNotesClick()
 {
+    // A day's song is some 7,000 pages: they are drawn and encoded as PNG a batch
+    // at a time on every core, and the document keeps the PNG, so neither the
+    // pixels of all pages nor one core's work stands before the save dialog.
+    std::optional<WaitCursor> busy(std::in_place);
     if (!NotesEditor) {
         NotesEditor = new QTextEdit(this);
         NotesEditor->setGeometry(0, 0, 0, 0);
@@ -89,12 +117,24 @@ void TfrMusic::btnSaveNotesClick()
             cursor.insertText(who);
         }
     }
-    for (const QImage& picture : NotesPictures()) {
-        cursor.insertBlock();
-        NotesEditor->setTextCursor(cursor);
-        InsertBitmapIntoRichEdit(NotesEditor, picture);
-        cursor.movePosition(QTextCursor::End);
+    const QList<TStaffDrawing> pages =
+        NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width());
+    const QImage treble = TrebleClef.toImage(), bass = BassClef.toImage();
+    const QSize pageSize(kNotesPageWidth, kNotesPageHeight);
+    constexpr qsizetype kBatch = 256;
+    for (qsizetype first = 0; first < pages.size(); first += kBatch) {
+        const QList<QByteArray> encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(
+            pages.mid(first, kBatch), [&](const TStaffDrawing& page) {
+                return EncodePng(DrawNotesPage(page, treble, bass));
+            });
+        for (const QByteArray& png : encoded) {
+            cursor.insertBlock();
+            NotesEditor->setTextCursor(cursor);
+            InsertBitmapIntoRichEdit(NotesEditor, png, pageSize);
+            cursor.movePosition(QTextCursor::End);
+        }
     }
+    busy.reset();
     const QString chosen =
         AskName(AskSaveFileName, GetInfo, "Music.NotesFilter", "Word file|*.rtf", ".rtf");
     if (chosen.isEmpty())

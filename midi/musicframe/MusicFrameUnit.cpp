@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <type_traits>
+
 namespace pulvex {
 
 QString MusicFolder;
@@ -234,15 +236,22 @@ void TfrMusic::BuildTransportPanel()
     connect(btnStop, &QToolButton::clicked, this, &TfrMusic::btnStopClick);
 }
 
-void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
-                const QPixmap& bass, int cursorX)
+namespace {
+
+template <class Picture>
+void PaintStaffOn(Picture& picture, const TStaffDrawing& d, const Picture& treble,
+                  const Picture& bass, int cursorX)
 {
     if (d.W <= 0 || d.H <= 0) {
-        picture = QPixmap();
+        picture = Picture();
         return;
     }
-    if (picture.size() != QSize(d.W, d.H))
-        picture = QPixmap(d.W, d.H);
+    if (picture.size() != QSize(d.W, d.H)) {
+        if constexpr (std::is_same_v<Picture, QImage>)
+            picture = QImage(d.W, d.H, QImage::Format_RGB32);
+        else
+            picture = QPixmap(d.W, d.H);
+    }
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing, false);
     if (d.filled)
@@ -261,10 +270,16 @@ void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
     }
     p.setFont(font);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!bass.isNull() && d.bassClef.isValid())
-        p.drawPixmap(d.bassClef, bass);
-    if (!treble.isNull() && d.trebleClef.isValid())
-        p.drawPixmap(d.trebleClef, treble);
+    const auto drawClef = [&p](const QRect& where, const Picture& clef) {
+        if (clef.isNull() || !where.isValid())
+            return;
+        if constexpr (std::is_same_v<Picture, QImage>)
+            p.drawImage(where, clef);
+        else
+            p.drawPixmap(where, clef);
+    };
+    drawClef(d.bassClef, bass);
+    drawClef(d.trebleClef, treble);
     for (const TStaffLine& l : d.lines) {
         QPen pen(Qt::black, l.width);
         if (l.dashed)
@@ -282,6 +297,20 @@ void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(cursorX, 0, cursorX, d.H);
     }
+}
+
+} // namespace
+
+void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
+                const QPixmap& bass, int cursorX)
+{
+    PaintStaffOn(picture, d, treble, bass, cursorX);
+}
+
+void PaintStaff(QImage& picture, const TStaffDrawing& d, const QImage& treble, const QImage& bass,
+                int cursorX)
+{
+    PaintStaffOn(picture, d, treble, bass, cursorX);
 }
 
 TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)

@@ -162,5 +162,9 @@ private:
 // Paints the drawing data onto a picture of its size.
 void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
                 const QPixmap& bass, int cursorX = -1);
+// The same on an image, which any thread may paint (the notes export draws its
+// pages on every core).
+void PaintStaff(QImage& picture, const TStaffDrawing& d, const QImage& treble, const QImage& bass,
+                int cursorX = -1);
 
 } // namespace pulvex

@@ -44,23 +44,37 @@ bool DrawsPixels(const QPainter* painter)
     }
 }
 
+void InsertImageResource(QWidget* editor, const QVariant& resource, const QSize& size)
+{
+    auto* edit = qobject_cast<QTextEdit*>(editor);
+    if (!edit || !edit->acceptRichText() || size.isEmpty())
+        return;
+    const QUrl name = NewImageName();
+    edit->document()->addResource(QTextDocument::ImageResource, name, resource);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    QTextCursor cursor = edit->textCursor();
+    cursor.insertImage(format);
+    edit->setTextCursor(cursor);
+}
+
 } // namespace
 
 void InsertBitmapIntoRichEdit(QWidget* editor, const QImage& image)
 {
-    auto* edit = qobject_cast<QTextEdit*>(editor);
-    if (!edit || !edit->acceptRichText() || image.isNull())
+    if (image.isNull())
         return;
-    const QUrl name = NewImageName();
     // QImage shares its pixels: the resource keeps them alive after the caller's copy is gone.
-    edit->document()->addResource(QTextDocument::ImageResource, name, QVariant(image));
-    QTextImageFormat format;
-    format.setName(name.toString());
-    format.setWidth(image.width());
-    format.setHeight(image.height());
-    QTextCursor cursor = edit->textCursor();
-    cursor.insertImage(format);
-    edit->setTextCursor(cursor);
+    InsertImageResource(editor, QVariant(image), image.size());
+}
+
+void InsertBitmapIntoRichEdit(QWidget* editor, const QByteArray& encoded, const QSize& size)
+{
+    if (encoded.isEmpty())
+        return;
+    InsertImageResource(editor, QVariant(encoded), size);
 }
 
 QSizeF TRVChartItemInfo::intrinsicSize(QTextDocument*, int, const QTextFormat& format)

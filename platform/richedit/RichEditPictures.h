@@ -4,7 +4,9 @@
 #include <QSizeF>
 #include <QTextObjectInterface>
 
+class QByteArray;
 class QImage;
+class QSize;
 class QTextCursor;
 class QTextDocument;
 class QWidget;
@@ -15,6 +17,10 @@ namespace pulvex {
 // The document keeps its own copy, so the caller may free its image at once. A
 // plain-text editor, or anything but a rich-text editor, is left unchanged.
 void InsertBitmapIntoRichEdit(QWidget* editor, const QImage& image);
+// The same for a picture already encoded as PNG or JPEG, shown at size: the
+// document keeps the bytes (a fraction of the pixels' memory), and a saved RTF
+// file takes them as they are, so long documents can be encoded beforehand.
+void InsertBitmapIntoRichEdit(QWidget* editor, const QByteArray& encoded, const QSize& size);
 
 // A chart living in a document: on screen (and wherever the painter draws into
 // pixels) it is drawn through a picture of the chart; on a printer or into a PDF

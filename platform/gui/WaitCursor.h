@@ -1,5 +1,5 @@
 #pragma once
-// The hour-glass for the duration of a long step of the results view; the
+// The hour-glass for the duration of a long step of a window; the
 // previous cursor comes back however the step ends.
 #include <QApplication>
 
