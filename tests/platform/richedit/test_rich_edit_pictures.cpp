@@ -4,6 +4,7 @@
 #include "platform/richtext/RtfWriter.h"
 #include "common/Requirements.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -86,6 +87,28 @@ TEST(InsertBitmap, ThreePicturesFreedAtOnceAreSavedAndUnrtfReadsThem)
         RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file.fileName()}, &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(html.count(QStringLiteral("<img")), 3) << html.toStdString();
+}
+
+// A picture handed over as PNG is shown at its size and saved byte for byte,
+// with its size; empty bytes insert nothing.
+TEST(InsertBitmap, EncodedPicturesAreKeptAndSavedAsTheyAre)
+{
+    QImage image(30, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    QTextEdit edit;
+    InsertBitmapIntoRichEdit(&edit, QByteArray(), QSize(30, 12));
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+    InsertBitmapIntoRichEdit(&edit, png, QSize(30, 12));
+    EXPECT_EQ(edit.toPlainText(), QString(QChar::ObjectReplacementCharacter));
+    const QByteArray rtf = WriteRtf(*edit.document());
+    EXPECT_EQ(rtf.count("{\\pict"), 1);
+    EXPECT_TRUE(rtf.contains("\\picw30\\pich12")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains(png.toHex().left(64))) << rtf.constData();
 }
 
 TEST(InsertBitmap, ReplacesTheSelectionAndLeavesPlainEditorsAlone)
