@@ -2,12 +2,15 @@
 #include "sync/SeanceArchive.h"
 #include "sync/SyncClient.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -175,6 +178,46 @@ TEST_F(SeanceArchive, ThePasswordIsNeverAnArgument)
     EXPECT_TRUE(args.contains("a -t7z -p ")) << args.constData();
     EXPECT_TRUE(args.contains("\nx -bd -y -o")) << args.constData();
     EXPECT_FALSE(args.contains(SeanceArchivePassword)) << args.constData();
+}
+
+// While 7-Zip works the event loop runs (timers fire, windows paint), and input
+// that arrives meanwhile is dropped rather than delivered once it is done.
+TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
+{
+    const QString wrapper = tmp.filePath("7zz");
+    Put(wrapper, QString("#!/bin/sh\nsleep 0.4\nexec '%1' \"$@\"\n").arg(FindSevenZipProgram()).toUtf8());
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetSevenZipProgram(wrapper);
+    const QString seance = tmp.filePath("seance");
+    QDir().mkpath(seance);
+    Put(seance + "/Info.txt", "x\n");
+
+    struct Receiver : QObject {
+        int keys = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                ++keys;
+            return QObject::event(e);
+        }
+    } receiver;
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] {
+        timerRan = true;
+        QCoreApplication::postEvent(&receiver,
+                                    new QEvent(QEvent::KeyPress));
+    });
+    QString error;
+    try {
+        PackSeanceArchive(seance, tmp.filePath("a.7z"));
+    } catch (const ESyncError& e) {
+        error = e.what();
+    }
+    SetSevenZipProgram(QString());
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(timerRan);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.keys, 0);
 }
 
 TEST(SeanceArchiveProgram, AMissingProgramIsReported)
