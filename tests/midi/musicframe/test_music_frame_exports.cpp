@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -155,6 +156,28 @@ TEST_F(MusicExports, NotesDocument)
     ASSERT_TRUE(LoadRtfFile(saved, &doc));
     EXPECT_EQ(ImageCount(doc), 3);
     EXPECT_EQ(doc.begin().next().text(), "Ivanov");
+    // The kept document holds each page as PNG, not as pixels (a day's song is
+    // some 7,000 pages), and the file carries the very pages.
+    ASSERT_NE(frame->NotesEditor, nullptr);
+    const QTextDocument* kept = frame->NotesEditor->document();
+    QList<QImage> savedPages;
+    for (const QTextDocument* d : {kept, static_cast<const QTextDocument*>(&doc)})
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                if (!f.isValid())
+                    continue;
+                const QVariant r = d->resource(QTextDocument::ImageResource, QUrl(f.name()));
+                if (d == kept)
+                    EXPECT_EQ(r.userType(), QMetaType::QByteArray);
+                else
+                    savedPages << (r.userType() == QMetaType::QImage
+                                       ? r.value<QImage>()
+                                       : QImage::fromData(r.toByteArray()));
+            }
+    ASSERT_EQ(savedPages.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(savedPages[i].convertToFormat(QImage::Format_RGB32), pictures[i]) << i;
 
     const QString unrtf = QStandardPaths::findExecutable("unrtf");
     PULVEX_REQUIRE(!unrtf.isEmpty(),
