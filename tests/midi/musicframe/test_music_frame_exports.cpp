@@ -183,6 +183,7 @@ TEST_F(MusicExports, NotesDocument)
     PULVEX_REQUIRE(!unrtf.isEmpty(),
                    "unrtf is not installed (scripts/setup.sh --test installs it)");
     QProcess p;
+    p.setWorkingDirectory(dir.path()); // unrtf drops the pictures it meets where it runs
     p.start(unrtf, {"--text", saved});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +35,8 @@ namespace {
 QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
     QProcess p;
+    // beside the file: unrtf drops the pictures it meets where it runs
+    p.setWorkingDirectory(QFileInfo(args.value(args.size() - 1)).absolutePath());
     p.start(program, args);
     p.waitForFinished(30000);
     if (exitCode)

@@ -286,6 +286,7 @@ TEST(RtfWriter, UnrtfReadsTheOutput)
     file.write(WriteRtf(doc));
     file.close();
     QProcess unrtf;
+    unrtf.setWorkingDirectory(dir.path()); // it drops the pictures it meets where it runs
     unrtf.start("/usr/bin/unrtf", {"--html", path});
     ASSERT_TRUE(unrtf.waitForFinished(10000));
     QString html = QString::fromUtf8(unrtf.readAllStandardOutput());

@@ -165,6 +165,7 @@ TEST(CardEditor, SavedDocumentKeepsTextAndStylesForUnrtf)
     const QString path = dir.filePath("Anamnez.rvf");
     ASSERT_TRUE(SaveRtfFile(path, *ed.Document()));
     QProcess unrtf;
+    unrtf.setWorkingDirectory(dir.path()); // it drops the pictures it meets where it runs
     unrtf.start("/usr/bin/unrtf", {"--html", path});
     ASSERT_TRUE(unrtf.waitForFinished(10000));
     QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
