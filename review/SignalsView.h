@@ -23,7 +23,6 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QPushButton;
-
 class QSplitter;
 
 namespace pulvex {

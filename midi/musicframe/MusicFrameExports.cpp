@@ -17,9 +17,6 @@
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <algorithm>
-#include <optional>
-
 namespace pulvex {
 
 namespace {
@@ -88,10 +85,9 @@ QByteArray EncodePng(const QImage& image)
 
 QList<QImage> TfrMusic::NotesPictures() const
 {
-    const QImage treble = TrebleClef.toImage(), bass = BassClef.toImage();
     return QtConcurrent::blockingMapped<QList<QImage>>(
-        NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width()),
-        [&](const TStaffDrawing& page) { return DrawNotesPage(page, treble, bass); });
+        NotesPages(Song, TrebleWidth()),
+        [this](const TStaffDrawing& page) { return DrawNotesPage(page, TrebleClef, BassClef); });
 }
 
 void TfrMusic::btnSaveNotesClick()
@@ -99,42 +95,41 @@ void TfrMusic::btnSaveNotesClick()
     // A day's song is some 7,000 pages: they are drawn and encoded as PNG a batch
     // at a time on every core, and the document keeps the PNG, so neither the
     // pixels of all pages nor one core's work stands before the save dialog.
-    std::optional<WaitCursor> busy(std::in_place);
-    if (!NotesEditor) {
-        NotesEditor = new QTextEdit(this);
-        NotesEditor->setGeometry(0, 0, 0, 0);
-        NotesEditor->hide();
-    }
-    NotesEditor->clear();
-    QTextCursor cursor(NotesEditor->document());
-    cursor.insertText(sHeartSong);
-    if (GetInfo) {
-        QString who = GetInfo(QStringLiteral("Patient.Surname"));
-        if (who.isEmpty())
-            who = GetInfo(QStringLiteral("Patient.Nickname"));
-        if (!who.isEmpty()) {
-            cursor.insertBlock();
-            cursor.insertText(who);
+    {
+        const WaitCursor busy;
+        if (!NotesEditor) {
+            NotesEditor = new QTextEdit(this);
+            NotesEditor->setGeometry(0, 0, 0, 0);
+            NotesEditor->hide();
+        }
+        NotesEditor->clear();
+        QTextCursor cursor(NotesEditor->document());
+        cursor.insertText(sHeartSong);
+        if (GetInfo) {
+            QString who = GetInfo(QStringLiteral("Patient.Surname"));
+            if (who.isEmpty())
+                who = GetInfo(QStringLiteral("Patient.Nickname"));
+            if (!who.isEmpty()) {
+                cursor.insertBlock();
+                cursor.insertText(who);
+            }
+        }
+        const QList<TStaffDrawing> pages = NotesPages(Song, TrebleWidth());
+        const QSize pageSize(kNotesPageWidth, kNotesPageHeight);
+        constexpr qsizetype kBatch = 256;
+        for (qsizetype first = 0; first < pages.size(); first += kBatch) {
+            const QList<QByteArray> encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(
+                pages.mid(first, kBatch), [this](const TStaffDrawing& page) {
+                    return EncodePng(DrawNotesPage(page, TrebleClef, BassClef));
+                });
+            for (const QByteArray& png : encoded) {
+                cursor.insertBlock();
+                NotesEditor->setTextCursor(cursor);
+                InsertBitmapIntoRichEdit(NotesEditor, png, pageSize);
+                cursor.movePosition(QTextCursor::End);
+            }
         }
     }
-    const QList<TStaffDrawing> pages =
-        NotesPages(Song, TrebleClef.isNull() ? 290 : TrebleClef.width());
-    const QImage treble = TrebleClef.toImage(), bass = BassClef.toImage();
-    const QSize pageSize(kNotesPageWidth, kNotesPageHeight);
-    constexpr qsizetype kBatch = 256;
-    for (qsizetype first = 0; first < pages.size(); first += kBatch) {
-        const QList<QByteArray> encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(
-            pages.mid(first, kBatch), [&](const TStaffDrawing& page) {
-                return EncodePng(DrawNotesPage(page, treble, bass));
-            });
-        for (const QByteArray& png : encoded) {
-            cursor.insertBlock();
-            NotesEditor->setTextCursor(cursor);
-            InsertBitmapIntoRichEdit(NotesEditor, png, pageSize);
-            cursor.movePosition(QTextCursor::End);
-        }
-    }
-    busy.reset();
     const QString chosen =
         AskName(AskSaveFileName, GetInfo, "Music.NotesFilter", "Word file|*.rtf", ".rtf");
     if (chosen.isEmpty())

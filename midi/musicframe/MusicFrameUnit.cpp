@@ -49,12 +49,11 @@ QString LangNumbered(const QString& prefix, int n)
 
 QString Percent(double v) { return FormatFixed(v, 0) + u'%'; }
 
-QPixmap LoadClef(const QString& name)
+QImage LoadClef(const QString& name)
 {
     // A missing or unreadable picture only leaves the staff without its clef.
     QImageReader reader(MusicFolder + name);
-    const QImage image = reader.read();
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    return reader.read();
 }
 
 QChartView* MakeChart(QWidget* parent)
@@ -239,8 +238,8 @@ void TfrMusic::BuildTransportPanel()
 namespace {
 
 template <class Picture>
-void PaintStaffOn(Picture& picture, const TStaffDrawing& d, const Picture& treble,
-                  const Picture& bass, int cursorX)
+void PaintStaffOn(Picture& picture, const TStaffDrawing& d, const QImage& treble,
+                  const QImage& bass, int cursorX)
 {
     if (d.W <= 0 || d.H <= 0) {
         picture = Picture();
@@ -270,16 +269,10 @@ void PaintStaffOn(Picture& picture, const TStaffDrawing& d, const Picture& trebl
     }
     p.setFont(font);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const auto drawClef = [&p](const QRect& where, const Picture& clef) {
-        if (clef.isNull() || !where.isValid())
-            return;
-        if constexpr (std::is_same_v<Picture, QImage>)
-            p.drawImage(where, clef);
-        else
-            p.drawPixmap(where, clef);
-    };
-    drawClef(d.bassClef, bass);
-    drawClef(d.trebleClef, treble);
+    if (!bass.isNull() && d.bassClef.isValid())
+        p.drawImage(d.bassClef, bass);
+    if (!treble.isNull() && d.trebleClef.isValid())
+        p.drawImage(d.trebleClef, treble);
     for (const TStaffLine& l : d.lines) {
         QPen pen(Qt::black, l.width);
         if (l.dashed)
@@ -301,8 +294,8 @@ void PaintStaffOn(Picture& picture, const TStaffDrawing& d, const Picture& trebl
 
 } // namespace
 
-void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
-                const QPixmap& bass, int cursorX)
+void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QImage& treble,
+                const QImage& bass, int cursorX)
 {
     PaintStaffOn(picture, d, treble, bass, cursorX);
 }
@@ -445,7 +438,7 @@ void TfrMusic::LoadLang()
 TStaffGeometry TfrMusic::StaffGeometry() const
 {
     return TStaffGeometry::For(iNoteStan_KIG->width(), iNoteStan_KIG->height(),
-                               TrebleClef.isNull() ? 290 : TrebleClef.width());
+                               TrebleWidth());
 }
 
 void TfrMusic::ShowStaff(const TStaffDrawing& d, int cursorX)
@@ -531,7 +524,7 @@ void TfrMusic::resizeEvent(QResizeEvent* e)
 void TfrMusic::FrameResize()
 {
     const TStaffGeometry g = TStaffGeometry::For(width(), iNoteStan_KIG->height(),
-                                                 TrebleClef.isNull() ? 290 : TrebleClef.width());
+                                                 TrebleWidth());
     iNoteStan_KIG->resize(width(), iNoteStan_KIG->height());
     ShowStaff(FollowView(Song, g, CurBeat, SongTime, PlayStarted ? 5000 : 0),
               PlayStarted ? CursorX(g, 350) : -1);

@@ -105,7 +105,9 @@ public:
     int NoteVelocity = 102;
     bool Playing = false, FastPlay = false, PlayStarted = false, VolumeDragging = false,
          ScrollDragging = false;
-    QPixmap TrebleClef, BassClef;
+    QImage TrebleClef, BassClef;
+    // The treble clef's width places the notes; without its picture, the shipped one's.
+    int TrebleWidth() const { return TrebleClef.isNull() ? 290 : TrebleClef.width(); }
 
     // ---- controls ----
     QWidget* sPanel1;
@@ -160,8 +162,8 @@ private:
 };
 
 // Paints the drawing data onto a picture of its size.
-void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QPixmap& treble,
-                const QPixmap& bass, int cursorX = -1);
+void PaintStaff(QPixmap& picture, const TStaffDrawing& d, const QImage& treble,
+                const QImage& bass, int cursorX = -1);
 // The same on an image, which any thread may paint (the notes export draws its
 // pages on every core).
 void PaintStaff(QImage& picture, const TStaffDrawing& d, const QImage& treble, const QImage& bass,
