@@ -61,27 +61,30 @@ int main(int argc, char** argv)
                 double(timer.nsecsElapsed()) / 1e6 / rounds);
 
     // Playback steps past the first 5 s: the follow view and the ruler knob.
+    for (const int hours : {1, 24}) {
+        frame.LoadIVG(Hours(hours));
+        frame.btnPlayPauseClick();
+        const int warm = 5000 / kPlayStepMs;
+        for (int i = 0; i < warm; ++i)
+            frame.TimerMidiTimer();
+        const int steps = quick ? 300 : 3000;
+        std::vector<double> times;
+        timer.start();
+        for (int i = 0; i < steps; ++i) {
+            QElapsedTimer one;
+            one.start();
+            frame.TimerMidiTimer();
+            times.push_back(double(one.nsecsElapsed()) / 1e6);
+        }
+        const double mean = double(timer.nsecsElapsed()) / 1e6 / steps;
+        // The 99th percentile: a shared machine's odd stall is not the step's.
+        std::sort(times.begin(), times.end());
+        std::printf("Playback step, %d px staff, %d h song: %.3f ms (99th percentile %.3f ms)\n",
+                    frame.iNoteStan_KIG->width(), hours, mean, times[size_t(steps * 99 / 100)]);
+        frame.btnStopClick();
+    }
     const std::vector<int> hour = Hours(1);
     frame.LoadIVG(hour);
-    frame.btnPlayPauseClick();
-    const int warm = 5000 / kPlayStepMs;
-    for (int i = 0; i < warm; ++i)
-        frame.TimerMidiTimer();
-    const int steps = quick ? 300 : 3000;
-    std::vector<double> times;
-    timer.start();
-    for (int i = 0; i < steps; ++i) {
-        QElapsedTimer one;
-        one.start();
-        frame.TimerMidiTimer();
-        times.push_back(double(one.nsecsElapsed()) / 1e6);
-    }
-    const double mean = double(timer.nsecsElapsed()) / 1e6 / steps;
-    // The 99th percentile: a shared machine's odd stall is not the step's.
-    std::sort(times.begin(), times.end());
-    std::printf("Playback step, %d px staff, 1 h song: %.3f ms (99th percentile %.3f ms)\n",
-                frame.iNoteStan_KIG->width(), mean, times[size_t(steps * 99 / 100)]);
-    frame.btnStopClick();
 
     QTemporaryDir dir;
     frame.AskSaveFileName = [&](const QString& filter, const QString&) {

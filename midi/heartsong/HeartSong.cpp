@@ -160,14 +160,14 @@ void DrawStaff(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, bool son
         mark(-1);
 }
 
-void DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note, int index,
+bool DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note, int index,
               double t)
 {
     const int s = g.s, c = g.c, W = g.W;
     const int n = ShiftedNote(note, meanNote);
     const int x = g.NoteX(t);
     if (x > W - W / 20)
-        return;
+        return false;
     const int p = FloorMod(n, 12), o = FloorDiv(n, 12);
     const int y = Round(((5 - o) * 3.5 + kPitchOffset[p] + 0.5) * s) + c;
     const int g2 = s / 2;
@@ -193,13 +193,14 @@ void DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note,
         d.lines.append({QLine(x + w, y - g2, x - w, y - g2)});
     // On a picture too low for a line spacing the ledger lines would never end.
     if (s <= 0)
-        return;
+        return true;
     if (n < 41)
         for (int h = c + 5 * s; h < y + s; h += s)
             d.lines.append({QLine(x + w, h, x - w, h)});
     if (n > 80)
         for (int h = c - 5 * s; h > y - s; h -= s)
             d.lines.append({QLine(x + w, h, x - w, h)});
+    return true;
 }
 
 TStaffDrawing PageView(const THeartSong& song, const TStaffGeometry& g, int P, int first)
@@ -267,12 +268,16 @@ void DrawFollowBeats(TStaffDrawing& d, const THeartSong& song, const TStaffGeome
     const int n = int(song.Heart_Song.size());
     if (curBeat >= n - 1)
         return;
+    // Later beats lie further right, so the first past the staff's end ends the
+    // loop: a step costs the notes on the staff, not the rest of a day's song.
+    const bool rightward = g.PixelsPerSecond() >= 0;
     for (int i = std::max(curBeat - 10, 0); i <= n - 2; ++i) {
         const int time = song.Heart_Song[size_t(i)].time;
         const int t = time - T + L;
         if (t <= 700)
             continue;
-        DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, atPage ? time : t);
+        if (!DrawNote(d, g, song.MeanNote, song.note_for_beat(i), i, atPage ? time : t) && rightward)
+            break;
     }
 }
 

@@ -90,7 +90,8 @@ struct TStaffGeometry {
 };
 
 void DrawStaff(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, bool songEmpty);
-void DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note, int index,
+// False, and nothing drawn, when the note lies past the staff's right end.
+bool DrawNote(TStaffDrawing& d, const TStaffGeometry& g, int meanNote, int note, int index,
               double t);
 
 // Beats from `first` while time - P < 12000 ms.
