@@ -4,6 +4,7 @@
 #include "shell/ui/FennickTV.h"
 #include "shell/ui/Options.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -107,8 +108,9 @@ public:
     void SyncAfterDataSend();
 
     // The seance notes, the anamnesis, help and About (fmMainNotes.cpp).
-    // Writes the notes of node's seance when edited; with clearContent empties the editor.
-    void SaveRVEChanges(PVirtualNode node, bool clearContent);
+    // Writes the notes of node's seance when edited; with clearContent empties the
+    // editor. False when they could not be written: the editor keeps them, edited.
+    bool SaveRVEChanges(PVirtualNode node, bool clearContent);
     // Loads node's notes; nothing without a seance.
     void LoadConclusion(PVirtualNode node);
     void tbSaveRVE_RRClick();
@@ -208,6 +210,14 @@ private:
     void DeleteFailedSeanceNode(PVirtualNode node);
     bool FShown = false;
     bool FDestroyed = false;
+    // The seance folder whose notes the editor holds; they are written nowhere else.
+    QString FNotesSeance;
+    // Its "z.rvf" could not be read: the editor stays empty and read-only for it.
+    bool FNotesUnreadable = false;
+    // The seance whose notes could not be written as the focus left it.
+    PVirtualNode FNotesHeldNode = nullptr;
+    // Unwritten notes of seances no longer shown, by folder, until shown again.
+    QHash<QString, QString> FUnsavedNotes;
 };
 
 extern TfmMain* fmMain;

@@ -51,23 +51,34 @@ QString TfmMain::ProgramTitle() const
                                                              : QApplication::applicationDisplayName();
 }
 
-void TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
+bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
 {
     if (!rveRR || !rveRR->document()->isModified())
-        return;
+        return true;
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
-    if (!data)
-        return;
+    // The editor may hold another seance's notes, or none it could read: never
+    // written over this seance's file.
+    if (!data || data->ID.isEmpty() || data->ID != FNotesSeance || FNotesUnreadable)
+        return true;
     // A seance deleted meanwhile keeps no notes: its folder is not made again.
-    if (!data->ID.isEmpty() && QFileInfo(data->ID).isDir()) {
+    if (QFileInfo(data->ID).isDir()) {
         QString error;
-        if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(), &error))
+        if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
+                         &error)) {
+            // The text stays on screen, edited, for the next try or a save elsewhere.
             ShowError(this, "mf.notes.savefail",
                       QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"), error);
+            return false;
+        }
     }
-    if (clearContent)
+    if (clearContent) {
         rveRR->clear();
+        // Emptied while its seance may stay focused: what is typed next is no
+        // longer that seance's notes.
+        FNotesSeance.clear();
+    }
     rveRR->document()->setModified(false);
+    return true;
 }
 
 void TfmMain::LoadConclusion(PVirtualNode node)
@@ -75,11 +86,34 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
     if (!rveRR || !data)
         return;
+    QTextDocument* doc = rveRR->document();
+    if (doc->isModified() && !FNotesSeance.isEmpty()) {
+        // Notes that could not be written stay with their seance.
+        if (FNotesSeance == data->ID)
+            return;
+        FUnsavedNotes.insert(FNotesSeance, doc->toHtml());
+    }
+    // Emptied before every load: a failed load never leaves another seance's notes.
+    rveRR->setReadOnly(false);
+    rveRR->clear();
+    FNotesSeance = data->ID;
+    FNotesUnreadable = false;
+    if (const auto kept = FUnsavedNotes.constFind(data->ID); kept != FUnsavedNotes.cend()) {
+        rveRR->setHtml(*kept);
+        FUnsavedNotes.erase(kept);
+        doc->setModified(true);
+        return;
+    }
     const QString file = data->ID + QLatin1String(kConclusionFileName);
     if (QFileInfo::exists(file)) {
         QString reason;
-        if (!LoadRtfFile(file, rveRR->document(), &reason)) {
+        if (!LoadRtfFile(file, doc, &reason)) {
+            rveRR->clear();
+            rveRR->setReadOnly(true);
+            FNotesUnreadable = true;
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+            if (!reason.contains(file))
+                text += QDir::toNativeSeparators(file);
             if (!reason.isEmpty())
                 text += QStringLiteral("\r(") + reason + u')';
             MessageRequest r;
@@ -89,10 +123,8 @@ void TfmMain::LoadConclusion(PVirtualNode node)
             r.owner = this;
             MessageBoxes().Show(r);
         }
-    } else {
-        rveRR->clear();
     }
-    rveRR->document()->setModified(false);
+    doc->setModified(false);
 }
 
 void TfmMain::tbSaveRVE_RRClick()
@@ -119,7 +151,7 @@ void TfmMain::tbConclusionCopyRRClick()
 
 void TfmMain::tbConclusionPasteClick()
 {
-    if (rveRR)
+    if (rveRR && !rveRR->isReadOnly())
         rveRR->paste();
 }
 
@@ -194,7 +226,7 @@ void TfmMain::BuildNotesEditor(QVBoxLayout* page)
     miPast->setShortcut(QKeySequence::Paste);
     connect(N5, &QAction::triggered, rveRR, &QTextEdit::selectAll);
     connect(miCopy, &QAction::triggered, rveRR, &QTextEdit::copy);
-    connect(miPast, &QAction::triggered, rveRR, &QTextEdit::paste);
+    connect(miPast, &QAction::triggered, this, &TfmMain::tbConclusionPasteClick);
     connect(rveRR, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmEdits->popup(rveRR->viewport()->mapToGlobal(at)); });
     // Labelled buttons: the desktop's icon themes carry no copy, paste or print

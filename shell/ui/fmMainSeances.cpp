@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <utility>
+
 namespace pulvex {
 
 namespace {
@@ -361,13 +363,19 @@ void TfmMain::bSesDynamicsRRClick()
 
 void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
 {
-    SaveRVEChanges(oldNode, true);
+    if (!SaveRVEChanges(oldNode, true))
+        FNotesHeldNode = oldNode;
     if (fmSignalsView)
         fmSignalsView->SaveChanges(true);
 }
 
 void TfmMain::CourseTVFocusChanged(PVirtualNode node)
 {
+    // Notes that could not be written keep their seance focused and on screen.
+    if (PVirtualNode held = std::exchange(FNotesHeldNode, nullptr); held && node && held != node) {
+        CourseTV->SetFocusedNode(held);
+        return;
+    }
     bSes0RRClick(bSesRR[0]);
     LoadConclusion(node);
 }
@@ -400,6 +408,14 @@ void TfmMain::DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const
         follow(PatientTV->GetNodeObject(n)->ID);
     for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n))
         follow(CourseTV->GetNodeObject(n)->ID);
+    follow(FNotesSeance);
+    QHash<QString, QString> unsaved;
+    for (auto it = FUnsavedNotes.cbegin(); it != FUnsavedNotes.cend(); ++it) {
+        QString id = it.key();
+        follow(id);
+        unsaved.insert(id, it.value());
+    }
+    FUnsavedNotes = std::move(unsaved);
     TSeanceDBObject& seances = *Database->Seance;
     QString parent = seances.ParentID();
     if (parent.startsWith(oldID, Qt::CaseInsensitive)) {

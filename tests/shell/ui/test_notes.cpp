@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+#include <sys/stat.h>
 
 using namespace pulvex;
 using namespace pulvex::fixtures;
@@ -100,11 +102,89 @@ TEST_F(Notes, AFileThatIsNoRtfWarnsAndIsNotOverwritten)
     FocusSecondThenFirst();
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
-    EXPECT_TRUE(boxes.requests[0].text.startsWith("Error loading doc...\r\n\r("))
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Error loading doc...\r\n" + Notes1() + "\r("))
         << boxes.requests[0].text.toStdString();
     EXPECT_EQ(boxes.requests[0].buttons, mbCancel);
     window->CourseTV->SetFocusedNode(second);
     EXPECT_EQ(Bytes(Notes1()), old);
+}
+
+// Files the notes loader cannot take, each made so that even root cannot read it.
+TEST_F(Notes, OneSeancesNotesNeverReachAnotherWhoseFileCannotBeRead)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } kinds[] = {
+        {"not a regular file",
+         [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }},
+        {"over the size limit",
+         [](const QString& f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize((qint64(1) << 30) + 1)); // sparse: no disk taken
+         }},
+    };
+    OpenSeances();
+    Type("заметки первого");
+    window->CourseTV->SetFocusedNode(second);
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_EQ(window->rveRR->toPlainText(), "заметки первого");
+    const QString notes2 = window->CourseTV->GetSeanceData(second)->ID + "z.rvf";
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        boxes.requests.clear();
+        QFile::remove(notes2);
+        kind.make(notes2);
+        const QFileInfo before(notes2);
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+        EXPECT_TRUE(boxes.requests[0].text.contains(notes2))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+        // The practitioner types away; none of it may replace the unread file.
+        window->PageControl1->setCurrentWidget(window->tsResultsRR);
+        window->pcResults->setCurrentWidget(window->tsECGConclusion);
+        QTest::keyClicks(window->rveRR, "edit");
+        window->tbConclusionPasteClick();
+        window->CourseTV->SetFocusedNode(first);
+        const QFileInfo after(notes2);
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        EXPECT_EQ(window->rveRR->toPlainText(), "заметки первого");
+        EXPECT_EQ(boxes.requests.size(), 1);
+    }
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(back.toPlainText(), "заметки первого");
+}
+
+TEST_F(Notes, NotesThatCannotBeWrittenStayOnScreenEditedUntilTheyAre)
+{
+    OpenSeances();
+    Type("первая запись");
+    window->CourseTV->SetFocusedNode(second);
+    window->CourseTV->SetFocusedNode(first);
+    Type(" и вторая");
+    const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
+    ASSERT_TRUE(QFile::rename(Notes1(), kept));
+    ASSERT_TRUE(QFile::link(kept, Notes1()));
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), first);
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    // Once the file can be written, the next change of seance writes it all.
+    ASSERT_TRUE(QFile::remove(Notes1()));
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), second);
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(back.toPlainText(), "первая запись и вторая");
 }
 
 TEST_F(Notes, NotesThatCannotBeWrittenAreReportedAndTheOldFileStaysWhole)
