@@ -98,6 +98,7 @@ public:
     void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
     void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
     void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
+    void sbSaveClick() override { FView->sbSaveClick(); }
     void StopAtlasTimer() override { FView->StopAtlasTimer(); }
     // The view follows renamed folders through the database itself.
     void FollowIDChange(const QString&, const QString&) override {}

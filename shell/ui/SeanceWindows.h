@@ -48,6 +48,9 @@ public:
     virtual void SetSessionID(const QString& sessionID) = 0;
     // Saves pending changes; with `ask` after asking the user.
     virtual void SaveChanges(bool ask) = 0;
+    // The view's save button: the main window's card and notes, then the view,
+    // without a question; the notes stay on screen.
+    virtual void sbSaveClick() = 0;
     virtual void StopAtlasTimer() = 0;
     // A folder above the shown session was moved from oldID to newID; pending
     // changes must reach the new place.

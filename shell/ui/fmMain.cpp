@@ -591,7 +591,13 @@ void TfmMain::WireSyncPanel()
 {
     SyncPorts& p = SyncPanel->Ports;
     p.Owner = this;
-    p.SaveAll = [this] { SaveChanges(true); };
+    // Everything saved without a question, the notes left on screen.
+    p.SaveAll = [this] {
+        if (fmSignalsView)
+            fmSignalsView->sbSaveClick();
+        else
+            SaveChanges(false);
+    };
     p.FocusedSeanceNode = [this]() -> TDataObject* {
         PVirtualNode node = CourseTV->FocusedNode();
         return node ? CourseTV->GetNodeObject(node) : nullptr;
@@ -603,7 +609,11 @@ void TfmMain::WireSyncPanel()
         return patient ? PatientTV->GetPatientData(patient)->ID : QString();
     };
     p.FillCourse = [this] { FillCourse(); };
-    p.EmptyResultsView = [this] { bSes0RRClick(bSesRR[0]); };
+    // Lets go of the shown session's files, whatever seance stays focused.
+    p.EmptyResultsView = [this] {
+        if (fmSignalsView)
+            fmSignalsView->SetSessionID(QString());
+    };
     connect(SyncPanel, &TSyncPanel::EMailEdited, this, [this] { PatientInfoChange(SyncPanel); });
 }
 

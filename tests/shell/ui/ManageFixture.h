@@ -106,6 +106,14 @@ public:
         Log << (f.open(QIODevice::WriteOnly) ? "saved " : "lost ") + Session;
         Pending = false;
     }
+    // As the program's view: the main window's saving, then its own, unasked.
+    void sbSaveClick() override
+    {
+        Log << "save button";
+        if (fmMain)
+            fmMain->SaveChanges(false);
+        SaveChanges(false);
+    }
     void StopAtlasTimer() override {}
     void FollowIDChange(const QString& oldID, const QString& newID) override
     {

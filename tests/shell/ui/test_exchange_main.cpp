@@ -1,0 +1,157 @@
+// The exchange tab's commands through the main window with the program's own
+// results view: what they save before they start, and what the view holds
+// while an answer is unpacked.
+#include "ManageFixture.h"
+
+#include "app/SeanceWindowsWiring.h"
+#include "platform/richtext/RichTextFile.h"
+#include "review/SignalsView.h"
+#include "review/SyntheticSeance.h"
+#include "sync/FakeSyncClient.h"
+#include "sync/SeanceArchive.h"
+#include "sync/SyncPanel.h"
+#include "sync/SyncTestFiles.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace pulvex;
+using namespace pulvex::fixtures;
+using namespace pulvex::test;
+
+namespace {
+
+QString Text(const char* key)
+{
+    return GetLangText(QLatin1String(key), QString());
+}
+
+// Lines of this process's memory map that name the file.
+int MappedLines(const QString& file)
+{
+    return Get("/proc/self/maps").count(QFile::encodeName(QFileInfo(file).canonicalFilePath()));
+}
+
+class ExchangeMain : public ManageWindow {
+protected:
+    void SetUp() override
+    {
+        ManageWindow::SetUp();
+        if (FindSevenZipProgram().isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << "7-Zip is required under CI";
+            GTEST_SKIP() << "7-Zip is not installed";
+        }
+        InstallProgramResultsView();
+        Open();
+        OpenCourse("Белов И.");
+        const QList<PVirtualNode> list = Seances();
+        ASSERT_GE(list.size(), 2);
+        first = list[0];
+        second = list[1];
+        seanceID = window->CourseTV->GetSeanceData(first)->ID;
+        // A recorded ECG session the view maps while it shows it.
+        const std::vector<double> beats = reviewtest::MakeBeats(60);
+        ASSERT_TRUE(reviewtest::WriteECG(Seance() + "ECG.bfd", 60, 250, beats));
+        ASSERT_TRUE(reviewtest::WriteRR(Seance() + "RR.bfd", beats));
+        window->CourseTV->SetFocusedNode(second);
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+        ASSERT_EQ(MappedLines(Seance() + "ECG.bfd"), 1);
+        window->SyncPanel->EPatientEMail->setText("me@mail.ru");
+        window->SyncPanel->EDoctorEMail->setText("doctor@clinic.ru");
+        boxes.requests.clear();
+    }
+    void TearDown() override
+    {
+        SetSevenZipProgram(QString());
+        ManageWindow::TearDown();
+        fmMain = nullptr;
+    }
+    // Kept as text: the receive refills the list.
+    QString Seance() const { return seanceID; }
+    void Type(const QString& text)
+    {
+        window->rveRR->moveCursor(QTextCursor::End);
+        window->rveRR->insertPlainText(text);
+    }
+    QString SavedNotes()
+    {
+        QTextDocument doc;
+        return LoadRtfFile(Seance() + "z.rvf", &doc) ? doc.toPlainText() : QString("<none>");
+    }
+
+    PVirtualNode first = nullptr;
+    PVirtualNode second = nullptr;
+    QString seanceID;
+};
+
+} // namespace
+
+TEST_F(ExchangeMain, SendAndReceiveSaveEverythingUnaskedAndKeepTheNotes)
+{
+    // Both stop at the address check, after their common start.
+    window->SyncPanel->EPatientEMail->setText("no address");
+    QString notes;
+    for (QPushButton* button : {window->SyncPanel->btnSyncSend, window->SyncPanel->btnSyncReceive}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        boxes.requests.clear();
+        notes += button == window->SyncPanel->btnSyncSend ? "до отправки" : " до приёма";
+        Type(button == window->SyncPanel->btnSyncSend ? "до отправки" : " до приёма");
+        // Beat corrections waiting in the view.
+        pulvex::fmSignalsView->FSetModified(true);
+        button->click();
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+        EXPECT_EQ(boxes.requests[0].text, Text("Sync.Log10"));
+        EXPECT_EQ(window->rveRR->toPlainText(), notes);
+        EXPECT_FALSE(window->rveRR->document()->isModified());
+        EXPECT_EQ(SavedNotes(), notes);
+    }
+    // Typing on and moving away keeps all of it.
+    Type(" и после");
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(SavedNotes(), notes + " и после");
+}
+
+TEST_F(ExchangeMain, ReceiveLetsGoOfTheShownSessionBeforeTheFirstUnpack)
+{
+    const QString guid = "S00000000000000000000000000000042";
+    TSeanceDBObject& seances = *Database->Seance;
+    seances.SetParentID(Database->GetParentIDFromID(Seance()));
+    ASSERT_TRUE(seances.Find(Seance()));
+    seances.SetValue("GUID", guid);
+    ASSERT_TRUE(seances.Update());
+
+    const QString answer = dir.filePath("answer");
+    Put(answer + "/answer.txt", "Всё хорошо");
+    const QString archive = dir.filePath("answer.7z");
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+
+    // 7-Zip, asked to extract, first notes how often the map names the signal file.
+    const QString mark = dir.filePath("mapped-at-unpack");
+    const QString wrapper = dir.filePath("7zz");
+    Put(wrapper, QString("#!/bin/sh\n"
+                         "if [ \"$1\" = x ]; then grep -cF '%1' /proc/%2/maps > '%3'; fi\n"
+                         "exec '%4' \"$@\"\n")
+                     .arg(QFileInfo(Seance() + "ECG.bfd").canonicalFilePath())
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(mark, FindSevenZipProgram())
+                     .toUtf8());
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetSevenZipProgram(wrapper);
+
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, guid}, {true, ""}};
+    fake.service.chunks = {Get(archive)};
+    window->SyncPanel->btnSyncReceive->click();
+
+    EXPECT_TRUE(boxes.requests.isEmpty()) << boxes.requests.value(0).text.toStdString();
+    EXPECT_EQ(Get(Seance() + "answer.txt"), "Всё хорошо");
+    ASSERT_TRUE(QFile::exists(mark)) << "nothing was unpacked";
+    EXPECT_EQ(Get(mark).trimmed(), "0");
+    EXPECT_EQ(MappedLines(Seance() + "ECG.bfd"), 0);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), nullptr);
+}
