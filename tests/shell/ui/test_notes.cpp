@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -171,19 +172,43 @@ TEST_F(Notes, NotesThatCannotBeWrittenStayOnScreenEditedUntilTheyAre)
     const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
     ASSERT_TRUE(QFile::rename(Notes1(), kept));
     ASSERT_TRUE(QFile::link(kept, Notes1()));
+    const QString Notes1Path = Notes1();
     window->CourseTV->SetFocusedNode(second);
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
     EXPECT_EQ(window->CourseTV->FocusedNode(), first);
     EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
     EXPECT_TRUE(window->rveRR->document()->isModified());
+    // The list is left and shown again: the text stays with its seance.
+    window->sbPatientView->click();
+    window->sbPatientView->click();
+    Settle();
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    // Filled again without a focus (as after a receive), and another seance is
+    // shown first: the text comes back with its own seance, still edited.
+    window->FillCourse();
+    PVirtualNode other = nullptr, again = nullptr;
+    for (PVirtualNode n : Seances()) {
+        if (window->CourseTV->GetSeanceData(n)->ID + "z.rvf" == Notes1Path)
+            again = n;
+        else if (!other)
+            other = n;
+    }
+    ASSERT_TRUE(other && again);
+    window->CourseTV->SetFocusedNode(other);
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+    window->CourseTV->SetFocusedNode(again);
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
     // Once the file can be written, the next change of seance writes it all.
-    ASSERT_TRUE(QFile::remove(Notes1()));
-    window->CourseTV->SetFocusedNode(second);
-    EXPECT_EQ(boxes.requests.size(), 1);
-    EXPECT_EQ(window->CourseTV->FocusedNode(), second);
+    boxes.requests.clear();
+    ASSERT_TRUE(QFile::remove(Notes1Path));
+    window->CourseTV->SetFocusedNode(other);
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_EQ(window->CourseTV->FocusedNode(), other);
     QTextDocument back;
-    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    ASSERT_TRUE(LoadRtfFile(Notes1Path, &back));
     EXPECT_EQ(back.toPlainText(), "первая запись и вторая");
 }
 
