@@ -214,6 +214,17 @@ protected:
             window->sbPatientViewClick();
         Settle();
     }
+    // The participant's seance list with its first two seances, the first focused.
+    void OpenTwoSeances(const QString& caption, PVirtualNode& first, PVirtualNode& second)
+    {
+        OpenCourse(caption);
+        const QList<PVirtualNode> list = Seances();
+        ASSERT_GE(list.size(), 2);
+        first = list[0];
+        second = list[1];
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+    }
     static QStringList SubFolders(const QString& path)
     {
         return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -46,13 +46,9 @@ protected:
         }
         InstallProgramResultsView();
         Open();
-        OpenCourse("Белов И.");
-        const QList<PVirtualNode> list = Seances();
-        ASSERT_GE(list.size(), 2);
-        first = list[0];
-        second = list[1];
+        ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
         seanceID = window->CourseTV->GetSeanceData(first)->ID;
-        // A recorded ECG session the view maps while it shows it.
+        // A recorded ECG session, shown anew: the view maps it while it shows it.
         const std::vector<double> beats = reviewtest::MakeBeats(60);
         ASSERT_TRUE(reviewtest::WriteECG(Seance() + "ECG.bfd", 60, 250, beats));
         ASSERT_TRUE(reviewtest::WriteRR(Seance() + "RR.bfd", beats));

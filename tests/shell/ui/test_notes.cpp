@@ -33,13 +33,7 @@ protected:
     void OpenSeances()
     {
         Open();
-        OpenCourse("Белов И.");
-        const QList<PVirtualNode> list = Seances();
-        ASSERT_GE(list.size(), 2);
-        first = list[0];
-        second = list[1];
-        window->CourseTV->SetFocusedNode(first);
-        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
     }
     QString Notes1() const { return window->CourseTV->GetSeanceData(first)->ID + "z.rvf"; }
     void Type(const QString& text)
