@@ -65,6 +65,33 @@ TdspCustomIIRFilter::TdspCustomIIRFilter()
     Reset();
 }
 
+namespace {
+
+// One step of the recursion over n taps (a constant for the usual lengths, so the compiler
+// lays the sums out flat). The terms of older samples are summed first, side by side; the
+// newest output and then the new input come last, so a chain of filters waits only for one
+// multiply and add per filter.
+template <int N>
+inline double Step(int n, double s, const double* __restrict in, const double* __restrict out,
+                   const double* __restrict ci, const double* __restrict co)
+{
+    if constexpr (N > 0)
+        n = N;
+    double a = in[0] * ci[0];
+    if (n > 1) {
+        a += in[1] * ci[1];
+        double b = out[1] * co[1];
+        for (int k = 2; k < n; ++k) {
+            a += in[k] * ci[k];
+            b += out[k] * co[k];
+        }
+        a += b;
+    }
+    return (a + out[0] * co[0]) + s;
+}
+
+} // namespace
+
 double TdspCustomIIRFilter::Filter(double x)
 {
     const int n = FTaps;
@@ -73,14 +100,24 @@ double TdspCustomIIRFilter::Filter(double x)
         return s;
     const double* in = FInputs + FPos;
     const double* out = FOutputs + FPos;
-    // Two sums side by side, and the newest output added last: only one multiply and add
-    // wait for the previous sample.
-    double a = s, b = 0;
-    for (int k = 1; k < n; ++k) {
-        a += in[k] * FRunInput[k];
-        b += out[k] * FRunOutput[k];
+    double y;
+    switch (n) {
+    case 1:
+        y = Step<1>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 2:
+        y = Step<2>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 4:
+        y = Step<4>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 8:
+        y = Step<8>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    default:
+        y = Step<0>(n, s, in, out, FRunInput, FRunOutput);
+        break;
     }
-    double y = (a + in[0] * FRunInput[0] + b) + out[0] * FRunOutput[0];
     // A filter left with silence decays towards zero; below this it would turn denormal,
     // which is many times slower, long before the value could matter.
     if (std::fabs(y) < 1e-30)
