@@ -4,13 +4,13 @@
 // to "device.emu", over 10 min, 1 h, 6 h and 24 h of signal. Prints samples per
 // second as a multiple of real time and the growth ratio, and counts heap
 // allocations inside the timed loops, which must be none. The full run also exits 1
-// when the ECG device's path, plain or recording "device.emu", falls below 5000 x real
+// when the ECG device's path, plain or recording "device.emu", falls below 10000 x real
 // time; --quick (CTest): 10 min, speeds reported only.
 // Beside them, the adaptive detector alone on the filtered ECG with frequent wide
 // ventricular beats (its own share of the ECG path), and the ECG device's four filters
 // alone over the same lengths beside a plain direct-form-II run of their coefficients in
 // double: the two must agree within 1e-3 uV, and the full run exits 1 when the chain is
-// slower than half the reference.
+// below 1.75 times the reference (five times the old chain).
 #include "acquisition/devices/Device.h"
 #include "acquisition/devices/DevicePPG.h"
 #include "acquisition/devices/EmuFile.h"
@@ -58,8 +58,9 @@ using namespace pulvex::test;
 
 namespace {
 
-constexpr double kSpeedGoal = 5000;     // x real time
-constexpr double kChainShareGoal = 0.5; // the filter chain's speed against the reference's
+constexpr double kSpeedGoal = 10000; // x real time
+// Five times the old chain's speed, which was 0.35 of the reference's on one machine.
+constexpr double kChainShareGoal = 1.75;
 constexpr double kChainToleranceUv = 1e-3;
 
 // Direct form II of one designed filter, state shifted each sample: what the designs'
@@ -230,6 +231,7 @@ int main(int argc, char** argv)
         ok &= allocations == 0 && beats > 0;
     }
 
+    RunChain(ecg, 10, ecgRate); // caches and clock speed settle
     for (auto [name, seconds] : lengths) {
         const ChainResult c = RunChain(ecg, seconds, ecgRate);
         std::printf("four ECG filters %-6s %10.0f x real time (%.1f M samples/s), direct form II "
