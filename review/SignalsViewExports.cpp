@@ -1,6 +1,7 @@
 #include "review/SignalsViewExports.h"
 
 #include "acquisition/analysis/RROptions.h"
+#include "platform/core/BusyWait.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/gui/WidgetPictures.h"
 #include "platform/richtext/RichClipboard.h"
@@ -274,7 +275,11 @@ void TSignalsViewExports::sSpeedButton2Click()
     if (name.isEmpty())
         return;
     QString error;
-    if (!SignalTextExport(name, m_view->Model.SignalMapping(), &error))
+    const TBFDMapping* signal = m_view->Model.SignalMapping();
+    bool written = false;
+    // A day's signal takes a while: the windows keep painting, input waits for nothing.
+    RunWhileDroppingInput([&] { written = SignalTextExport(name, signal, &error); });
+    if (!written)
         ShowError(error);
 }
 

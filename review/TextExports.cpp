@@ -6,6 +6,7 @@
 #include "shell/Paths.h"
 #include "shell/ui/Options.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pulvex {
@@ -21,6 +22,16 @@ void AppendNumberLine(std::string& out, const QString& dotText)
     const char separator = char(DecimalSeparator.toLatin1());
     for (QChar c : dotText)
         out += c == u'.' ? separator : char(c.toLatin1());
+    out += "\r\n";
+}
+
+// The same for a sample, without a QString each: a day's signal is tens of millions of them.
+void AppendNumberLine(std::string& out, float value)
+{
+    char buf[kDotTextMax];
+    char* end = DoubleToDotChars(double(value), buf);
+    std::replace(buf, end, '.', char(DecimalSeparator.toLatin1()));
+    out.append(buf, end);
     out += "\r\n";
 }
 
@@ -81,7 +92,7 @@ bool SignalTextExport(const QString& fileName, const TBFDMapping* signal, QStrin
             AppendNumberLine(chunk,
                              DoubleToDotText(1 / (double(signal->Time(1)) - signal->Time(0))));
             for (qsizetype i = 0; i < count; ++i) {
-                AppendNumberLine(chunk, FloatToDotText(signal->Value(i)));
+                AppendNumberLine(chunk, signal->Value(i));
                 if (chunk.size() >= kChunkBytes) {
                     if (!write(chunk.data(), qint64(chunk.size())))
                         return false;

@@ -1,6 +1,7 @@
 #include "sessions/RosePictures.h"
 
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QWidget>
 
@@ -8,6 +9,9 @@
 #include "platform/core/RtlText.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace pulvex {
 
@@ -81,22 +85,78 @@ QPixmap Grayed(const QPixmap& pm)
 
 } // namespace
 
-bool PaintRoseOn(QWidget* box, QObject* o, QEvent* e, const TRosePictures& pics, int index)
+const TRosePictures& SharedGamePictures(const QString& picsDir)
+{
+    static std::map<QString, TRosePictures> decoded;
+    auto it = decoded.find(picsDir);
+    if (it == decoded.end())
+        it = decoded.emplace(picsDir, LoadGamePictures(picsDir)).first;
+    return it->second;
+}
+
+int GameRoseCount(const QString& picsDir)
+{
+    int count = 0;
+    for (int i = 1;; ++i) {
+        const QString path =
+            FindPathNoCase(picsDir, QStringLiteral("R%1.png").arg(i, 2, 10, QChar(u'0')));
+        if (path.isEmpty() || !QImageReader(path).canRead())
+            return count;
+        ++count;
+    }
+}
+
+bool PaintRoseOn(QWidget* box, QObject* o, QEvent* e, const QString& picsDir, int index)
 {
     if (o != box || e->type() != QEvent::Paint)
         return false;
     QPainter p(box);
-    PaintRose(p, box->rect(), pics, index);
+    PaintRose(p, box->rect(), SharedGamePictures(picsDir), index);
     return true;
 }
 
-void TRoseIndicator::Load(const TRosePictures& pics, const QString& picsDir)
+namespace {
+
+// Calls back once, when the watched widget is first shown.
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget* watched, std::function<void()> shown) : m_shown(std::move(shown))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && m_shown) {
+            o->removeEventFilter(this);
+            std::exchange(m_shown, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
+} // namespace
+
+void TRoseIndicator::Load(const QString& picsDir)
 {
+    m_dir = picsDir;
+    m_decoded = false;
+    m_green = m_gray = QPixmap();
+}
+
+void TRoseIndicator::Decode()
+{
+    m_decoded = true;
+    const TRosePictures& pics = SharedGamePictures(m_dir);
     if (pics.GameRoses.isEmpty())
         return;
     QPixmap& green = m_green;
     green = QPixmap::fromImage(
-        QImage(QStringLiteral("%1R%2.png").arg(picsDir).arg(pics.GameRoses.size(), 2, 10, QChar(u'0')))
+        QImage(QStringLiteral("%1R%2.png").arg(m_dir).arg(pics.GameRoses.size(), 2, 10, QChar(u'0')))
             .scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (green.isNull())
         green = QPixmap::fromImage(
@@ -106,6 +166,16 @@ void TRoseIndicator::Load(const TRosePictures& pics, const QString& picsDir)
 
 void TRoseIndicator::Show(QLabel* label, bool green)
 {
+    if (!m_decoded) {
+        if (!label->isVisible()) {
+            m_greenWanted = green;
+            if (!m_firstShow)
+                m_firstShow = std::make_unique<FirstShow>(
+                    label, [this, label] { Show(label, m_greenWanted); });
+            return;
+        }
+        Decode();
+    }
     if (green != m_greenShown || label->pixmap().isNull()) {
         m_greenShown = green;
         label->setPixmap(green ? m_green : m_gray);

@@ -36,8 +36,9 @@ TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
 {
     BuildWindow(false);
     TranslateTexts();
-    m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
-    m_roseIndicator.Load(m_pics, AppDir + QStringLiteral("Pics/"));
+    // The pictures are decoded when the window first shows them, once for both windows.
+    m_picsDir = AppDir + QStringLiteral("Pics/");
+    m_roseIndicator.Load(m_picsDir);
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
 
@@ -54,7 +55,7 @@ void TfmTraining::SetEnvironment(TTrainingEnvironment env)
         env.SesMessage = fmSesMessage;
     m_ctl = std::make_unique<TTrainingController>(std::move(env));
     m_ctl->SetView(this);
-    m_ctl->SetRoseCount(int(m_pics.GameRoses.size()));
+    m_ctl->SetRoseCount(GameRoseCount(m_picsDir));
     AttachController();
 }
 
@@ -252,7 +253,7 @@ void TfmTraining::FormClose()
 
 bool TfmTraining::eventFilter(QObject* o, QEvent* e)
 {
-    return PaintRoseOn(PaintBox1, o, e, m_pics, m_ctl->GameRoseIndex()) ||
+    return PaintRoseOn(PaintBox1, o, e, m_picsDir, m_ctl->GameRoseIndex()) ||
            QDialog::eventFilter(o, e);
 }
 

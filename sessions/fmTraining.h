@@ -78,7 +78,7 @@ private:
     void SyncTimers();
 
     std::unique_ptr<TTrainingController> m_ctl;
-    TRosePictures m_pics;
+    QString m_picsDir;
     TRoseIndicator m_roseIndicator;
     QGroupBox* m_scaleGroup = nullptr;
     QGroupBox* m_rrGroup = nullptr;

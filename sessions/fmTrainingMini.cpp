@@ -26,8 +26,9 @@ TfmTrainingMini::TfmTrainingMini(QWidget* parent) : TMiniSessionDialog(parent)
 {
     BuildWindow();
     FormCreate();
-    m_pics = LoadGamePictures(AppDir + QStringLiteral("Pics/"));
-    m_roseIndicator.Load(m_pics, AppDir + QStringLiteral("Pics/"));
+    // The pictures are decoded when the window first shows them, once for both windows.
+    m_picsDir = AppDir + QStringLiteral("Pics/");
+    m_roseIndicator.Load(m_picsDir);
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, [this] { m_ctl->CountdownTick(); });
     SetEnvironment(DefaultEnvironment());
@@ -41,7 +42,7 @@ void TfmTrainingMini::SetEnvironment(TMiniSessionEnvironment env)
         env.SesMessage = fmSesMessage;
     m_ctl = std::make_unique<TTrainingMiniController>(std::move(env));
     m_ctl->SetView(this);
-    m_ctl->SetRoseCount(int(m_pics.GameRoses.size()));
+    m_ctl->SetRoseCount(GameRoseCount(m_picsDir));
     AttachController();
 }
 
@@ -153,7 +154,7 @@ void TfmTrainingMini::FormClose()
 
 bool TfmTrainingMini::eventFilter(QObject* o, QEvent* e)
 {
-    return PaintRoseOn(PaintBox1, o, e, m_pics, m_ctl->GameRoseIndex()) ||
+    return PaintRoseOn(PaintBox1, o, e, m_picsDir, m_ctl->GameRoseIndex()) ||
            QDialog::eventFilter(o, e);
 }
 

@@ -59,7 +59,7 @@ private:
     BarPlot* Bars(int chart) const { return chart == 0 ? Chart1 : ChartBarRR; }
 
     std::unique_ptr<TTrainingMiniController> m_ctl;
-    TRosePictures m_pics;
+    QString m_picsDir;
     TRoseIndicator m_roseIndicator;
     QLabel* sLabelFX12 = nullptr; // "Выращено цветков"
     int ChartThreshRR1 = 0;

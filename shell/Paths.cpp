@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -40,7 +42,8 @@ void InitPaths()
 {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    QString exe = n > 0 ? QString::fromLocal8Bit(buf, n) : QDir::currentPath() + QStringLiteral("/x");
+    QString exe =
+        n > 0 ? QString::fromLocal8Bit(buf, n) : QDir::currentPath() + QStringLiteral("/x");
     SetAppDir(QFileInfo(exe).absolutePath());
 }
 
@@ -52,40 +55,69 @@ QString FloatToShortText(float x)
     return Trim(FormatFixed(double(x), x > 1.0f ? 1 : 3));
 }
 
-QString DoubleToDotText(double x)
+char* DoubleToDotChars(double x, char* out)
 {
-    if (std::isnan(x))
-        return QStringLiteral("NAN");
-    if (std::isinf(x))
-        return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (x == 0)
-        return QStringLiteral("0");
+    auto put = [&out](std::string_view t) { out = std::copy(t.begin(), t.end(), out); };
+    if (std::isnan(x)) {
+        put("NAN");
+        return out;
+    }
+    if (std::isinf(x)) {
+        put(x > 0 ? "INF" : "-INF");
+        return out;
+    }
+    if (x == 0) {
+        put("0");
+        return out;
+    }
     // 15 significant digits, as the original's general format of an extended value.
+    char sci[32];
+    const char* end =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific, 14).ptr;
+    // sci: d.dddddddddddddde[+-]XX
+    char mant[15];
+    mant[0] = sci[0];
+    std::copy(sci + 2, sci + 16, mant + 1);
     int exp10 = 0;
-    std::string mant = SignificantDigits(x, 15, exp10);
-    while (mant.size() > 1 && mant.back() == '0')
-        mant.pop_back();
-    std::string out;
+    std::from_chars(sci[17] == '+' ? sci + 18 : sci + 17, end, exp10);
+    int len = 15;
+    while (len > 1 && mant[len - 1] == '0')
+        --len;
+    const std::string_view m(mant, size_t(len));
+    if (x < 0)
+        put("-");
     // Fixed notation from 0.0001 (after rounding to 15 digits) up to 15 integer
     // digits; the general format switches to an exponent below that, not at 0.00001.
     const bool fixed = exp10 < 15 && exp10 >= -4;
     if (fixed) {
         if (exp10 < 0) {
-            out = "0." + std::string(size_t(-exp10 - 1), '0') + mant;
-        } else if (size_t(exp10 + 1) >= mant.size()) {
-            out = mant + std::string(size_t(exp10 + 1) - mant.size(), '0');
+            put("0.");
+            out = std::fill_n(out, -exp10 - 1, '0');
+            put(m);
+        } else if (exp10 + 1 >= len) {
+            put(m);
+            out = std::fill_n(out, exp10 + 1 - len, '0');
         } else {
-            out = mant.substr(0, size_t(exp10 + 1)) + "." + mant.substr(size_t(exp10 + 1));
+            put(m.substr(0, size_t(exp10 + 1)));
+            put(".");
+            put(m.substr(size_t(exp10 + 1)));
         }
     } else {
-        out = mant.substr(0, 1);
-        if (mant.size() > 1)
-            out += "." + mant.substr(1);
-        out += "E" + std::to_string(exp10);
+        put(m.substr(0, 1));
+        if (len > 1) {
+            put(".");
+            put(m.substr(1));
+        }
+        put("E");
+        out = std::to_chars(out, out + 8, exp10).ptr;
     }
-    if (x < 0)
-        out.insert(0, "-");
-    return QString::fromLatin1(out.c_str());
+    return out;
+}
+
+QString DoubleToDotText(double x)
+{
+    char buf[kDotTextMax];
+    return QString::fromLatin1(buf, DoubleToDotChars(x, buf) - buf);
 }
 
 QString FloatToDotText(float x)

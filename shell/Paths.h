@@ -26,6 +26,10 @@ QString FloatToShortText(float x);
 QString FloatToDotText(float x);
 // Same general format for a double (no narrowing), for callers that store doubles.
 QString DoubleToDotText(double x);
+// DoubleToDotText's characters written to out, which holds kDotTextMax of them; returns the end.
+// For loops over many numbers, where a QString each would cost more than the digits.
+constexpr int kDotTextMax = 32;
+char* DoubleToDotChars(double x, char* out);
 float DotTextToFloatDef(const QString& s, float def);
 // Locale-free parse of the same syntax; false when s is not a number.
 bool TryDotTextToDouble(const QString& s, double& value);

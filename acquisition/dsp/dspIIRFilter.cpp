@@ -7,10 +7,6 @@
 #include <cstdio>
 #include <numbers>
 
-#ifdef __FAST_MATH__
-#error "The filter's denormal guard needs strict IEEE arithmetic; do not build it with -ffast-math"
-#endif
-
 namespace pulvex {
 
 namespace {
@@ -69,30 +65,89 @@ TdspCustomIIRFilter::TdspCustomIIRFilter()
     Reset();
 }
 
-long double TdspCustomIIRFilter::Filter(long double x)
+namespace {
+
+// One step of the recursion over n taps (a constant for the usual lengths, so the compiler
+// lays the sums out flat). The terms of older samples are summed first, side by side; the
+// newest output and then the new input come last, so a chain of filters waits only for one
+// multiply and add per filter.
+template <int N>
+inline double Step(int n, double s, const double* __restrict in, const double* __restrict out,
+                   const double* __restrict ci, const double* __restrict co)
 {
-    const int n = FNumberOfCoefficients;
-    for (int i = 0; i < n; ++i) {
-        InputValues[i] = InputValues[i + 1];
-        OutputValues[i] = OutputValues[i + 1];
+    if constexpr (N > 0)
+        n = N;
+    double a = in[0] * ci[0];
+    if (n > 1) {
+        a += in[1] * ci[1];
+        double b = out[1] * co[1];
+        for (int k = 2; k < n; ++k) {
+            a += in[k] * ci[k];
+            b += out[k] * co[k];
+        }
+        a += b;
     }
-    // Adding and taking away 1e-20 flushes values decaying towards zero before they turn
-    // denormal (denormal arithmetic is many times slower).
-    const long double s = ((x + 1e-20L) - 1e-20L) * FGain;
-    InputValues[n] = s;
-    long double y = s;
-    for (int i = 0; i < n; ++i) {
-        y = InputValues[i] * InputCoefficients[i] + y + OutputValues[i] * OutputCoefficients[i];
-        y = (y + 1e-20L) - 1e-20L;
+    return (a + out[0] * co[0]) + s;
+}
+
+} // namespace
+
+double TdspCustomIIRFilter::Filter(double x)
+{
+    const int n = FTaps;
+    const double s = x * FRunGain;
+    if (n == 0)
+        return s;
+    const double* in = FInputs + FPos;
+    const double* out = FOutputs + FPos;
+    double y;
+    switch (n) {
+    case 1:
+        y = Step<1>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 2:
+        y = Step<2>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 4:
+        y = Step<4>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    case 8:
+        y = Step<8>(n, s, in, out, FRunInput, FRunOutput);
+        break;
+    default:
+        y = Step<0>(n, s, in, out, FRunInput, FRunOutput);
+        break;
     }
-    OutputValues[n] = y;
+    // A filter left with silence decays towards zero; below this it would turn denormal,
+    // which is many times slower, long before the value could matter.
+    if (std::fabs(y) < 1e-30)
+        y = 0;
+    FPos = FPos == 0 ? n - 1 : FPos - 1;
+    FInputs[FPos] = FInputs[FPos + n] = s;
+    FOutputs[FPos] = FOutputs[FPos + n] = y;
     return y;
 }
 
 void TdspCustomIIRFilter::Reset()
 {
-    std::fill(std::begin(InputValues), std::end(InputValues), 0.0L);
-    std::fill(std::begin(OutputValues), std::end(OutputValues), 0.0L);
+    std::fill(std::begin(FInputs), std::end(FInputs), 0.0);
+    std::fill(std::begin(FOutputs), std::end(FOutputs), 0.0);
+    FPos = 0;
+}
+
+void TdspCustomIIRFilter::PrepareRun()
+{
+    const int n = std::min(FNumberOfCoefficients, 32);
+    // Another length leaves the delay lines meaningless.
+    if (n != FTaps) {
+        FTaps = n;
+        Reset();
+    }
+    FRunGain = static_cast<double>(FGain);
+    for (int k = 0; k < n; ++k) {
+        FRunInput[k] = static_cast<double>(InputCoefficients[n - 1 - k]);
+        FRunOutput[k] = static_cast<double>(OutputCoefficients[n - 1 - k]);
+    }
 }
 
 void TdspCustomIIRFilter::Loaded()
@@ -323,6 +378,7 @@ void TdspCustomIIRFilter::DesignFilter()
         break;
     }
     FGain = 1 / CAbs(g);
+    PrepareRun();
 
     if (!FManualReset)
         Reset();

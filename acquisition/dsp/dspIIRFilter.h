@@ -29,7 +29,7 @@ public:
     virtual ~TdspCustomIIRFilter() = default;
 
     // Output for the next input sample. Allocation-free; touches only the fixed delay lines.
-    long double Filter(long double x);
+    double Filter(double x);
 
     // Clears both delay lines.
     void Reset();
@@ -96,11 +96,21 @@ private:
     bool FLoading = false;
     TdspPoles FSPlane;
     TdspPoles FZPlane;
-    long double InputValues[33] = {};
-    long double OutputValues[33] = {};
     long double InputCoefficients[33] = {};
     long double OutputCoefficients[33] = {};
     int FNumberOfCoefficients = 0;
+
+    // What runs per sample, in double. The delay lines are circular and stored twice over, so
+    // the last FTaps values always lie newest first from FPos on; FRunInput[k] and
+    // FRunOutput[k] weigh the values k + 1 samples old.
+    void PrepareRun();
+    int FTaps = 0;
+    int FPos = 0;
+    double FRunGain = 1;
+    double FRunInput[32] = {};
+    double FRunOutput[32] = {};
+    double FInputs[64] = {};
+    double FOutputs[64] = {};
 };
 
 class TdspIIRFilter : public TdspCustomIIRFilter {

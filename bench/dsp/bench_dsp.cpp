@@ -4,16 +4,19 @@
 // to "device.emu", over 10 min, 1 h, 6 h and 24 h of signal. Prints samples per
 // second as a multiple of real time and the growth ratio, and counts heap
 // allocations inside the timed loops, which must be none. The full run also exits 1
-// when the ECG device's path, plain or recording "device.emu", falls below 5000 x real
+// when the ECG device's path, plain or recording "device.emu", falls below 10000 x real
 // time; --quick (CTest): 10 min, speeds reported only.
 // Beside them, the adaptive detector alone on the filtered ECG with frequent wide
-// ventricular beats (its own share of the ECG path).
+// ventricular beats (its own share of the ECG path), and the ECG device's four filters
+// alone over the same lengths beside a plain direct-form-II run of their coefficients in
+// double: the two must agree within 1e-3 uV, and the full run exits 1 when the chain is
+// below 1.75 times the reference (five times the old chain).
 #include "acquisition/devices/Device.h"
 #include "acquisition/devices/DevicePPG.h"
 #include "acquisition/devices/EmuFile.h"
 #include "bench/devices/MemoryDriver.h"
-#include "tests/acquisition/dsp/DeviceChain.h"
 #include "shell/Paths.h"
+#include "tests/acquisition/dsp/DeviceChain.h"
 #include "tests/acquisition/dsp/SyntheticSignals.h"
 
 #include <QFileInfo>
@@ -55,7 +58,87 @@ using namespace pulvex::test;
 
 namespace {
 
-constexpr double kSpeedGoal = 5000; // x real time
+constexpr double kSpeedGoal = 10000; // x real time
+// Five times the old chain's speed, which was 0.35 of the reference's on one machine.
+constexpr double kChainShareGoal = 1.75;
+constexpr double kChainToleranceUv = 1e-3;
+
+// Direct form II of one designed filter, state shifted each sample: what the designs'
+// coefficients give when run the textbook way.
+class ReferenceFilter {
+public:
+    explicit ReferenceFilter(const TdspIIRFilter& f) : n(f.NumberOfCoefficients())
+    {
+        const double g = double(f.Gain());
+        for (int k = 0; k <= n; ++k) {
+            b[k] = g * double(f.InputCoefficient(n - k));
+            a[k] = -double(f.OutputCoefficient(n - k));
+        }
+    }
+    double Filter(double x)
+    {
+        double w0 = x;
+        for (int k = 1; k <= n; ++k)
+            w0 -= a[k] * w[k];
+        w[0] = w0;
+        double y = 0;
+        for (int k = 0; k <= n; ++k)
+            y += b[k] * w[k];
+        for (int k = n; k > 0; --k)
+            w[k] = w[k - 1];
+        return y;
+    }
+
+private:
+    int n;
+    double a[33] = {}, b[33] = {}, w[33] = {};
+};
+
+struct ChainResult {
+    double chain = 0, reference = 0; // x real time
+    double worstUv = 0;
+};
+
+// The ECG device's filters in its order, F3, F4, F1, F2, over the minute repeated; each
+// timed alone, then both again side by side for the comparison.
+ChainResult RunChain(const std::vector<float>& minute, double seconds, double rate)
+{
+    const long count = long(seconds * rate);
+    auto input = [&](long i) { return minute[size_t(i) % minute.size()]; };
+    ChainResult r;
+    volatile float sink = 0;
+    {
+        DeviceFilters f(static_cast<float>(rate));
+        float sum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < count; ++i)
+            sum += float(f.F2.Filter(f.F1.Filter(f.F4.Filter(f.F3.Filter(input(i))))));
+        r.chain = seconds /
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sink = sum;
+    }
+    {
+        DeviceFilters f(static_cast<float>(rate));
+        ReferenceFilter r3(f.F3), r4(f.F4), r1(f.F1), r2(f.F2);
+        float sum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < count; ++i)
+            sum += float(r2.Filter(r1.Filter(r4.Filter(r3.Filter(input(i))))));
+        r.reference =
+            seconds /
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sink = sum;
+    }
+    (void)sink;
+    DeviceFilters f(static_cast<float>(rate));
+    ReferenceFilter r3(f.F3), r4(f.F4), r1(f.F1), r2(f.F2);
+    for (long i = 0; i < count; ++i) {
+        const float a = float(f.F2.Filter(f.F1.Filter(f.F4.Filter(f.F3.Filter(input(i))))));
+        const float b = float(r2.Filter(r1.Filter(r4.Filter(r3.Filter(input(i))))));
+        r.worstUv = std::max(r.worstUv, double(std::fabs(a - b)));
+    }
+    return r;
+}
 
 // A minute of frames from the signal, handed out over and over.
 void MakeFrames(const std::vector<float>& signal, int channel, double rate)
@@ -148,6 +231,20 @@ int main(int argc, char** argv)
         ok &= allocations == 0 && beats > 0;
     }
 
+    RunChain(ecg, 10, ecgRate); // caches and clock speed settle
+    for (auto [name, seconds] : lengths) {
+        const ChainResult c = RunChain(ecg, seconds, ecgRate);
+        std::printf("four ECG filters %-6s %10.0f x real time (%.1f M samples/s), direct form II "
+                    "reference %10.0f x (%.1f M/s), chain/reference %.2f, outputs apart %.2g uV\n",
+                    name, c.chain, c.chain * ecgRate / 1e6, c.reference,
+                    c.reference * ecgRate / 1e6, c.chain / c.reference, c.worstUv);
+        ok &= c.worstUv <= kChainToleranceUv;
+        if (!quick && c.chain < kChainShareGoal * c.reference) {
+            std::printf("MISSED: the chain below %.1f of the reference\n", kChainShareGoal);
+            ok = false;
+        }
+    }
+
     struct Path {
         const char* name;
         bool recording;
@@ -182,8 +279,8 @@ int main(int argc, char** argv)
             std::sort(runs.begin(), runs.end(),
                       [](const Result& a, const Result& b) { return a.speed < b.speed; });
             const Result r = runs[runs.size() / 2];
-            std::printf("%-36s %-6s %8.0f x real time, %7ld beats, %ld allocations\n", p.name,
-                        name, r.speed, r.beats, r.allocations);
+            std::printf("%-36s %-6s %8.0f x real time, %7ld beats, %ld allocations\n", p.name, name,
+                        r.speed, r.beats, r.allocations);
             ok &= r.allocations == 0 && r.beats > 0;
             if (p.ecg && p.recording &&
                 QFileInfo(EmuFileName()).size() != qint64(seconds * rate) * 8) {

@@ -3,8 +3,11 @@
 // exported. Times the export of 1 h and 24 h of a 1000 Hz signal and the memory
 // it adds: the peak resident size is reset after loading, so what the export
 // holds shows, not the mapped file. Each length runs in a process of its own.
-// The full run exits 1 when 1 h takes 3 s or more, or 24 h adds more memory than
-// 1 h did by more than 16 MB; --quick (CTest) exports 10 min and only reports.
+// Beside the export, in the same process, a plain loop of std::to_chars writing the
+// same bytes (checked) to another file: the floor for the formatting and writing.
+// The full run exits 1 when 1 h takes 3 s or more, 24 h adds more memory than
+// 1 h did by more than 16 MB, or 24 h takes more than twice the plain loop;
+// --quick (CTest) exports 10 min and only reports.
 #include "review/SyntheticSeance.h"
 
 #include "review/TextExports.h"
@@ -17,10 +20,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace pulvex;
@@ -31,6 +36,7 @@ namespace {
 constexpr double kRateHz = 1000;
 constexpr double kLimitHourS = 3;
 constexpr long kGrowthLimitKB = 16 * 1024;
+constexpr double kPlainLoopLimit = 2;
 
 long StatusKB(const char* key)
 {
@@ -67,7 +73,49 @@ bool WriteSignal(const QString& file, double seconds)
     return f.flush();
 }
 
-// One length in this process: "seconds kilobytes-added lines".
+// The signal's lines the plainest way: every value of the bench's signal lies between 0.0001
+// and 1e15, where "%.15g" gives the export's text.
+double WritePlain(const QString& file, const TBFDMapping* signal, const QByteArray& header)
+{
+    const auto start = Clock::now();
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    std::string chunk(header.constData(), size_t(header.size()));
+    chunk.reserve(1 << 21);
+    const char separator = char(DecimalSeparator.toLatin1());
+    for (qsizetype i = 0; i < signal->Count; ++i) {
+        char buf[32];
+        char* end =
+            std::to_chars(buf, buf + sizeof buf, double(signal->Value(i)), std::chars_format::general, 15)
+                .ptr;
+        for (char* c = buf; c != end; ++c)
+            if (*c == '.')
+                *c = separator;
+        chunk.append(buf, end);
+        chunk += "\r\n";
+        if (chunk.size() >= (1 << 20)) {
+            f.write(chunk.data(), qint64(chunk.size()));
+            chunk.clear();
+        }
+    }
+    f.write(chunk.data(), qint64(chunk.size()));
+    f.close();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool SameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 22) != fb.read(1 << 22))
+            return false;
+    return true;
+}
+
+// One length in this process: "seconds kilobytes-added lines plain-seconds same-bytes".
 int Measure(double seconds)
 {
     DecimalSeparator = u',';
@@ -92,12 +140,19 @@ int Measure(double seconds)
     const bool ok = SignalTextExport(dir.filePath("ECG.txt"), mapping, &error);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const long added = StatusKB("VmHWM:") - before;
-    CloseBFDMapping(mapping);
     if (!ok) {
+        CloseBFDMapping(mapping);
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    std::printf("%.3f %ld %lld\n", elapsed, added, qlonglong(QFileInfo(dir.filePath("ECG.txt")).size()));
+    QFile exported(dir.filePath("ECG.txt"));
+    const QByteArray header = exported.open(QIODevice::ReadOnly) ? exported.readLine() : QByteArray();
+    exported.close();
+    const double plain = WritePlain(dir.filePath("plain.txt"), mapping, header);
+    CloseBFDMapping(mapping);
+    const bool same = SameBytes(dir.filePath("ECG.txt"), dir.filePath("plain.txt"));
+    std::printf("%.3f %ld %lld %.3f %d\n", elapsed, added,
+                qlonglong(QFileInfo(dir.filePath("ECG.txt")).size()), plain, same ? 1 : 0);
     return 0;
 }
 
@@ -105,6 +160,8 @@ struct Result {
     double seconds = 0;
     long addedKB = 0;
     qint64 bytes = 0;
+    double plainSeconds = 0;
+    bool same = false;
     bool ok = false;
 };
 
@@ -115,10 +172,12 @@ Result RunChild(const QString& self, double seconds)
     p.waitForFinished(-1);
     Result r;
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (p.exitCode() == 0 && f.size() == 3) {
+    if (p.exitCode() == 0 && f.size() == 5) {
         r.seconds = f[0].toDouble();
         r.addedKB = f[1].toLong();
         r.bytes = f[2].toLongLong();
+        r.plainSeconds = f[3].toDouble();
+        r.same = f[4] == "1";
         r.ok = true;
     }
     return r;
@@ -143,16 +202,22 @@ int main(int argc, char** argv)
             std::printf("%-7s failed\n", name);
             return 2;
         }
-        std::printf("%-7s %10.0f lines  %8.3f s  %7.1f MB text  +%ld KB peak memory\n", name,
-                    seconds * kRateHz + 1, r.seconds, double(r.bytes) / 1e6, r.addedKB);
+        std::printf("%-7s %10.0f lines  %8.3f s  %7.1f MB text  +%ld KB peak memory;  plain "
+                    "to_chars loop %8.3f s (export x%.2f), same bytes: %s\n",
+                    name, seconds * kRateHz + 1, r.seconds, double(r.bytes) / 1e6, r.addedKB,
+                    r.plainSeconds, r.seconds / r.plainSeconds, r.same ? "yes" : "NO");
         std::fflush(stdout);
+        if (!r.same)
+            return 1;
         results.push_back(r);
     }
     if (quick)
         return 0;
     const bool fast = results[0].seconds < kLimitHourS;
     const bool flat = results[1].addedKB - results[0].addedKB < kGrowthLimitKB;
-    std::printf("1 h under %.0f s: %s; 24 h memory flat: %s\n", kLimitHourS, fast ? "yes" : "NO",
-                flat ? "yes" : "NO");
-    return fast && flat ? 0 : 1;
+    const bool nearPlain = results[1].seconds <= kPlainLoopLimit * results[1].plainSeconds;
+    std::printf("1 h under %.0f s: %s; 24 h memory flat: %s; 24 h within %.0fx the plain loop: %s\n",
+                kLimitHourS, fast ? "yes" : "NO", flat ? "yes" : "NO", kPlainLoopLimit,
+                nearPlain ? "yes" : "NO");
+    return fast && flat && nearPlain ? 0 : 1;
 }

@@ -6,11 +6,15 @@
 // peak memory is its own. Times are medians of five repeats (the scroll steps: the
 // worst step's median); the growth from 6 h to 24 h is measured by opening the two by
 // turns in one more process. The full run exits 1 when a goal is missed; --quick (CTest)
-// measures 10 min and 1 h and only reports.
+// measures 10 min and 1 h and only reports. --statistics: corrections on a day-long seance
+// with the Statistics tab on screen against the first tab, in both variants of the program;
+// exits 1 when the tab makes them more than 1.3 times as slow.
 #include "review/SyntheticSeance.h"
 
 #include "plots/SignalPlot.h"
 #include "review/SignalsView.h"
+#include "review/conclusion/ConclusionDisplay.h"
+#include "shell/ui/Options.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +42,7 @@ constexpr double kCorrectionLimitMs = 100;
 constexpr double kScrollLimitMs = 30;
 constexpr double kMemoryLimitOfFile = 1.2;
 constexpr double kGrowthLimit = 4; // 24 h against 6 h: linear at most
+constexpr double kStatisticsTabLimit = 1.3; // a correction on it against one on the first tab
 
 double Ms(Clock::duration d)
 {
@@ -141,29 +146,11 @@ double Scrolls(TfmSignalsview& view)
     return worstStep;
 }
 
-int MeasureCase(const QString& id, const QString& signalFile, const QString& grabs)
+// The four kinds of correction in the middle of the recording, where the list is longest to
+// move, each the median of a few repeats.
+void Corrections(TfmSignalsview& view, Figures& f)
 {
-    Figures f;
-    TfmSignalsview view;
-    view.resize(1400, 860);
-    view.show();
-    QApplication::processEvents();
-
-    f.openFirst = Open(view, id);
-    std::vector<double> opens;
-    for (int r = 0; r < kRepeats; ++r) {
-        view.SetSessionID(QString());
-        opens.push_back(Open(view, id));
-    }
-    f.openWarm = Median(opens);
     const RRList& l = view.Model.RRList;
-    f.beats = long(l.size());
-    if (l.size() < 100)
-        return 2;
-
-    // Corrections in the middle of the recording, where the list is longest to move.
-    view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
-    QApplication::processEvents();
     auto firstShown = [&] {
         const double t = view.Chart1->visibleStart() * 1000;
         return size_t(std::lower_bound(l.begin(), l.end(), t,
@@ -199,6 +186,32 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
     f.del = Median(del);
     f.insert = Median(insert);
     f.drag = Median(drag);
+}
+
+int MeasureCase(const QString& id, const QString& signalFile, const QString& grabs)
+{
+    Figures f;
+    TfmSignalsview view;
+    view.resize(1400, 860);
+    view.show();
+    QApplication::processEvents();
+
+    f.openFirst = Open(view, id);
+    std::vector<double> opens;
+    for (int r = 0; r < kRepeats; ++r) {
+        view.SetSessionID(QString());
+        opens.push_back(Open(view, id));
+    }
+    f.openWarm = Median(opens);
+    const RRList& l = view.Model.RRList;
+    f.beats = long(l.size());
+    if (l.size() < 100)
+        return 2;
+
+    // Corrections in the middle of the recording, where the list is longest to move.
+    view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
+    QApplication::processEvents();
+    Corrections(view, f);
     f.scrollWorst = Scrolls(view);
 
     if (!grabs.isEmpty()) {
@@ -217,6 +230,82 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
                 f.openWarm, f.bad, f.del, f.insert, f.drag, f.scrollWorst, f.peakMB, f.fileMB,
                 f.beats);
     return 0;
+}
+
+// Corrections with the first tab on screen, then with the Statistics tab, in one variant of
+// the program. Prints the worst medians; -1 where the variant has no Statistics tab.
+int MeasureTabs(const QString& id, bool online)
+{
+    OnlineVariant = online;
+    TfmSignalsview view;
+    // The shipped template, so the conclusion is filled with its pictures as in the program.
+    view.rvECGConclusion->TemplateOf = [](const QString&) {
+        return QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
+    };
+    view.resize(1400, 860);
+    view.show();
+    QApplication::processEvents();
+    Open(view, id);
+    if (view.Model.RRList.size() < 100)
+        return 2;
+    view.ScrollBar1->setValue(view.ScrollBar1->maximum() / 2);
+    QApplication::processEvents();
+    Figures first, stats;
+    Corrections(view, first);
+    const int tab = view.sPageControl1->indexOf(view.tsECGResults);
+    double statsWorst = -1;
+    if (view.sPageControl1->isTabVisible(tab)) {
+        view.sPageControl1->setCurrentIndex(tab);
+        QApplication::processEvents();
+        Corrections(view, stats);
+        statsWorst = stats.correctionWorst();
+    }
+    std::printf("TABS %.3f %.3f\n", first.correctionWorst(), statsWorst);
+    return 0;
+}
+
+// The row of the Statistics tab: a day-long pulse seance, each variant in a process of its own.
+int StatisticsRow(const QString& self)
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return 1;
+    const double seconds = 24 * 3600, rate = 1000;
+    const QString id = tmp.path() + QStringLiteral("/PPG86400/");
+    QDir().mkpath(id);
+    const auto beats = reviewtest::MakeBeats(seconds);
+    if (!reviewtest::WriteECG(id + "PPG.bfd", seconds, rate, beats, "Ivanova") ||
+        !reviewtest::WriteRR(id + "RR.bfd", beats, "Ivanova"))
+        return 1;
+    bool ok = true;
+    for (const bool online : {false, true}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(self, {QStringLiteral("--tabs"), id,
+                           online ? QStringLiteral("online") : QStringLiteral("offline")});
+        child.waitForFinished(-1);
+        QList<QByteArray> v;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (line.startsWith("TABS "))
+                v = line.mid(5).split(' ');
+        if (child.exitCode() != 0 || v.size() != 2)
+            return 1;
+        const double first = v[0].toDouble(), stats = v[1].toDouble();
+        const char* variant = online ? "online" : "offline";
+        if (stats < 0) {
+            std::printf("24 h, %s variant: correction + repaint on the first tab %.1f ms; the "
+                        "variant has no Statistics tab\n",
+                        variant, first);
+            continue;
+        }
+        const bool met = stats <= kStatisticsTabLimit * first;
+        std::printf("24 h, %s variant: correction + repaint with the Statistics tab shown %.1f ms, "
+                    "on the first tab %.1f ms (x%.2f, goal x%.1f: %s)\n",
+                    variant, stats, first, stats / first, kStatisticsTabLimit,
+                    met ? "met" : "MISSED");
+        ok &= met;
+    }
+    return ok ? 0 : 1;
 }
 
 // Opening the 6 h and the 24 h seance by turns in one process: the load of a shared
@@ -308,8 +397,15 @@ int main(int argc, char** argv)
         return MeasureCase(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                            argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     }
+    if (argc == 4 && std::strcmp(argv[1], "--tabs") == 0) {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return MeasureTabs(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[3], "online") == 0);
+    }
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (argc > 1 && std::strcmp(argv[1], "--statistics") == 0)
+        return StatisticsRow(app.applicationFilePath());
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // --grabs <folder>: pictures of every tab of the day-long pulse seance.
     const QString grabs = argc > 2 && std::strcmp(argv[1], "--grabs") == 0

@@ -69,6 +69,34 @@ void count_triads(const std::vector<TKIG_midi>& song, const TTriadTable& table, 
     }
 }
 
+namespace {
+
+// How often each triple of pitch classes matches over the three tables, counted once: a
+// day's song then looks each of its triples up instead of comparing it with sixty rows.
+struct TTriadCounts {
+    std::array<uint8_t, 12 * 12 * 12> major{}, minor{};
+};
+
+const TTriadCounts& TriadCounts()
+{
+    static const TTriadCounts counts = [] {
+        TTriadCounts c;
+        for (const TTriadTable& table : TriadTables)
+            for (size_t r = 0; r < table.size(); ++r) {
+                const int ra = table[r][0] % 12, rb = table[r][1] % 12, rc = table[r][2] % 12;
+                auto& to = r < 10 ? c.major : c.minor;
+                ++to[size_t((ra * 12 + rb) * 12 + rc)];
+                // A row matches its reverse too, but a row that reads the same both ways once.
+                if (ra != rc)
+                    ++to[size_t((rc * 12 + rb) * 12 + ra)];
+            }
+        return c;
+    }();
+    return counts;
+}
+
+} // namespace
+
 void THeartSong::Load(std::span<const int> rr)
 {
     Heart_Song.clear();
@@ -103,8 +131,16 @@ void THeartSong::Load(std::span<const int> rr)
     Intervals[3] = percent(classes[3] + classes[8]);
     Intervals[4] = percent(classes[0]);
 
-    for (const TTriadTable& t : TriadTables)
-        count_triads(Heart_Song, t, MajorCount, MinorCount);
+    const TTriadCounts& triads = TriadCounts();
+    for (size_t i = 0; i + 2 < n; ++i) {
+        const int a = Heart_Song[i].note % 12, b = Heart_Song[i + 1].note % 12,
+                  c = Heart_Song[i + 2].note % 12;
+        if (a < 0 || b < 0 || c < 0)
+            continue;
+        const size_t at = size_t((a * 12 + b) * 12 + c);
+        MajorCount += triads.major[at];
+        MinorCount += triads.minor[at];
+    }
     const int all = MajorCount + MinorCount;
     if (all > 0) {
         Tonality[0] = Round(1000.0 * MajorCount / all) / 10.0;

@@ -3,10 +3,12 @@
 #include "platform/core/CNumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace pulvex {
 
@@ -201,8 +203,12 @@ int64_t Trunc(double x)
 
 std::string SignificantDigits(double x, int digits, int& exp10)
 {
-    const std::string text = CNumberText(static_cast<long double>(std::fabs(x)),
-                                         std::chars_format::scientific, std::max(digits - 1, 0));
+    // Exact at any precision, so the digits are those of the same value widened; formatting
+    // the wider type goes through printf and costs several times more.
+    char buf[128];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                                 std::clamp(digits - 1, 0, 60));
+    const std::string_view text(buf, r.ec == std::errc() ? size_t(r.ptr - buf) : 0);
     // text: d.ddd...e[+-]XX
     const size_t e = text.find('e');
     std::string mant;

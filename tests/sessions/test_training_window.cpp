@@ -7,6 +7,7 @@
 #include "shell/BFDFile.h"
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
+#include "sessions/fmTrainingMini.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
@@ -15,6 +16,8 @@
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -207,4 +210,47 @@ TEST(TrainingWindow, RecordsFromTheSimulatedPulseOximeter)
     delete fmSesMessage;
     fmSesMessage = nullptr;
     DeviceKind = dtECG;
+}
+
+TEST(TrainingWindow, RosesAreDecodedWhenFirstShownAndSharedByBothWindows)
+{
+    // Pictures in a folder of their own; what the windows show tells when they were read.
+    QTemporaryDir tmp;
+    const QString pics = tmp.path() + "/Pics/";
+    ASSERT_TRUE(QDir().mkpath(pics));
+    auto put = [&](int rose, QColor colour) {
+        QImage image(24, 24, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(pics + QStringLiteral("R%1.png").arg(rose, 2, 10, QChar(u'0'))));
+    };
+    for (int rose = 1; rose <= 3; ++rose)
+        put(rose, Qt::red);
+    SetAppDir(tmp.path() + "/");
+    InitLanguage(PULVEX_APP_DIR);
+    InitTrainingCommon();
+    fmSesMessage = new TfmSesMessage();
+    TfmTrainingMini mini;
+    TfmTraining full;
+    SetAppDir(PULVEX_APP_DIR);
+    EXPECT_EQ(full.Controller().RoseCount(), 3);
+
+    auto centre = [](const QPixmap& pm) {
+        const QImage image = pm.toImage();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    // Changed after the windows were made: the first one shown reads them now.
+    for (int rose = 1; rose <= 3; ++rose)
+        put(rose, Qt::green);
+    mini.show();
+    QApplication::processEvents();
+    mini.PaintBox1->resize(60, 60);
+    EXPECT_EQ(centre(mini.PaintBox1->grab()), QColor(Qt::green)) << "read before it was shown";
+
+    // The other window shows the roses read once, whatever the files hold by then.
+    put(1, Qt::blue);
+    full.PaintBox1->resize(60, 60);
+    EXPECT_EQ(centre(full.PaintBox1->grab()), QColor(Qt::green)) << "decoded again";
+    mini.close();
+    delete fmSesMessage;
+    fmSesMessage = nullptr;
 }

@@ -1,6 +1,8 @@
 #include "shell/Paths.h"
 
 #include "common/Requirements.h"
+#include "platform/core/CNumberText.h"
+#include "platform/core/RtlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
 
 using namespace pulvex;
 
@@ -45,6 +53,107 @@ TEST_P(NumberTexts, FloatToDotTextGeneralFormat)
         EXPECT_EQ(FloatToDotText(r.x), r.expected) << r.x;
     EXPECT_EQ(DoubleToDotText(1e15), "1E15");
     EXPECT_EQ(DoubleToDotText(0.001), "0.001");
+}
+
+namespace {
+
+// The significant digits as the extended type's scientific text gives them: what every
+// number text was built from before the digits were taken from the double itself.
+std::string ExtendedDigits(double x, int digits, int& exp10)
+{
+    const std::string text = CNumberText(static_cast<long double>(std::fabs(x)),
+                                         std::chars_format::scientific, digits - 1);
+    const size_t e = text.find('e');
+    std::string mant;
+    for (size_t i = 0; i < std::min(e, text.size()); ++i)
+        if (text[i] != '.')
+            mant += text[i];
+    exp10 = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+    return mant;
+}
+
+// The general format of the extended value, written out the plain way.
+std::string ExtendedDotText(double x)
+{
+    if (std::isnan(x))
+        return "NAN";
+    if (std::isinf(x))
+        return x > 0 ? "INF" : "-INF";
+    if (x == 0)
+        return "0";
+    int exp10 = 0;
+    std::string mant = ExtendedDigits(x, 15, exp10);
+    while (mant.size() > 1 && mant.back() == '0')
+        mant.pop_back();
+    std::string out;
+    if (exp10 < 15 && exp10 >= -4) {
+        if (exp10 < 0)
+            out = "0." + std::string(size_t(-exp10 - 1), '0') + mant;
+        else if (size_t(exp10 + 1) >= mant.size())
+            out = mant + std::string(size_t(exp10 + 1) - mant.size(), '0');
+        else
+            out = mant.substr(0, size_t(exp10 + 1)) + "." + mant.substr(size_t(exp10 + 1));
+    } else {
+        out = mant.substr(0, 1) + (mant.size() > 1 ? "." + mant.substr(1) : "") + "E" +
+              std::to_string(exp10);
+    }
+    return x < 0 ? "-" + out : out;
+}
+
+std::string DotChars(double x)
+{
+    char buf[kDotTextMax];
+    return std::string(buf, DoubleToDotChars(x, buf));
+}
+
+} // namespace
+
+TEST(NumberTextDigits, FloatsPrintAsTheirExtendedValueDid)
+{
+    // Every float of three binades: around 0.0001 and 1e15, where the format changes, and the
+    // microvolts of a signal; then floats of any bit pattern, denormals, infinities and NaN
+    // among them.
+    long mismatches = 0;
+    for (const float lowest : {0x1p-14f, 512.0f, 0x1p49f}) {
+        const uint32_t from = std::bit_cast<uint32_t>(lowest);
+        for (uint32_t bits = from; bits < from + (1u << 23); ++bits) {
+            const double x = std::bit_cast<float>(bits);
+            if (DotChars(x) != ExtendedDotText(x) && ++mismatches < 10)
+                ADD_FAILURE() << DotChars(x) << " was " << ExtendedDotText(x);
+        }
+    }
+    std::mt19937 random(47);
+    for (int i = 0; i < 1000000; ++i) {
+        const float f = std::bit_cast<float>(uint32_t(random()));
+        if (FloatToDotText(f).toStdString() != ExtendedDotText(f) && ++mismatches < 10)
+            ADD_FAILURE() << FloatToDotText(f).toStdString() << " was " << ExtendedDotText(f);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(NumberTextDigits, DoublesKeepTheirDigitsAtEveryPrecisionInUse)
+{
+    // Fixed texts round on 18 digits, the general format on 15; any double, decimal ties
+    // (written values such as 801.25) and whole numbers beside the random bit patterns.
+    std::mt19937_64 random(47);
+    std::vector<double> values = {801.25, 0.125, 2.5, 1e15, 999999999999999.5, 5e-324, 1e300};
+    for (int i = 0; i < 300000; ++i)
+        values.push_back(std::bit_cast<double>(uint64_t(random())));
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(double(int64_t(random() % 2000000) - 1000000) / 8);
+    long mismatches = 0;
+    for (const double x : values) {
+        for (const int digits : {15, 18}) {
+            int e1 = 0, e2 = 0;
+            const std::string now = SignificantDigits(x, digits, e1);
+            const std::string was = ExtendedDigits(x, digits, e2);
+            if ((now != was || (std::isfinite(x) && e1 != e2)) && ++mismatches < 10)
+                ADD_FAILURE() << x << ": " << now << "e" << e1 << " was " << was << "e" << e2;
+        }
+        if (DoubleToDotText(x).toStdString() != ExtendedDotText(x) && ++mismatches < 10)
+            ADD_FAILURE() << DoubleToDotText(x).toStdString() << " was " << ExtendedDotText(x);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_P(NumberTexts, DotTextToFloatDefReadsOnlyTheDot)

@@ -1,5 +1,8 @@
 // IIR design against SciPy's designs (fixtures/make_iir_reference.py) and the property rules.
+#include "DeviceChain.h"
+#include "PhysioNetRecords.h"
 #include "acquisition/dsp/dspIIRFilter.h"
+#include "common/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +111,88 @@ std::vector<long double> Coefficients(const TdspIIRFilter& f)
     return c;
 }
 
+// The designs' coefficients run the way the filters always ran them: 80-bit state shifted each
+// sample, the sum in coefficient order, and the 1e-20 added and taken away on every step.
+class LongDoubleFilter {
+public:
+    explicit LongDoubleFilter(const TdspIIRFilter& f) : n(f.NumberOfCoefficients()), gain(f.Gain())
+    {
+        for (int i = 0; i <= n; ++i) {
+            ci[i] = f.InputCoefficient(i);
+            co[i] = f.OutputCoefficient(i);
+        }
+    }
+    long double Filter(long double x)
+    {
+        for (int i = 0; i < n; ++i) {
+            in[i] = in[i + 1];
+            out[i] = out[i + 1];
+        }
+        const long double s = ((x + 1e-20L) - 1e-20L) * gain;
+        in[n] = s;
+        long double y = s;
+        for (int i = 0; i < n; ++i) {
+            y = in[i] * ci[i] + y + out[i] * co[i];
+            y = (y + 1e-20L) - 1e-20L;
+        }
+        out[n] = y;
+        return y;
+    }
+
+private:
+    int n;
+    long double gain;
+    long double ci[33] = {}, co[33] = {}, in[33] = {}, out[33] = {};
+};
+
 } // namespace
+
+TEST(IIRFilter, DeviceChainsMatchTheLongDoubleRunOnRecord100)
+{
+    std::vector<std::vector<int>> sig;
+    PULVEX_REQUIRE(pulvex::test::ReadFormat212(pulvex::test::PhysioNetDir() + "/100.dat", 2, sig),
+                   "record 100 not found in " + pulvex::test::PhysioNetDir());
+    // Gain 200 adu/mV, baseline 1024: one unit is 5 uV.
+    std::vector<float> mlii;
+    for (int v : sig[0])
+        mlii.push_back(static_cast<float>((v - 1024) * 5));
+    // The ECG device's order, the oximeter's order, and the filters one by one.
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<int> order; // 1 to 4: F1 to F4
+    };
+    const Case cases[] = {{"ECG chain at 360 Hz", 360, {3, 4, 1, 2}},
+                          {"ECG chain at 1024 Hz", 1024, {3, 4, 1, 2}},
+                          {"oximeter chain at 1000 Hz", 1000, {3, 1, 4}},
+                          {"F1 alone at 1024 Hz", 1024, {1}},
+                          {"F2 alone at 1024 Hz", 1024, {2}},
+                          {"F3 alone at 1024 Hz", 1024, {3}},
+                          {"F4 alone at 1024 Hz", 1024, {4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> x =
+            c.rate == 360 ? mlii : pulvex::test::Resample(mlii, 360, c.rate);
+        pulvex::test::DeviceFilters filters(static_cast<float>(c.rate));
+        TdspIIRFilter* byNumber[] = {&filters.F1, &filters.F2, &filters.F3, &filters.F4};
+        std::vector<LongDoubleFilter> reference;
+        for (int k : c.order)
+            reference.emplace_back(*byNumber[k - 1]);
+        double worst = 0, largest = 0;
+        for (float v : x) {
+            double y = v;
+            long double r = v;
+            for (size_t j = 0; j < c.order.size(); ++j) {
+                y = byNumber[c.order[j] - 1]->Filter(y);
+                r = reference[j].Filter(r);
+            }
+            worst = std::max(worst, std::fabs(y - static_cast<double>(r)));
+            largest = std::max(largest, std::fabs(y));
+        }
+        EXPECT_LE(worst, 1e-3) << "uV";
+        EXPECT_GT(largest, 100) << "the record passed through";
+    }
+}
 
 TEST(IIRFilter, MatchesScipyDesigns)
 {
@@ -321,9 +405,8 @@ TEST(IIRFilter, FormLoadingDesignsOnceAtTheEnd)
 
 TEST(IIRFilter, DecayingOutputStopsAtTheGuardInsteadOfDenormals)
 {
-    // The 1e-20 guard must survive compilation: it rounds the decaying impulse response to
-    // multiples of the last bit of 1e-20 (about 7e-40), where it stops; without the guard it
-    // would keep shrinking towards 1e-900.
+    // The decaying impulse response must end at zero instead of shrinking through the
+    // denormals (or, in wider arithmetic, towards 1e-900).
     TdspIIRFilter f;
     f.SetSampleRate(1024);
     f.SetOrder(4);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <utility>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -115,6 +117,24 @@ TEST(HeartSongCharts, Triads)
     EXPECT_EQ(two.MajorCount + two.MinorCount, 0);
     EXPECT_EQ(two.Tonality[0], 0);
 
+}
+
+TEST(HeartSongCharts, TriadCountsOfLongSongsAreEveryTablesRowByRow)
+{
+    // Songs over every note, and songs held to a few intervals so that triads are frequent.
+    std::mt19937 random(6101);
+    for (const auto& [lowest, highest] : {std::pair{300, 1700}, std::pair{700, 860}}) {
+        std::vector<int> rr(20000);
+        for (int& v : rr)
+            v = lowest + int(random() % unsigned(highest - lowest));
+        const THeartSong s = Song(rr);
+        int major = 0, minor = 0;
+        for (const TTriadTable& t : TriadTables)
+            count_triads(s.Heart_Song, t, major, minor);
+        EXPECT_GT(major + minor, 100);
+        EXPECT_EQ(s.MajorCount, major);
+        EXPECT_EQ(s.MinorCount, minor);
+    }
 }
 
 TEST(HeartSongStaff, EmptyStaff)

@@ -1,0 +1,17 @@
+#pragma once
+// Long jobs of the main thread (7-Zip packing a seance, a day's signal written out as text):
+// meanwhile the program's windows go on painting, and clicks, keys and close requests are
+// dropped, not kept for later, so nothing starts behind the job's back. Off the main thread,
+// or without an application, both simply block.
+#include <functional>
+
+class QProcess;
+
+namespace pulvex {
+
+// Until the started process has finished.
+void WaitForProcess(QProcess& p);
+// Runs work on a thread of its own and returns once it is done.
+void RunWhileDroppingInput(const std::function<void()>& work);
+
+} // namespace pulvex
