@@ -1,5 +1,6 @@
 #include "sync/SeanceArchive.h"
 
+#include "platform/core/InputDropper.h"
 #include "shell/Paths.h"
 #include "sync/SyncClient.h"
 
@@ -41,32 +42,6 @@ struct RunResult {
     QString output;
 };
 
-// A day's seance keeps 7-Zip busy for the best part of a minute. Meanwhile the
-// program's windows go on painting, and clicks, keys and close requests are
-// dropped, not kept for later, so nothing starts behind the exchange's back.
-class InputDropper : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
 void WaitForProcess(QProcess& p)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -74,13 +49,12 @@ void WaitForProcess(QProcess& p)
         p.waitForFinished(-1);
         return;
     }
-    InputDropper dropper;
-    app->installEventFilter(&dropper);
+    // A day's seance keeps 7-Zip busy for the best part of a minute.
+    const InputDropper dropper;
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
     if (p.state() != QProcess::NotRunning)
         loop.exec();
-    app->removeEventFilter(&dropper);
 }
 
 // Runs 7-Zip with the password on its standard input, which is then closed, so
