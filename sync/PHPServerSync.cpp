@@ -2,6 +2,7 @@
 
 #include "platform/core/ColorText.h"
 #include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
 
 #include <QFileInfo>
@@ -16,6 +17,18 @@ QString Text(const char* key)
 }
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// A reply that is not the expected answer goes to the log, but only its start:
+// an error page can be long and the log is read by people.
+constexpr qsizetype kReplyExcerptChars = 2000;
+
+QString ReplyExcerpt(const QString& reply)
+{
+    if (reply.size() <= kReplyExcerptChars)
+        return reply;
+    return reply.left(kReplyExcerptChars) +
+           SafeFormat(Text("PHPSync.ReplyCut"), int(kReplyExcerptChars), int(reply.size()));
+}
 
 } // namespace
 
@@ -135,7 +148,8 @@ bool TPHPServerExchange::SendObservation()
         AddLog(Text("PHPSync.log11"));
         return true;
     }
-    AddLog(Text("PHPSync.log12") + QStringLiteral(" \"") + CRLF + reply + QLatin1Char('"'));
+    AddLog(Text("PHPSync.log12") + QStringLiteral(" \"") + CRLF + ReplyExcerpt(reply) +
+           QLatin1Char('"'));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "sync/WebHttp.h"
 
+#include "platform/core/InputDropper.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
 
 #include <QEventLoop>
@@ -21,6 +23,9 @@ const char TWebHttp::UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 const char TWebHttp::Accept[] = "text/html, */*";
 
 namespace {
+
+// What Qt may hold of a reply before we take it.
+constexpr qint64 kReplyPieceBytes = 64 * 1024;
 
 QString Quoted(const QString& s)
 {
@@ -97,26 +102,59 @@ QString TWebHttp::Post(const QUrl& url, const QList<TFormField>& fields)
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply, [](QNetworkReply* r) { r->deleteLater(); });
 
+    // The reply is read as it comes, so the bound holds whatever the server
+    // sends (a 1 GB body, an endless chunked one), and Qt buffers no more than
+    // a piece of it meanwhile. Its network thread hears of that limit only once
+    // the request is under way: set before, it would be lost.
+    reply->setReadBufferSize(kReplyPieceBytes);
+    connect(reply, &QNetworkReply::requestSent, reply,
+            [reply] { reply->setReadBufferSize(kReplyPieceBytes); });
+    QByteArray body;
+    bool tooLong = false;
+    const auto take = [&] {
+        if (tooLong || !reply->isOpen())
+            return;
+        body += reply->read(MaxReplyBytes + 1 - body.size());
+        if (body.size() > MaxReplyBytes) {
+            tooLong = true;
+            reply->abort();
+        }
+    };
     bool timedOut = false;
     if (!reply->isFinished()) {
-        // The window waits for the server, as a modal wait would, but never
-        // longer than the time-out: a server that never answers ends the post.
+        // The window waits for the server, as a modal wait would. Only silence
+        // ends the post: the time-out starts again whenever a piece of the form
+        // goes out or a piece of the reply comes in, so a slow line that keeps
+        // moving is not an error.
         QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
+        QTimer silence;
+        silence.setSingleShot(true);
+        silence.setInterval(TimeoutMs);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(&timer, &QTimer::timeout, &loop, [&] {
+        const auto moved = [&silence] { silence.start(); };
+        connect(reply, &QNetworkReply::uploadProgress, &silence, moved);
+        connect(reply, &QNetworkReply::metaDataChanged, &silence, moved);
+        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            silence.start();
+            take();
+        });
+        connect(&silence, &QTimer::timeout, &loop, [&] {
             timedOut = true;
             reply->abort();
             loop.quit();
         });
-        timer.start(TimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        silence.start();
+        const InputDropper dropper;
+        loop.exec();
     }
+    take();
+    if (tooLong)
+        throw EWebPostError(
+            SafeFormat(GetLangText(QStringLiteral("PHPSync.ReplyTooLong"), QString()),
+                       int(MaxReplyBytes / 1024)));
     if (timedOut)
         throw EWebPostError(GetLangText(QStringLiteral("PHPSync.TimeOut"), QString()));
 
-    const QByteArray body = reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 400) {
         const QString reason =

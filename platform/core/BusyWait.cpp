@@ -1,7 +1,8 @@
 #include "platform/core/BusyWait.h"
 
+#include "platform/core/InputDropper.h"
+
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QProcess>
 #include <QThread>
@@ -12,29 +13,6 @@ namespace pulvex {
 
 namespace {
 
-class InputDropper : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
 bool OnMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -44,10 +22,8 @@ bool OnMainThread()
 // Runs the loop until it is told to quit, with input dropped meanwhile.
 void ExecDroppingInput(QEventLoop& loop)
 {
-    InputDropper dropper;
-    QCoreApplication::instance()->installEventFilter(&dropper);
+    const InputDropper dropper;
     loop.exec();
-    QCoreApplication::instance()->removeEventFilter(&dropper);
 }
 
 } // namespace

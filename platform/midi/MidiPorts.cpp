@@ -2,8 +2,8 @@
 
 #include "platform/midi/MidiBackend.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -46,7 +46,8 @@ public:
     std::uintptr_t stamp() const
     {
         return static_cast<std::uintptr_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTime).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTime)
+                .count());
     }
 
     void shortMessage(std::uint32_t message) override
@@ -74,7 +75,8 @@ public:
             b->bytesRecorded = static_cast<std::uint32_t>(n);
             b->flags = (b->flags & ~MidiBufInQueue) | MidiBufDone;
             done += n;
-            callback(handle, MidiNotice::InLongData, instance, reinterpret_cast<std::uintptr_t>(b), time);
+            callback(handle, MidiNotice::InLongData, instance, reinterpret_cast<std::uintptr_t>(b),
+                     time);
         }
     }
 };
@@ -94,10 +96,7 @@ struct Layer {
         if (configured)
             return;
         configured = true;
-        backends.push_back(MakeRtMidiBackend());
-        const char* synth = std::getenv("PULVEX_MIDI_SYNTH");
-        if (!synth || std::strcmp(synth, "off") != 0)
-            backends.push_back(MakeFluidSynthBackend());
+        backends = MakeDefaultMidiBackends();
     }
 
     void snapshotOuts()
@@ -160,21 +159,36 @@ Layer& layer()
 std::string errorText(MidiResult code)
 {
     switch (code) {
-    case MidiNoError: return "The specified command was carried out.";
-    case MidiErrUnspecified: return "An unspecified error occurred in the MIDI system.";
-    case MidiErrBadDeviceId: return "The device ID is out of range, or the port is no longer there.";
-    case MidiErrNotEnabled: return "The MIDI driver failed to enable.";
-    case MidiErrAllocated: return "The MIDI port is already in use.";
-    case MidiErrInvalidHandle: return "The specified device handle is invalid.";
-    case MidiErrNoDriver: return "No MIDI driver is installed.";
-    case MidiErrNoMem: return "Not enough memory for the MIDI port.";
-    case MidiErrNotSupported: return "The MIDI port does not support this function.";
-    case MidiErrInvalidFlag: return "An invalid flag was passed to the MIDI system.";
-    case MidiErrInvalidParam: return "An invalid parameter was passed to the MIDI system.";
-    case MidiErrUnprepared: return "The MIDI buffer was not prepared.";
-    case MidiErrStillPlaying: return "The MIDI buffer is still in the queue.";
-    case MidiErrNotReady: return "The MIDI port is busy.";
-    default: return "Specified error number is out of range";
+    case MidiNoError:
+        return "The specified command was carried out.";
+    case MidiErrUnspecified:
+        return "An unspecified error occurred in the MIDI system.";
+    case MidiErrBadDeviceId:
+        return "The device ID is out of range, or the port is no longer there.";
+    case MidiErrNotEnabled:
+        return "The MIDI driver failed to enable.";
+    case MidiErrAllocated:
+        return "The MIDI port is already in use.";
+    case MidiErrInvalidHandle:
+        return "The specified device handle is invalid.";
+    case MidiErrNoDriver:
+        return "No MIDI driver is installed.";
+    case MidiErrNoMem:
+        return "Not enough memory for the MIDI port.";
+    case MidiErrNotSupported:
+        return "The MIDI port does not support this function.";
+    case MidiErrInvalidFlag:
+        return "An invalid flag was passed to the MIDI system.";
+    case MidiErrInvalidParam:
+        return "An invalid parameter was passed to the MIDI system.";
+    case MidiErrUnprepared:
+        return "The MIDI buffer was not prepared.";
+    case MidiErrStillPlaying:
+        return "The MIDI buffer is still in the queue.";
+    case MidiErrNotReady:
+        return "The MIDI port is busy.";
+    default:
+        return "Specified error number is out of range";
     }
 }
 
@@ -197,19 +211,6 @@ MidiResult unprepare(MidiLongBuffer* b)
 }
 
 } // namespace
-
-std::size_t MidiShortLength(std::uint8_t status)
-{
-    if (status < 0x80)
-        return 0;
-    if (status < 0xF0)
-        return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
-    switch (status) {
-    case 0xF1: case 0xF3: return 2;
-    case 0xF2: return 3;
-    default: return 1;
-    }
-}
 
 int MidiOutCount()
 {
@@ -329,7 +330,8 @@ MidiResult MidiOutLong(MidiHandle handle, MidiLongBuffer* buffer)
         return r;
     buffer->flags |= MidiBufDone;
     if (out->callback)
-        out->callback(handle, MidiNotice::OutDone, out->instance, reinterpret_cast<std::uintptr_t>(buffer), 0);
+        out->callback(handle, MidiNotice::OutDone, out->instance,
+                      reinterpret_cast<std::uintptr_t>(buffer), 0);
     return MidiNoError;
 }
 
@@ -347,8 +349,14 @@ MidiResult MidiOutSetVolume(int id, std::uint32_t volume)
     return port.backend->setVolume(port.caps, volume);
 }
 
-std::string MidiOutErrorText(MidiResult code) { return errorText(code); }
-std::string MidiInErrorText(MidiResult code) { return errorText(code); }
+std::string MidiOutErrorText(MidiResult code)
+{
+    return errorText(code);
+}
+std::string MidiInErrorText(MidiResult code)
+{
+    return errorText(code);
+}
 
 int MidiInCount()
 {

@@ -4,6 +4,8 @@
 // Ports are numbered in a snapshot taken per direction; handles are opaque
 // numbers that the layer looks up, so a null, closed or stale handle fails with
 // MidiErrInvalidHandle instead of touching freed memory. Plain C++, no Qt.
+#include "platform/midi/MidiTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,39 +15,9 @@
 namespace pulvex {
 
 using MidiHandle = std::uint64_t; // 0 is the null handle
-using MidiResult = std::uint16_t;
-
-enum : MidiResult {
-    MidiNoError = 0,
-    MidiErrUnspecified = 1,
-    MidiErrBadDeviceId = 2,
-    MidiErrNotEnabled = 3,
-    MidiErrAllocated = 4,
-    MidiErrInvalidHandle = 5,
-    MidiErrNoDriver = 6,
-    MidiErrNoMem = 7,
-    MidiErrNotSupported = 8,
-    MidiErrInvalidFlag = 10,
-    MidiErrInvalidParam = 11,
-    MidiErrUnprepared = 64,
-    MidiErrStillPlaying = 65,
-    MidiErrNotReady = 67,
-};
-
-// Technology codes of an output port, the engine's OutPortTech values.
-enum : int { MidiTechNone = 0, MidiTechPort = 1, MidiTechSynth = 2, MidiTechSquare = 3, MidiTechFM = 4, MidiTechMapper = 5 };
 
 // Output id of the mapper, which opens the preferred synthesizer.
 inline constexpr int MidiMapperId = -1;
-
-struct MidiPortCaps {
-    std::string productName;
-    std::uint32_t driverVersion = 0;
-    std::uint16_t mid = 0, pid = 0;
-    int technology = MidiTechPort;
-    std::uint16_t voices = 0, notes = 0, channelMask = 0xFFFF;
-    std::uint32_t support = 0;
-};
 
 // A long (system-exclusive) buffer: the caller owns it and the bytes it points
 // at; the layer only borrows it between queuing and its "done" notice.
@@ -65,9 +37,6 @@ enum class MidiNotice { InData, InLongData, InLongError, OutDone };
 // time stamp of input in milliseconds since the input started.
 using MidiCallback = void (*)(MidiHandle handle, MidiNotice notice, void* instance,
                               std::uintptr_t param1, std::uintptr_t param2);
-
-// Bytes a short message with this status byte carries; 0 for a data byte.
-std::size_t MidiShortLength(std::uint8_t status);
 
 // Output side.
 // The count takes a fresh snapshot of a direction's ports while none of them is

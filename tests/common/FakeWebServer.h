@@ -2,7 +2,8 @@
 // A web server on 127.0.0.1 for the web upload's tests: it records every
 // request as it arrived and answers from a script of raw replies. A reply left
 // empty is never sent, as a server that hangs; the connection then drops after
-// HangMs so a client without a time-out still ends the test.
+// HangMs so a client without a time-out still ends the test. It can also read
+// at the pace of a slow line, stop reading, or write its reply over time.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -11,7 +12,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace pulvex::test {
 
@@ -91,6 +100,29 @@ public:
         });
     }
 
+    // Listens again as a network path would carry the requests rather than the
+    // loopback: Ethernet-sized segments and a small receive window, so neither
+    // kernel takes megabytes of a request ahead of the server's reading.
+    bool ListenAsNetwork()
+    {
+        Server.close();
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int window = 32 * 1024, segment = 1460, reuse = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window) != 0 ||
+            ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 8) != 0 || !Server.setSocketDescriptor(fd)) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        return true;
+    }
+
     QByteArray Url(const char* path) const
     {
         return "http://127.0.0.1:" + QByteArray::number(Server.serverPort()) + path;
@@ -103,21 +135,26 @@ public:
     QList<QByteArray> Replies;
     QList<TWebRequest> Requests;
     int HangMs = 5000;
+    // A slow line: at most ReadPiece bytes of a request every ReadEveryMs (0:
+    // as fast as they come), and none after ReadLimit bytes (-1: no limit).
+    qint64 ReadPiece = 0;
+    int ReadEveryMs = 0;
+    qint64 ReadLimit = -1;
+    // Writes the reply itself (over time, without end...) instead of Answer.
+    std::function<void(QTcpSocket*, const TWebRequest&)> Writer;
     QTcpServer Server;
 
 private:
     void Serve(QTcpSocket* s)
     {
-        auto* buffer = new QByteArray;
-        QObject::connect(s, &QTcpSocket::disconnected, s, [s, buffer] {
-            delete buffer;
-            s->deleteLater();
-        });
-        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-            buffer->append(s->readAll());
+        const auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        // Returns false once the request is whole (and answered).
+        const auto consume = [this, s, buffer](const QByteArray& data) {
+            buffer->append(data);
             const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
             if (headEnd < 0)
-                return;
+                return true;
             TWebRequest r;
             const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -131,18 +168,46 @@ private:
             }
             const qsizetype length = r.Headers.value("content-length", "0").toLongLong();
             if (buffer->size() < headEnd + 4 + length)
-                return;
+                return true;
             r.Body = buffer->mid(headEnd + 4, length);
             buffer->remove(0, headEnd + 4 + length);
             Requests << r;
+            if (Writer) {
+                Writer(s, r);
+                return false;
+            }
             const QByteArray reply = Answer(r);
             if (reply.isEmpty()) {
                 QTimer::singleShot(HangMs, s, [s] { s->abort(); });
-                return;
+                return false;
             }
             s->write(reply);
             s->disconnectFromHost();
-        });
+            return false;
+        };
+        if (ReadPiece <= 0) {
+            QObject::connect(s, &QTcpSocket::readyRead, this,
+                             [s, consume] { consume(s->readAll()); });
+            return;
+        }
+        s->setReadBufferSize(ReadPiece);
+        auto* pace = new QTimer(s);
+        QObject::connect(pace, &QTimer::timeout, s,
+                         [this, s, pace, consume, taken = qint64(0)]() mutable {
+                             qint64 room = ReadPiece;
+                             if (ReadLimit >= 0)
+                                 room = std::min(room, ReadLimit - taken);
+                             if (room <= 0) {
+                                 pace->stop();
+                                 QTimer::singleShot(HangMs, s, [s] { s->abort(); });
+                                 return;
+                             }
+                             const QByteArray data = s->read(room);
+                             taken += data.size();
+                             if (!consume(data))
+                                 pace->stop();
+                         });
+        pace->start(ReadEveryMs);
     }
 };
 

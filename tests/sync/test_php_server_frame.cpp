@@ -2,6 +2,7 @@
 // the password box, the log, and an addresses file that cannot be read.
 #include "../shell/ui/SmallDatabase.h"
 #include "SyncTestFiles.h"
+#include "common/FakeWebServer.h"
 #include "common/GrabPicture.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -105,6 +108,34 @@ TEST_F(PHPServerFrame, UnreadableAddressesFileShowsItsErrorWithAClosebutton)
     EXPECT_EQ(boxes.requests[0].buttons, mbClose);
     EXPECT_FALSE(boxes.requests[0].text.isEmpty());
     EXPECT_EQ(frame.AuthURL, "http://127.0.0.1/login/");
+}
+
+// A click on "Send" that arrives while a send waits for the server is dropped,
+// neither run inside the wait nor kept for when it ends: one send, one login.
+TEST_F(PHPServerFrame, ClickDuringASendIsDropped)
+{
+    test::FakeWebServer server;
+    ASSERT_TRUE(server.Server.isListening());
+    server.Replies = {QByteArray()}; // the login is never answered
+
+    TfmPHPServerSync frame;
+    frame.AuthURL = server.Url("/login/");
+    frame.IdHTTP1.TimeoutMs = 400;
+    frame.show();
+    int clicks = 0;
+    QObject::connect(frame.btnSend, &QPushButton::clicked, [&clicks] { ++clicks; });
+    bool clickedMeanwhile = false;
+    QTimer::singleShot(100, &frame, [&] {
+        clickedMeanwhile = true;
+        QTest::mouseClick(frame.btnSend, Qt::LeftButton);
+    });
+    QTest::mouseClick(frame.btnSend, Qt::LeftButton);
+    EXPECT_TRUE(clickedMeanwhile);
+    // Whatever was held back would arrive now.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(server.Requests.size(), 1);
 }
 
 } // namespace

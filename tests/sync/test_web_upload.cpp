@@ -2,6 +2,7 @@
 // upload against a local server that records what it was sent.
 #include "SyncTestFiles.h"
 #include "common/FakeWebServer.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
 #include "sync/PHPServerSync.h"
 #include "sync/SyncDataXml.h"
@@ -322,3 +323,177 @@ TEST_F(WebUpload, SendRunsTheHandlersAroundLoginAndUpload)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray Chunk(const QByteArray& data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// Writes `head`, then the body at about 32 MB/s, a line faster than the
+// program will meet: `body` bytes of 'x' (as chunks when `chunked`), then the
+// chunked end. The line is dropped once `cap` bytes are out, so a client that
+// reads without end still ends the test (with another error than the bound's).
+void WriteLongReply(QTcpSocket* s, const QByteArray& head, qint64 body, bool chunked, qint64 cap)
+{
+    s->write(head + "\r\n");
+    auto* pace = new QTimer(s);
+    QObject::connect(pace, &QTimer::timeout, s, [=, left = body, sent = qint64(0)]() mutable {
+        if (s->state() != QAbstractSocket::ConnectedState) {
+            pace->stop();
+        } else if (sent >= cap) {
+            pace->stop();
+            s->abort();
+        } else if (left > 0) {
+            if (s->bytesToWrite() < 256 * 1024) {
+                const QByteArray piece(int(std::min<qint64>(left, 32 * 1024)), 'x');
+                s->write(chunked ? Chunk(piece) : piece);
+                left -= piece.size();
+                sent += piece.size();
+            }
+        } else {
+            pace->stop();
+            if (chunked)
+                s->write("0\r\n\r\n");
+            s->disconnectFromHost();
+        }
+    });
+    pace->start(1);
+}
+
+// The resident memory now and its peak since the last ResetPeakMemory, in KB.
+qint64 MemoryKB(const char* field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+// A post may take as long as it takes while bytes keep moving either way; only
+// silence for the time-out ends it.
+TEST_F(WebUpload, OnlySilenceEndsAPost)
+{
+    PutSession({"RR.bfd", "Data.xml", "Conclusion.rtf"});
+    Put(session + "ECG.bfd", QByteArray(12 << 20, 'e'));
+    ASSERT_TRUE(server.ListenAsNetwork());
+    ex.PostURL = server.Url("/members/home?m=2");
+    ex.IdHTTP1.TimeoutMs = 800;
+    struct Case {
+        const char* name;
+        bool slowLine;   // the server reads 64 KB every 10 ms: about 2 s for the form
+        qint64 readStop; // the server reads no more after this many bytes (-1: reads all)
+        int replyPieces; // the reply comes as one piece every 100 ms
+        bool replyStops; // and stops after them
+        bool ok;
+    } cases[] = {
+        {"slow upload that keeps moving", true, -1, 0, false, true},
+        {"slow reply that keeps moving", false, -1, 20, false, true},
+        {"upload stops moving", true, 1 << 20, 0, false, false},
+        {"reply stops moving", false, -1, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        server.Requests.clear();
+        server.ReadPiece = c.slowLine ? 64 * 1024 : 0;
+        server.ReadEveryMs = 10;
+        server.ReadLimit = c.readStop;
+        server.Replies = {HttpReply("OKEY")};
+        server.Writer = nullptr;
+        if (c.replyPieces > 0) {
+            server.Writer = [&c](QTcpSocket* s, const TWebRequest&) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                         "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                auto* timer = new QTimer(s);
+                QObject::connect(timer, &QTimer::timeout, s, [&c, s, timer, n = 0]() mutable {
+                    if (n++ < c.replyPieces) {
+                        s->write(Chunk("."));
+                    } else if (!c.replyStops) {
+                        timer->stop();
+                        s->write(Chunk("OKEY") + "0\r\n\r\n");
+                        s->disconnectFromHost();
+                    }
+                });
+                timer->start(100);
+            };
+        }
+        ex.Log.clear();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(ex.SendObservation(), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_GT(clock.elapsed(), 3 * ex.IdHTTP1.TimeoutMs / 2) << c.name;
+            EXPECT_EQ(ex.Log.back(), T("PHPSync.log11")) << c.name;
+            ASSERT_EQ(server.Requests.size(), 1) << c.name;
+            EXPECT_GT(server.Requests[0].Body.size(), 12 << 20) << c.name;
+        } else {
+            // The client's own time-out, not the server giving up on the line.
+            EXPECT_EQ(ex.Log.back(), T("PHPSync.log13") + "\r\n" + T("PHPSync.TimeOut"))
+                << c.name << ": " << ex.Log.back().toStdString();
+        }
+    }
+}
+
+// The replies are short texts: a long or endless one is cut at the bound,
+// whatever it declares, and only the bound's worth ever reaches memory; what
+// goes to the log is an excerpt.
+TEST_F(WebUpload, RepliesAreBounded)
+{
+    PutSession({"ECG.bfd", "RR.bfd", "Data.xml", "Conclusion.rtf"});
+    const qint64 bound = ex.IdHTTP1.MaxReplyBytes;
+    ASSERT_EQ(bound, 256 * 1024);
+    const qint64 cap = 64 << 20;
+    const QString tooLong = SafeFormat(T("PHPSync.ReplyTooLong"), 256);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n";
+    struct Case {
+        const char* name;
+        QByteArray head;
+        qint64 body;
+        bool chunked;
+        QString last; // "log12+" is log12 and an excerpt of the reply
+    } cases[] = {
+        {"declares 1 GB", ok + "Content-Length: 1073741824\r\n", qint64(1) << 30, false,
+         T("PHPSync.log13") + "\r\n" + tooLong},
+        {"chunked without end", ok + "Transfer-Encoding: chunked\r\n", qint64(1) << 40, true,
+         T("PHPSync.log13") + "\r\n" + tooLong},
+        {"a byte past the bound", ok + "Content-Length: 262145\r\n", bound + 1, false,
+         T("PHPSync.log13") + "\r\n" + tooLong},
+        {"at the bound", ok + "Content-Length: 262144\r\n", bound, false, "log12+"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ResetPeakMemory());
+        const qint64 before = MemoryKB("VmRSS:");
+        ASSERT_GT(before, 0);
+        server.Writer = [&](QTcpSocket* s, const TWebRequest&) {
+            WriteLongReply(s, c.head, c.body, c.chunked, cap);
+        };
+        ex.Log.clear();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(ex.SendObservation()) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        // The bound and a piece, not the megabytes the server got out.
+        EXPECT_LT(MemoryKB("VmHWM:") - before, 16 * 1024) << c.name;
+
+        if (c.last == "log12+") {
+            const QString start = T("PHPSync.log12") + " \"\r\n" + QString(2000, 'x');
+            EXPECT_TRUE(ex.Log.back().startsWith(start)) << c.name;
+            EXPECT_LT(ex.Log.back().size(), start.size() + 200) << c.name;
+            EXPECT_TRUE(ex.Log.back().contains(QString::number(bound))) << c.name;
+        } else {
+            EXPECT_EQ(ex.Log.back(), c.last)
+                << c.name << ": " << ex.Log.back().left(300).toStdString();
+        }
+    }
+}
