@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QString command = args[0];
     TFolderService service(args[1]);
+    SetExchangeFolderLog([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line.trimmed())); });
     if (!QDir(args[1]).exists()) {
         std::fprintf(stderr, "no exchange folder %s\n", qPrintable(args[1]));
         return 1;
