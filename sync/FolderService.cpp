@@ -52,10 +52,10 @@ EntryKind KindOf(const QString& path, qint64* size = nullptr)
         return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Foreign;
     if (!S_ISREG(st.st_mode)) {
         if (ForeignLog())
-            ForeignLog()(QStringLiteral("\t")
-                         + GetLangText(QStringLiteral("sync.log.foreign"),
-                                       QStringLiteral("Чужой файл в папке обмена пропущен:"))
-                         + QStringLiteral(" ") + path);
+            ForeignLog()(QStringLiteral("\t") +
+                         GetLangText(QStringLiteral("sync.log.foreign"),
+                                     QStringLiteral("Чужой файл в папке обмена пропущен:")) +
+                         QStringLiteral(" ") + path);
         return EntryKind::Foreign;
     }
     if (size)
@@ -115,8 +115,8 @@ void SetExchangeFolderLog(SyncLogFn log)
 
 bool IsRemoteArchiveName(const QString& name)
 {
-    return (name.endsWith(QLatin1String(".1")) || name.endsWith(QLatin1String(".2")))
-        && IsSeanceGUID(name.left(name.size() - 2));
+    return (name.endsWith(QLatin1String(".1")) || name.endsWith(QLatin1String(".2"))) &&
+           IsSeanceGUID(name.left(name.size() - 2));
 }
 
 TFolderService::TFolderService(QString folder) : FFolder(std::move(folder))
@@ -147,12 +147,13 @@ void TFolderService::SendFileChunk(const QString& name, const QByteArray& data, 
     const int fd = OpenFileForWriting(partial, &error);
     if (fd < 0)
         Fail(error);
-    const bool ok = (offset != 0 || ::ftruncate(fd, 0) == 0)
-        && ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
+    const bool ok = (offset != 0 || ::ftruncate(fd, 0) == 0) &&
+                    ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
     const int err = errno;
     ::close(fd);
     if (!ok)
-        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(partial, QString::fromLocal8Bit(std::strerror(err))));
+        Fail(QStringLiteral("Cannot write \"%1\": %2")
+                 .arg(partial, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, qint64 offset,
@@ -162,7 +163,8 @@ std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, 
         Fail(QStringLiteral("The service refuses the file name \"%1\".").arg(name));
     // Never waits on a FIFO and never reads through a link.
     const QString path = Path(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
@@ -186,12 +188,12 @@ QList<QString> TFolderService::WaitingAnswers(const QString& doctor, const QStri
         QDir(FFolder).entryList({QStringLiteral("S*.2")}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& file : answers) {
         // A status of any kind, even a foreign one, means the answer is not waiting.
-        if (!IsRemoteArchiveName(file) || !IsRegularEntry(Path(file))
-            || KindOf(Path(file + QStringLiteral(".status"))) != EntryKind::Missing)
+        if (!IsRemoteArchiveName(file) || !IsRegularEntry(Path(file)) ||
+            KindOf(Path(file + QStringLiteral(".status"))) != EntryKind::Missing)
             continue;
         const QString info = Path(file + QStringLiteral(".info"));
-        if (SameAddress(InfoValue(info, QStringLiteral("Patient")), patient)
-            && SameAddress(InfoValue(info, QStringLiteral("Doctor")), doctor))
+        if (SameAddress(InfoValue(info, QStringLiteral("Patient")), patient) &&
+            SameAddress(InfoValue(info, QStringLiteral("Doctor")), doctor))
             out << file.left(file.size() - 2);
     }
     return out;
@@ -220,10 +222,11 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
             result = QStringLiteral("No answer for %1.").arg(guid);
             return;
         }
-        WriteWhole(Path(guid + QStringLiteral(".2.status")),
-                   InfoText({{QStringLiteral("Status"), arg4.isEmpty() ? QStringLiteral("taken") : arg4},
-                             {QStringLiteral("Patient"), arg2},
-                             {QStringLiteral("Time"), Stamp()}}));
+        WriteWhole(
+            Path(guid + QStringLiteral(".2.status")),
+            InfoText({{QStringLiteral("Status"), arg4.isEmpty() ? QStringLiteral("taken") : arg4},
+                      {QStringLiteral("Patient"), arg2},
+                      {QStringLiteral("Time"), Stamp()}}));
         success = true;
     } else if (operation == QLatin1String("PatUpload")) {
         const QString guid = arg1;
@@ -237,12 +240,13 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
                              {QStringLiteral("Doctor"), Trim(arg3)},
                              {QStringLiteral("Sent"), Stamp()}}));
         // rename() replaces whatever entry holds the name, a link included, never its target.
-        if (::rename(QFile::encodeName(PartialPath(name)).constData(), QFile::encodeName(Path(name)).constData())
-            != 0)
+        if (::rename(QFile::encodeName(PartialPath(name)).constData(),
+                     QFile::encodeName(Path(name)).constData()) != 0)
             Fail(QStringLiteral("Cannot register \"%1\".").arg(name));
         success = true;
-        result = GetLangText(QStringLiteral("sync.log.registered"), QStringLiteral("Зарегистрировано:"))
-            + QStringLiteral(" ") + guid;
+        result = GetLangText(QStringLiteral("sync.log.registered"),
+                             QStringLiteral("Зарегистрировано:")) +
+                 QStringLiteral(" ") + guid;
     } else {
         Fail(QStringLiteral("Unknown operation \"%1\".").arg(operation));
     }
@@ -284,10 +288,11 @@ void TFolderService::Answer(const QString& guid, const QString& archiveFile)
     if (!ReadRegularFile(archiveFile, archive, &error))
         Fail(error);
     // The info file goes first: an answer is only counted once both are there.
-    WriteWhole(target + QStringLiteral(".info"),
-               InfoText({{QStringLiteral("Patient"), InfoValue(sentInfo, QStringLiteral("Patient"))},
-                         {QStringLiteral("Doctor"), InfoValue(sentInfo, QStringLiteral("Doctor"))},
-                         {QStringLiteral("Answered"), Stamp()}}));
+    WriteWhole(
+        target + QStringLiteral(".info"),
+        InfoText({{QStringLiteral("Patient"), InfoValue(sentInfo, QStringLiteral("Patient"))},
+                  {QStringLiteral("Doctor"), InfoValue(sentInfo, QStringLiteral("Doctor"))},
+                  {QStringLiteral("Answered"), Stamp()}}));
     WriteWhole(target, archive);
 }
 
@@ -320,8 +325,8 @@ std::unique_ptr<ISyncServiceClient> CreateFolderServiceClient()
                                         "exchange.ini со строкой Folder=<папка обмена>.")));
     if (!QFileInfo(folder).isDir())
         Fail(GetLangText(QStringLiteral("sync.err.nofolder"),
-                         QStringLiteral("Папка обмена не найдена:"))
-             + QStringLiteral(" ") + folder);
+                         QStringLiteral("Папка обмена не найдена:")) +
+             QStringLiteral(" ") + folder);
     return std::make_unique<TFolderService>(folder);
 }
 

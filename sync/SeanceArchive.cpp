@@ -127,8 +127,9 @@ QStringList ReasonLines(const QString& text)
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
-        const bool banner = (t.startsWith(QLatin1String("7-Zip")) && t.contains(QLatin1String("Copyright")))
-            || t.contains(QLatin1String("locale="));
+        const bool banner =
+            (t.startsWith(QLatin1String("7-Zip")) && t.contains(QLatin1String("Copyright"))) ||
+            t.contains(QLatin1String("locale="));
         if (!t.isEmpty() && !banner)
             lines << t;
     }
@@ -147,10 +148,11 @@ QString ErrorLines(const RunResult& r)
     return lines.join(QLatin1Char('\n'));
 }
 
-[[noreturn]] void FailRun(const char* key, const QString& def, const QString& file, const RunResult& r)
+[[noreturn]] void FailRun(const char* key, const QString& def, const QString& file,
+                          const RunResult& r)
 {
-    Fail(SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n')
-         + ErrorLines(r));
+    Fail(SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n') +
+         ErrorLines(r));
 }
 
 // The program must know the 7z format and its AES coder; checked once a run.
@@ -323,9 +325,10 @@ bool IsRecordText(const QByteArray& bytes)
 }
 
 // The journal of a swap: the seance folder, then one line per file, "R"
-// (replaced: the old file is kept aside in old/), "N" (new) or "D" (taken away
-// into old/). While it exists, the swap can be undone.
-enum class SwapOp : char { Replace = 'R', New = 'N', Drop = 'D' };
+// (replaced: the old file is kept aside in old/), "N" (new), "D" (taken away
+// into old/) or "F" (a folder made for new files). While it exists, the swap
+// can be undone.
+enum class SwapOp : char { Replace = 'R', New = 'N', Drop = 'D', Folder = 'F' };
 struct SwapStep {
     SwapOp op;
     QString rel;
@@ -350,7 +353,8 @@ bool ParseJournal(const QByteArray& text, QString& folder, QList<SwapStep>& step
         QString checked;
         if (op == 'T')
             folder = value;
-        else if ((op == 'R' || op == 'N' || op == 'D') && SafeArchiveName(value.toUtf8(), checked))
+        else if ((op == 'R' || op == 'N' || op == 'D' || op == 'F') &&
+                 SafeArchiveName(value.toUtf8(), checked))
             steps << SwapStep{SwapOp(op), value};
     }
     return !folder.isEmpty();
@@ -366,7 +370,10 @@ bool RollBack(const QString& staging, const QString& folder, const QList<SwapSte
         const QString target = folder + QLatin1Char('/') + s.rel;
         const QString old = staging + QStringLiteral("/old/") + s.rel;
         const QString fresh = staging + QStringLiteral("/new/") + s.rel;
-        if (s.op == SwapOp::New) {
+        if (s.op == SwapOp::Folder) {
+            // Only when empty: a folder of the seance is never taken away.
+            ::rmdir(Native(target).constData());
+        } else if (s.op == SwapOp::New) {
             if (!IsRegular(fresh) && IsRegular(target) && ::unlink(Native(target).constData()) != 0)
                 ok = false;
         } else if (IsRegular(old)) {
@@ -379,10 +386,11 @@ bool RollBack(const QString& staging, const QString& folder, const QList<SwapSte
 
 [[noreturn]] void FailTooLarge(const QString& name, qint64 size)
 {
-    Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.toolarge"),
-                                QStringLiteral("Ответ не принят: файл «%s» размером %s байт больше допустимых "
-                                               "для такого файла %s байт. Обследование не изменено.")),
-                    name, QString::number(size), QString::number(ReceivedFileLimit(name))));
+    Fail(SafeFormat(
+        GetLangText(QStringLiteral("sync.err.toolarge"),
+                    QStringLiteral("Ответ не принят: файл «%s» размером %s байт больше допустимых "
+                                   "для такого файла %s байт. Обследование не изменено.")),
+        name, QString::number(size), QString::number(ReceivedFileLimit(name))));
 }
 
 [[noreturn]] void FailStaging(const QString& where, const QString& why)
@@ -397,10 +405,11 @@ void Rename(const QString& from, const QString& to)
     if (RenameHook())
         RenameHook()();
     if (::rename(Native(from).constData(), Native(to).constData()) != 0)
-        throw ESyncError(SafeFormat(GetLangText(QStringLiteral("sync.err.swap"),
-                                                QStringLiteral("Не удалось поставить на место файл «%s»: %s. "
-                                                               "Обследование осталось прежним.")),
-                                    to, QString::fromLocal8Bit(std::strerror(errno))));
+        throw ESyncError(
+            SafeFormat(GetLangText(QStringLiteral("sync.err.swap"),
+                                   QStringLiteral("Не удалось поставить на место файл «%s»: %s. "
+                                                  "Обследование осталось прежним.")),
+                       to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -431,15 +440,16 @@ bool PackSeanceArchive(const QString& folder, const QString& archiveFile)
 {
     const QString program = CheckedProgram();
     // "*" rather than "*.*": the latter leaves out names without a dot.
-    const RunResult r = RunSevenZip(program,
-                                    {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
-                                     QStringLiteral("-m0=LZMA2"), QStringLiteral("-mx=1"),
-                                     QStringLiteral("-mf=off"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                                     QStringLiteral("--"), QFileInfo(archiveFile).absoluteFilePath(),
-                                     QStringLiteral("*")},
-                                    folder, true);
+    const RunResult r = RunSevenZip(
+        program,
+        {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
+         QStringLiteral("-m0=LZMA2"), QStringLiteral("-mx=1"), QStringLiteral("-mf=off"),
+         QStringLiteral("-bd"), QStringLiteral("-y"), QStringLiteral("--"),
+         QFileInfo(archiveFile).absoluteFilePath(), QStringLiteral("*")},
+        folder, true);
     if (r.exitCode != 0)
-        FailRun("sync.err.pack", QStringLiteral("7-Zip не смог упаковать «%s» (код выхода %d):"), folder, r);
+        FailRun("sync.err.pack", QStringLiteral("7-Zip не смог упаковать «%s» (код выхода %d):"),
+                folder, r);
     return true;
 }
 
@@ -471,16 +481,17 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
 
     // The names as the archive holds them: 7-Zip would quietly rewrite "../"
     // and a leading "/" on extraction.
-    const RunResult listing = RunSevenZip(program,
-                                          {QStringLiteral("l"), QStringLiteral("-slt"),
-                                           QStringLiteral("--"), archive},
-                                          QString(), true);
+    const RunResult listing = RunSevenZip(
+        program, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), archive},
+        QString(), true);
     if (listing.exitCode != 0)
-        FailRun("sync.err.unpack", QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"),
-                archiveFile, listing);
+        FailRun("sync.err.unpack",
+                QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
+                listing);
     QStringList taken;
     qint64 declared = 0;
-    for (const ListedEntry& e : ParseListing(listing.output)) {
+    const QList<ListedEntry> listed = ParseListing(listing.output);
+    for (const ListedEntry& e : listed) {
         QString name;
         if (e.folder && SafeArchiveName(e.path, name))
             continue;
@@ -497,15 +508,24 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     }
 
     QDir().mkpath(stagingParent);
-    // Every file costs at least a block; the journal and a rewritten record some more.
-    const qint64 needed = declared + qint64(taken.size()) * 4096 + (qint64(1) << 20);
+    // Every file costs at least a block; a record rewritten in staging costs its
+    // size twice, and the journal a little.
+    qint64 records = 0;
+    struct stat own {};
+    if (LstatOf(folder + QStringLiteral("/Info.txt"), own) && S_ISREG(own.st_mode))
+        records += own.st_size;
+    for (const ListedEntry& e : listed) {
+        if (e.path == "Info.txt")
+            records += e.size;
+    }
+    const qint64 needed = declared + qint64(taken.size() + 4) * 4096 + 2 * records + 65536;
     const qint64 room = FreeBytes(stagingParent);
     if (room >= 0 && needed > room)
-        Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.noroom"),
-                                    QStringLiteral("Ответ не принят: для распаковки нужно %s КБ, а в «%s» "
-                                                   "свободно %s КБ. Обследование не изменено.")),
-                        QString::number((needed + 1023) / 1024), stagingParent,
-                        QString::number(room / 1024)));
+        Fail(SafeFormat(
+            GetLangText(QStringLiteral("sync.err.noroom"),
+                        QStringLiteral("Ответ не принят: для распаковки нужно %s КБ, а в «%s» "
+                                       "свободно %s КБ. Обследование не изменено.")),
+            QString::number((needed + 1023) / 1024), stagingParent, QString::number(room / 1024)));
 
     QTemporaryDir staging(stagingParent + QStringLiteral("/unpack-XXXXXX"));
     if (!staging.isValid())
@@ -520,15 +540,17 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         if (!WriteWholeFile(list, taken.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
             FailStaging(staging.path(), error);
         // Only the names judged above, matched literally and at their own level.
-        const RunResult r = RunSevenZip(program,
-                                        {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                                         QStringLiteral("-o") + fresh, QStringLiteral("-spd"),
-                                         QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
-                                         QStringLiteral("-i@") + list, QStringLiteral("--"), archive},
-                                        QString(), true);
+        const RunResult r =
+            RunSevenZip(program,
+                        {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
+                         QStringLiteral("-o") + fresh, QStringLiteral("-spd"),
+                         QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
+                         QStringLiteral("-i@") + list, QStringLiteral("--"), archive},
+                        QString(), true);
         if (r.exitCode != 0)
-            FailRun("sync.err.unpack", QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"),
-                    archiveFile, r);
+            FailRun("sync.err.unpack",
+                    QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
+                    r);
     }
 
     // What landed: regular files under the judged names, nothing else.
@@ -556,14 +578,16 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
             skip(name);
     }
     for (const QString& rel : files) {
-        if (rel.section(QLatin1Char('/'), -1).compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) != 0)
+        if (rel.section(QLatin1Char('/'), -1)
+                .compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) != 0)
             continue;
         QByteArray bytes;
         if (!ReadRegularFile(root.filePath(rel), bytes) || !IsRecordText(bytes))
-            Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.badrecord"),
-                                        QStringLiteral("Ответ не принят: его файл записи «%s» повреждён. "
-                                                       "Обследование не изменено.")),
-                            rel));
+            Fail(SafeFormat(
+                GetLangText(QStringLiteral("sync.err.badrecord"),
+                            QStringLiteral("Ответ не принят: его файл записи «%s» повреждён. "
+                                           "Обследование не изменено.")),
+                rel));
     }
     if (check)
         check(fresh, files);
@@ -571,14 +595,33 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     // The plan, made before anything moves.
     QList<SwapStep> steps;
     static const QRegularExpression rrFile(QStringLiteral("^([2-6]_)?RR\\.bfd$"));
+    QStringList made;
     for (const QString& rel : files) {
         const QString target = folder + QLatin1Char('/') + rel;
         struct stat st {};
         const bool exists = LstatOf(target, st);
-        if ((exists && !S_ISREG(st.st_mode)) || !MakeParents(folder, rel)) {
+        // Its folders: missing ones are made in the swap, a link or a file in their place refuses
+        // it.
+        QStringList missing;
+        bool blocked = exists && !S_ISREG(st.st_mode);
+        const QStringList parts = rel.split(QLatin1Char('/'));
+        for (qsizetype i = 1; i < parts.size() && !blocked; ++i) {
+            const QString dir = parts.mid(0, i).join(QLatin1Char('/'));
+            struct stat ds {};
+            if (made.contains(dir) || missing.contains(dir))
+                continue;
+            if (!LstatOf(folder + QLatin1Char('/') + dir, ds))
+                missing << dir;
+            else if (!S_ISDIR(ds.st_mode))
+                blocked = true;
+        }
+        if (blocked) {
             skip(rel);
             continue;
         }
+        for (const QString& dir : missing)
+            steps << SwapStep{SwapOp::Folder, dir};
+        made << missing;
         steps << SwapStep{exists ? SwapOp::Replace : SwapOp::New, rel};
         // The exclusions count beats by position: they go with the beats they belong to.
         const QString name = rel.section(QLatin1Char('/'), -1);
@@ -598,6 +641,11 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     try {
         for (const SwapStep& s : steps) {
             const QString target = folder + QLatin1Char('/') + s.rel;
+            if (s.op == SwapOp::Folder) {
+                if (::mkdir(Native(target).constData(), 0700) != 0)
+                    FailStaging(target, QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
             if (s.op != SwapOp::New) {
                 if (!MakeParents(old, s.rel))
                     FailStaging(old, s.rel);
@@ -628,8 +676,8 @@ void RecoverSeanceUnpacks(const QString& stagingParent)
         QByteArray text;
         QString folder;
         QList<SwapStep> steps;
-        if (ReadRegularFile(staging + QLatin1Char('/') + JournalName, text)
-            && ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps))
+        if (ReadRegularFile(staging + QLatin1Char('/') + JournalName, text) &&
+            ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps))
             continue; // the old files stay where they are kept until a later start
         QDir(staging).removeRecursively();
     }

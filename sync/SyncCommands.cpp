@@ -123,11 +123,12 @@ void CheckAndStampRecord(const SyncPorts& ports, const QString& guid, const QStr
         // The record names the seance's archives: it must keep naming this one.
         const QString stored = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
         if (!stored.isEmpty() && stored != guid)
-            throw ESyncError(SafeFormat(GetLangText(QStringLiteral("sync.err.badguid"),
-                                                    QStringLiteral("Ответ не принят: его файл Info.txt несёт "
-                                                                   "другой идентификатор обследования «%s». "
-                                                                   "Обследование не изменено.")),
-                                        stored));
+            throw ESyncError(
+                SafeFormat(GetLangText(QStringLiteral("sync.err.badguid"),
+                                       QStringLiteral("Ответ не принят: его файл Info.txt несёт "
+                                                      "другой идентификатор обследования «%s». "
+                                                      "Обследование не изменено.")),
+                           stored));
         if (stored.isEmpty())
             InfoSetValue(lines, QStringLiteral("GUID"), EscapeInfoValue(guid));
     } else if (QFile::exists(seanceID + QStringLiteral("Info.txt"))) {
@@ -180,7 +181,8 @@ void SyncSendSeance(const SyncPorts& ports)
     }
     // The GUID names files in TEMP/: a stored one of another form never does.
     if (!IsSeanceGUID(seance->GUID))
-        throw ESyncError(QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
+        throw ESyncError(
+            QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
     // A service that is not set up is told before a day's seance is packed.
     CreateSyncClient();
     ports.Log(ports.FocusedCaption());
@@ -242,8 +244,9 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
             break;
         if (!IsSeanceGUID(guid))
-            throw ESyncError(QStringLiteral("The service returned an invalid seance identifier \"%1\".")
-                                 .arg(guid));
+            throw ESyncError(
+                QStringLiteral("The service returned an invalid seance identifier \"%1\".")
+                    .arg(guid));
         seances.SetParentID(patientID);
         QString seanceID;
         for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {
@@ -254,7 +257,8 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         }
         if (seanceID.isEmpty()) {
             ports.Log(QStringLiteral("\t") + LogText("Sync.Log13") + QStringLiteral(" ") + guid);
-            SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("absent"), i, n, ports.Log);
+            SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("absent"), i, n,
+                                   ports.Log);
             continue;
         }
         ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
@@ -267,23 +271,25 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                 viewEmptied = true;
             }
             QStringList skipped;
-            UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(), &skipped,
-                                [&](const QString& staging, QStringList& names) {
+            UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
+                                &skipped, [&](const QString& staging, QStringList& names) {
                                     CheckAndStampRecord(ports, guid, seanceID, staging, names);
                                 });
             for (const QString& name : skipped)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") + name);
+                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
+                          name);
             allSkipped << skipped;
         }
         if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
             break;
     }
     if (!allSkipped.isEmpty())
-        ShowMessage(MsgKind::Warning, QString(),
-                    GetLangText(QStringLiteral("sync.box.skipped"),
-                                QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны."))
-                        + QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n')),
-                    mbOK, ports.Owner);
+        ShowMessage(
+            MsgKind::Warning, QString(),
+            GetLangText(QStringLiteral("sync.box.skipped"),
+                        QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны.")) +
+                QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n')),
+            mbOK, ports.Owner);
 }
 
 } // namespace pulvex

@@ -1,4 +1,5 @@
 #include "FakeSyncClient.h"
+#include "SyncTestFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
@@ -6,7 +7,6 @@
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 #include "sync/FolderService.h"
-#include "SyncTestFiles.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncCommands.h"
 
@@ -77,6 +77,13 @@ protected:
         delete Database;
         Database = nullptr;
     }
+    void GiveGUID(const QString& guid)
+    {
+        Database->Seance->SetParentID(patientID);
+        ASSERT_TRUE(Database->Seance->Find(seance.ID));
+        Database->Seance->SetValue("GUID", guid);
+        ASSERT_TRUE(Database->Seance->Update());
+    }
     QString ExchangeFolder()
     {
         const QString folder = tmp.filePath("exchange");
@@ -96,6 +103,30 @@ protected:
     bool emptiedBeforeUnpack = false;
     SyncPorts ports;
 };
+
+// The chunks a service hands out for a file, the last one short.
+std::deque<std::optional<QByteArray>> Chunks(const QByteArray& bytes)
+{
+    std::deque<std::optional<QByteArray>> out;
+    for (qsizetype at = 0;; at += 16384) {
+        out.push_back(bytes.mid(at, 16384));
+        if (out.back()->size() < 16384)
+            return out;
+    }
+}
+
+QByteArray PackedAnswer(const QString& folder)
+{
+    const QString archive = folder + ".7z";
+    QFile::remove(archive);
+    EXPECT_TRUE(PackSeanceArchive(folder, archive));
+    return Get(archive);
+}
+
+QString Head(const char* key)
+{
+    return Text(key).section("%s", 0, 0);
+}
 
 int RunDoctor(const QStringList& args, QString* out = nullptr)
 {
@@ -119,8 +150,10 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_EQ(seance.GUID, guid);
     EXPECT_TRUE(QFile::exists(exchange + "/" + guid + ".1"));
     EXPECT_FALSE(QFile::exists(AppDir + "TEMP/" + guid + ".1")) << "the local archive is deleted";
-    EXPECT_EQ(QFileInfo(AppDir + "TEMP").permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
-              QFile::Permissions()) << "archives of health records are the owner's alone";
+    EXPECT_EQ(QFileInfo(AppDir + "TEMP").permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions())
+        << "archives of health records are the owner's alone";
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateTo").size(), 14);
     EXPECT_EQ(log.last(), "=====================================\r\n");
 
@@ -151,7 +184,8 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_TRUE(emptiedBeforeUnpack);
     EXPECT_EQ(events.last(), "empty");
     EXPECT_TRUE(events.contains("fill"));
-    EXPECT_EQ(QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
     ASSERT_EQ(RunDoctor({"list", exchange}, &listing), 0);
     EXPECT_TRUE(listing.contains("answered, taken")) << listing.toStdString();
 
@@ -192,7 +226,8 @@ TEST_F(SyncCommands, UnusableAddressesAndMissingSeanceStopWithTheirBox)
         }
     }
     EXPECT_TRUE(fake.service.calls.isEmpty());
-    EXPECT_TRUE(RecordValue(seance.ID, "GUID").isEmpty() || IsSeanceGUID(RecordValue(seance.ID, "GUID")));
+    EXPECT_TRUE(RecordValue(seance.ID, "GUID").isEmpty() ||
+                IsSeanceGUID(RecordValue(seance.ID, "GUID")));
     EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
 }
 
@@ -222,12 +257,12 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
         SCOPED_TRACE(row.name);
         ScopedFakeService fake;
         auto& r = fake.service.replies;
-        r.push_back({true, "3"});            // PatGetRecCnt
-        r.push_back({true, guid1});          // PatGetSes 1
-        r.push_back({true, ""});             // confirmation 1
-        r.push_back({true, absent});         // PatGetSes 2
-        r.push_back({false, "not ok"});      // "absent": its failure does not end the loop
-        r.push_back({true, guid1});          // PatGetSes 3
+        r.push_back({true, "3"});       // PatGetRecCnt
+        r.push_back({true, guid1});     // PatGetSes 1
+        r.push_back({true, ""});        // confirmation 1
+        r.push_back({true, absent});    // PatGetSes 2
+        r.push_back({false, "not ok"}); // "absent": its failure does not end the loop
+        r.push_back({true, guid1});     // PatGetSes 3
         r.push_back({!row.lastConfirmFails, "no"});
         fake.service.chunks = {bytes, bytes};
         events.clear();
@@ -236,8 +271,9 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
         for (const SyncCall& c : fake.service.calls)
             if (c.what != "receive")
                 ops << c.what + (c.what == "PatUpdateSeanceStatus" ? ":" + c.args[3] : QString());
-        EXPECT_EQ(ops, (QStringList{"PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:", "PatGetSes",
-                                    "PatUpdateSeanceStatus:absent", "PatGetSes", "PatUpdateSeanceStatus:"}));
+        EXPECT_EQ(ops, (QStringList{
+                           "PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:", "PatGetSes",
+                           "PatUpdateSeanceStatus:absent", "PatGetSes", "PatUpdateSeanceStatus:"}));
         EXPECT_EQ(Get(seance.ID + "answer.txt"), "ok");
         EXPECT_TRUE(log.join("\n").contains(Text("Sync.Log13") + " " + absent));
         EXPECT_EQ(events.last(), "empty");
@@ -251,6 +287,80 @@ TEST_F(SyncCommands, AGUIDThatIsNotASeanceIdentifierNeverNamesAFile)
     EXPECT_THROW(SyncReceiveAnswers(ports), ESyncError);
     for (const SyncCall& c : fake.service.calls)
         EXPECT_NE(c.what, "receive");
+}
+
+// An answer is judged whole before anything of the seance changes: a refused
+// one leaves every file of the seance as it was, its record included.
+TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    Put(seance.ID + "badrr.dat", "2\r\n");
+    struct Row {
+        const char* name;
+        QByteArray info; // the answer's Info.txt
+        const char* key; // of the refusal
+    };
+    const QStringList record = {"GUID=S0000000000000000000000000000000F", "Status=0"};
+    const Row rows[] = {
+        {"an identifier that names files elsewhere", EncodeInfoFile({"GUID=../../x", "Status=0"}),
+         "sync.err.badguid"},
+        {"another seance's identifier", EncodeInfoFile(record), "sync.err.badguid"},
+        {"not a record", "BFD1.0\xff\xfe" + QByteArray("n\0o\0t\0 \0a\0 \0r\0e\0c\0o\0r\0d\0", 22),
+         "sync.err.badrecord"},
+        {"a record far too large", EncodeInfoFile({"Status=0", "Note=" + QString(3 << 20, 'x')}),
+         "sync.err.toolarge"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString answer = tmp.filePath(QString("answer-%1").arg(&row - rows));
+        Put(answer + "/Info.txt", row.info);
+        Put(answer + "/RR.bfd", "new beats");
+        Put(answer + "/PPG.bfd", "new signal");
+        const QByteArray bytes = PackedAnswer(answer);
+        const QByteArray info = Get(seance.ID + "Info.txt");
+        ScopedFakeService fake;
+        fake.service.replies = {{true, "1"}, {true, guid}};
+        fake.service.chunks = Chunks(bytes);
+        QString error;
+        try {
+            SyncReceiveAnswers(ports);
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.startsWith(Head(row.key))) << error.toStdString();
+        EXPECT_EQ(Get(seance.ID + "Info.txt"), info);
+        EXPECT_EQ(RecordValue(seance.ID, "Status"), "1");
+        EXPECT_EQ(Get(seance.ID + "RR.bfd"), "beats");
+        EXPECT_EQ(Get(seance.ID + "badrr.dat"), "2\r\n");
+        EXPECT_EQ(Get(seance.ID + "PPG.bfd"), QByteArray(50000, 'p'));
+        EXPECT_EQ(
+            QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        for (const SyncCall& c : fake.service.calls)
+            EXPECT_NE(c.what, "PatUpdateSeanceStatus") << "a refused answer is not confirmed";
+    }
+}
+
+// Every entry left out of an answer is named in the log and in one box at the
+// end; the clean files are taken and the answer confirmed.
+TEST_F(SyncCommands, SkippedNamesReachTheLogAndTheBox)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, guid}};
+    fake.service.chunks = Chunks(Get(PULVEX_SOURCE_DIR "/tests/sync/fixtures/hostile.7z"));
+    SyncReceiveAnswers(ports);
+    EXPECT_EQ(Get(seance.ID + "good.txt"), "an ordinary answer file\n");
+    const QStringList skippedLines = log.filter("\t" + Text("sync.log.skipped") + " ");
+    EXPECT_EQ(skippedLines.size(), 8) << log.join("\n").toStdString();
+    EXPECT_TRUE(skippedLines.contains("\t" + Text("sync.log.skipped") + " ../../escape.txt"));
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith(Text("sync.box.skipped") + "\n"));
+    EXPECT_TRUE(boxes.requests[0].text.contains("Приложения/../../x.txt"));
+    EXPECT_EQ(fake.service.calls.last().what, "PatUpdateSeanceStatus");
+    EXPECT_EQ(RecordValue(seance.ID, "PatSyncViewed"), "0");
 }
 
 TEST(FolderService, RefusesNamesThatAreNotSeanceArchives)
