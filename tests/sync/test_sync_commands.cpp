@@ -16,6 +16,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace pulvex;
 using namespace pulvex::test;
 
@@ -155,6 +162,8 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
               QFile::Permissions())
         << "archives of health records are the owner's alone";
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateTo").size(), 14);
+    EXPECT_TRUE(log.contains("\t" + Text("sync.log.registered") + " " + guid))
+        << log.join("\n").toStdString();
     EXPECT_EQ(log.last(), "=====================================\r\n");
 
     // A second send is refused.
@@ -370,6 +379,171 @@ TEST(FolderService, RefusesNamesThatAreNotSeanceArchives)
     for (const char* bad : {"../x.1", "S0123456789ABCDEF0123456789ABCDEF.3", "Info.txt", ""})
         EXPECT_THROW(service.SendFileChunk(bad, "x", 0), ESyncError) << bad;
     EXPECT_NO_THROW(service.SendFileChunk("S0123456789ABCDEF0123456789ABCDEF.1", "x", 0));
+}
+
+// Without a service nothing is packed; with one that fails, the packed
+// archive still leaves TEMP/.
+TEST_F(SyncCommands, SendChecksTheServiceFirstAndNeverLeavesTheArchive)
+{
+    struct Row {
+        const char* name;
+        bool haveService;
+        const char* reason;
+    };
+    for (const Row& row : {Row{"no exchange.ini", false, "sync.err.noservice"},
+                           Row{"the upload fails", true, nullptr}}) {
+        SCOPED_TRACE(row.name);
+        std::optional<ScopedFakeService> fake;
+        if (row.haveService) {
+            fake.emplace();
+            fake->service.throwOnSend = true;
+        }
+        QString error;
+        try {
+            SyncSendSeance(ports);
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (row.reason) {
+            EXPECT_EQ(error, Text(row.reason));
+            EXPECT_FALSE(log.contains("\t" + Text("Sync.Log15"))) << "nothing was packed";
+        } else {
+            EXPECT_EQ(error, "The connection was reset");
+        }
+        EXPECT_EQ(
+            QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
+    }
+}
+
+namespace {
+
+// Runs f on a thread; when it has not returned in time, whatever waits on the
+// FIFOs is let go so the test ends, and the answer is false.
+bool ReturnsInTime(const std::function<void()>& f, const QStringList& fifos)
+{
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    for (const QString& fifo : fifos) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    done.wait();
+    return false;
+}
+
+void MakeFifo(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+const QString Sent = "S0123456789ABCDEF0123456789ABCDEF";
+
+// A folder where Sent was sent by me@mail.ru and answered.
+void SentAndAnswered(const QString& folder)
+{
+    Put(folder + "/" + Sent + ".1", "archive");
+    Put(folder + "/" + Sent + ".1.info",
+        "Patient=me@mail.ru\nDoctor=doctor@clinic.ru\nSent=20261201100000\n");
+    Put(folder + "/" + Sent + ".2", "answer");
+    Put(folder + "/" + Sent + ".2.info", "Patient=me@mail.ru\nDoctor=doctor@clinic.ru\n");
+}
+
+} // namespace
+
+// A peer's FIFO where a file of the folder is read freezes nothing.
+TEST(FolderService, AFifoInTheFolderFreezesNothing)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path();
+    SetAppDir(tmp.path());
+    struct Row {
+        const char* name;
+        QString fifo;
+        std::function<void()> op;
+    };
+    TFolderService service(folder);
+    bool ok = false;
+    QString result;
+    const Row rows[] = {
+        {"the answer's info", folder + "/" + Sent + ".2.info",
+         [&] {
+             service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0,
+                                   ok, result);
+         }},
+        {"the answer itself", folder + "/" + Sent + ".2",
+         [&] { EXPECT_THROW(service.ReceiveFileChunk(Sent + ".2", 0, 16384), ESyncError); }},
+        {"the settings file", AppDir + "exchange.ini",
+         [&] { EXPECT_EQ(ReadExchangeFolder(ExchangeIniFile()), ""); }},
+        {"the sent seance's info (doctor's list)", folder + "/" + Sent + ".1.info",
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}), 0);
+         }},
+        {"the status (doctor's list)", folder + "/" + Sent + ".2.status",
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SentAndAnswered(folder);
+        QFile::remove(folder + "/" + Sent + ".2.status");
+        MakeFifo(row.fifo);
+        EXPECT_TRUE(ReturnsInTime(row.op, {row.fifo}));
+        QFile::remove(row.fifo);
+    }
+}
+
+// A link a peer planted is a foreign file: named in the log, never written
+// through, and never taken for a confirmation.
+TEST(FolderService, ALinkInTheFolderIsAForeignFile)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("exchange");
+    const QString outside = tmp.filePath("outside");
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    QStringList log;
+    SetExchangeFolderLog([&](const QString& line) { log << line; });
+    TFolderService service(folder);
+    bool ok = false;
+    QString result;
+
+    // A dangling link as the status: the answer is not waiting, and no status lands outside.
+    SentAndAnswered(folder);
+    const QString status = folder + "/" + Sent + ".2.status";
+    ASSERT_TRUE(QFile::link(outside + "/status", status));
+    service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0, ok,
+                          result);
+    EXPECT_EQ(result, "0");
+    EXPECT_TRUE(log.join("\n").contains(status)) << log.join("\n").toStdString();
+    EXPECT_ANY_THROW(service.CallOperation("PatUpdateSeanceStatus", "doctor@clinic.ru",
+                                           "me@mail.ru", Sent, "", 0, 0, ok, result));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/status"));
+
+    // A link to a confirmation elsewhere is no confirmation.
+    Put(outside + "/taken", "Status=taken\n");
+    QFile::remove(status);
+    ASSERT_TRUE(QFile::link(outside + "/taken", status));
+    const QList<TFolderService::Entry> entries = service.List();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].Status, "");
+
+    // The doctor's answer never writes through a planted info link.
+    QFile::remove(folder + "/" + Sent + ".2");
+    QFile::remove(folder + "/" + Sent + ".2.info");
+    QFile::remove(status);
+    ASSERT_TRUE(QFile::link(outside + "/info", folder + "/" + Sent + ".2.info"));
+    Put(tmp.filePath("answer/answer.txt"), "ok");
+    EXPECT_NE(RunDoctor({"answer", folder, Sent, tmp.filePath("answer")}), 0);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/info"));
+    SetExchangeFolderLog({});
 }
 
 TEST(FolderService, WithoutSettingsNoClientIsMade)
