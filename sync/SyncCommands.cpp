@@ -104,6 +104,19 @@ private:
     QSet<QString> Seen;
 };
 
+// An archive's failure reaches the log as well as the box: 7-Zip's reason and
+// exit code, line by line.
+template <typename F> void LoggedOnFailure(const SyncPorts& ports, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        for (const QString& line : QString::fromUtf8(e.what()).split(QLatin1Char('\n')))
+            ports.Log(QStringLiteral("\t") + line);
+        throw;
+    }
+}
+
 // Removes an archive of TEMP/ however the command ends.
 struct TempArchive {
     QString path;
@@ -119,7 +132,11 @@ void CheckAndStampRecord(const SyncPorts& ports, const QString& guid, const QStr
     const QString staged = staging + QStringLiteral("/Info.txt");
     QStringList lines;
     if (names.contains(QStringLiteral("Info.txt"))) {
-        LoadInfoFile(staged, lines);
+        try {
+            LoadInfoFile(staged, lines);
+        } catch (const std::exception& e) {
+            throw ESyncError(QString::fromUtf8(e.what()));
+        }
         // The record names the seance's archives: it must keep naming this one.
         const QString stored = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
         if (!stored.isEmpty() && stored != guid)
@@ -190,7 +207,9 @@ void SyncSendSeance(const SyncPorts& ports)
     ports.Log(QStringLiteral("\t") + LogText("Sync.Log15"));
     const TempArchive archive{SyncTempDir() + seance->GUID + QStringLiteral(".1")};
     QFile::remove(archive.path);
-    if (!PackSeanceArchive(seance->ID, archive.path))
+    bool packed = false;
+    LoggedOnFailure(ports, [&] { packed = PackSeanceArchive(seance->ID, archive.path); });
+    if (!packed)
         return;
 
     ports.Log(QStringLiteral("\t") + LogText("Sync.Log16"));
@@ -271,10 +290,12 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                 viewEmptied = true;
             }
             QStringList skipped;
-            UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
-                                &skipped, [&](const QString& staging, QStringList& names) {
-                                    CheckAndStampRecord(ports, guid, seanceID, staging, names);
-                                });
+            LoggedOnFailure(ports, [&] {
+                UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
+                                    &skipped, [&](const QString& staging, QStringList& names) {
+                                        CheckAndStampRecord(ports, guid, seanceID, staging, names);
+                                    });
+            });
             for (const QString& name : skipped)
                 ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
                           name);

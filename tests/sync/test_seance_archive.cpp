@@ -323,17 +323,19 @@ TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
 TEST_F(SeanceArchive, KilledAtEveryRenameTheNextStartRollsBack)
 {
     const QString target = tmp.filePath("DB/DATA/P/T");
-    Put(target + "/Info.txt", "Caption=old");
-    Put(target + "/PPG.bfd", "old signal");
-    Put(target + "/RR.bfd", "old beats");
-    Put(target + "/badrr.dat", "3\r\n");
-    Put(target + "/z.rvf", "old conclusion");
     const QString answer = tmp.filePath("answer");
-    Put(answer + "/Info.txt", "Caption=new");
-    Put(answer + "/PPG.bfd", "new signal");
-    Put(answer + "/RR.bfd", "new beats");
-    Put(answer + "/z.rvf", "new conclusion");
-    Put(answer + "/sub/extra.txt", "new file");
+    // name, the seance's file, the answer's file (null: none)
+    const std::tuple<const char*, const char*, const char*> files[] = {
+        {"Info.txt", "Caption=old", "Caption=new"},    {"PPG.bfd", "old signal", "new signal"},
+        {"RR.bfd", "old beats", "new beats"},          {"badrr.dat", "3\r\n", nullptr},
+        {"z.rvf", "old conclusion", "new conclusion"}, {"sub/extra.txt", nullptr, "new file"},
+    };
+    for (const auto& [name, mine, theirs] : files) {
+        if (mine)
+            Put(target + "/" + name, mine);
+        if (theirs)
+            Put(answer + "/" + name, theirs);
+    }
     ASSERT_TRUE(PackSeanceArchive(answer, archive));
     const QString staging = tmp.filePath("STAGE");
     const auto before = Snapshot(target);

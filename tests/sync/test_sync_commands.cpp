@@ -319,6 +319,7 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
          "sync.err.badrecord"},
         {"a record far too large", EncodeInfoFile({"Status=0", "Note=" + QString(3 << 20, 'x')}),
          "sync.err.toolarge"},
+        {"a cut archive", QByteArray(), "sync.err.unpack"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -326,7 +327,9 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
         Put(answer + "/Info.txt", row.info);
         Put(answer + "/RR.bfd", "new beats");
         Put(answer + "/PPG.bfd", "new signal");
-        const QByteArray bytes = PackedAnswer(answer);
+        QByteArray bytes = PackedAnswer(answer);
+        if (row.info.isEmpty())
+            bytes.truncate(bytes.size() / 2);
         const QByteArray info = Get(seance.ID + "Info.txt");
         ScopedFakeService fake;
         fake.service.replies = {{true, "1"}, {true, guid}};
@@ -338,6 +341,7 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
             error = QString::fromUtf8(e.what());
         }
         EXPECT_TRUE(error.startsWith(Head(row.key))) << error.toStdString();
+        EXPECT_TRUE(log.contains("\t" + error.section('\n', 0, 0))) << log.join("\n").toStdString();
         EXPECT_EQ(Get(seance.ID + "Info.txt"), info);
         EXPECT_EQ(RecordValue(seance.ID, "Status"), "1");
         EXPECT_EQ(Get(seance.ID + "RR.bfd"), "beats");
