@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -489,6 +490,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                 QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
                 listing);
     QStringList taken;
+    QSet<QString> takenSet;
     qint64 declared = 0;
     const QList<ListedEntry> listed = ParseListing(listing.output);
     for (const ListedEntry& e : listed) {
@@ -501,7 +503,8 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         }
         if (e.size < 0 || e.size > ReceivedFileLimit(name))
             FailTooLarge(name, e.size);
-        if (!taken.contains(name)) {
+        if (!takenSet.contains(name)) {
+            takenSet.insert(name);
             taken << name;
             declared += e.size;
         }
@@ -564,7 +567,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         struct stat st {};
         if (!LstatOf(path, st) || S_ISDIR(st.st_mode))
             continue;
-        if (!S_ISREG(st.st_mode) || !taken.contains(rel)) {
+        if (!S_ISREG(st.st_mode) || !takenSet.contains(rel)) {
             skip(Printable(rel.toUtf8()));
             continue;
         }
@@ -573,8 +576,9 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         ::chmod(Native(path).constData(), 0600);
         files << rel;
     }
+    const QSet<QString> landed(files.cbegin(), files.cend());
     for (const QString& name : taken) {
-        if (!files.contains(name))
+        if (!landed.contains(name))
             skip(name);
     }
     for (const QString& rel : files) {
@@ -627,7 +631,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         const QString name = rel.section(QLatin1Char('/'), -1);
         if (rrFile.match(name).hasMatch()) {
             const QString pair = rel.chopped(6) + QStringLiteral("badrr.dat");
-            if (!files.contains(pair) && IsRegular(folder + QLatin1Char('/') + pair))
+            if (!landed.contains(pair) && IsRegular(folder + QLatin1Char('/') + pair))
                 steps << SwapStep{SwapOp::Drop, pair};
         }
     }
