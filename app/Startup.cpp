@@ -22,6 +22,8 @@
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/Options.h"
 #include "shell/ui/fmMain.h"
+#include "sync/SeanceArchive.h"
+#include "sync/SyncCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -86,8 +88,11 @@ bool LockDatabaseFolder()
     QDir().mkpath(DBDir);
     const auto result = DatabaseFolderLock.TryLock(
         QFile::encodeName(QDir(DBDir).absolutePath()).toStdString());
-    if (result != ipc::TFolderLock::TResult::HeldElsewhere)
+    if (result != ipc::TFolderLock::TResult::HeldElsewhere) {
+        // A receive cut short last time is undone before any seance is read.
+        RecoverSeanceUnpacks(SyncTempDir());
         return true; // a folder that cannot be opened is the database's own error to tell
+    }
     ShowMessage(MsgKind::Error, QString(),
                 SafeFormat(GetLangText("mf.msg.db_in_use",
                                        QStringLiteral("С базой данных в папке \"%s\" уже работает "

@@ -1,5 +1,6 @@
 #include "sync/FolderService.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -9,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pulvex {
 
@@ -21,12 +27,45 @@ namespace {
     throw ESyncError(message);
 }
 
+SyncLogFn& ForeignLog()
+{
+    static SyncLogFn log;
+    return log;
+}
+
+// Files of the folder are written whole and never through a link a peer planted.
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    QString error;
+    if (!WriteWholeFile(path, bytes, &error))
+        Fail(error);
+}
+
+enum class EntryKind { Missing, Regular, Foreign };
+
+// Only regular files count; a link, a FIFO or anything else a peer put there is
+// a foreign file, named in the log and otherwise left alone.
+EntryKind KindOf(const QString& path, qint64* size = nullptr)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Foreign;
+    if (!S_ISREG(st.st_mode)) {
+        if (ForeignLog())
+            ForeignLog()(QStringLiteral("\t") +
+                         GetLangText(QStringLiteral("sync.log.foreign"),
+                                     QStringLiteral("Чужой файл в папке обмена пропущен:")) +
+                         QStringLiteral(" ") + path);
+        return EntryKind::Foreign;
+    }
+    if (size)
+        *size = st.st_size;
+    return EntryKind::Regular;
+}
+
+bool IsRegularEntry(const QString& path)
+{
+    return KindOf(path) == EntryKind::Regular;
 }
 
 QString Stamp()
@@ -48,10 +87,12 @@ QByteArray InfoText(const QList<QPair<QString, QString>>& values)
 
 QString InfoValue(const QString& path, const QString& name)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    qint64 size = 0;
+    QByteArray bytes;
+    // Ours are a few lines; a larger one is not ours.
+    if (KindOf(path, &size) != EntryKind::Regular || size > 65536 || !ReadRegularFile(path, bytes))
         return QString();
-    const QStringList lines = QString::fromUtf8(f.read(65536)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes.left(65536)).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && line.left(eq) == name)
@@ -67,10 +108,15 @@ bool SameAddress(const QString& a, const QString& b)
 
 } // namespace
 
+void SetExchangeFolderLog(SyncLogFn log)
+{
+    ForeignLog() = std::move(log);
+}
+
 bool IsRemoteArchiveName(const QString& name)
 {
-    return (name.endsWith(QLatin1String(".1")) || name.endsWith(QLatin1String(".2")))
-        && IsSeanceGUID(name.left(name.size() - 2));
+    return (name.endsWith(QLatin1String(".1")) || name.endsWith(QLatin1String(".2"))) &&
+           IsSeanceGUID(name.left(name.size() - 2));
 }
 
 TFolderService::TFolderService(QString folder) : FFolder(std::move(folder))
@@ -96,12 +142,18 @@ void TFolderService::SendFileChunk(const QString& name, const QByteArray& data, 
     if (offset < 0)
         Fail(QStringLiteral("Invalid offset %1.").arg(offset));
     // Chunks gather under a hidden name; the file appears whole when it is registered.
-    QFile f(PartialPath(name));
-    QIODevice::OpenMode mode = QIODevice::ReadWrite;
-    if (offset == 0)
-        mode |= QIODevice::Truncate;
-    if (!f.open(mode) || !f.seek(offset) || f.write(data) != data.size() || !f.flush())
-        Fail(QStringLiteral("Cannot write \"%1\": %2").arg(f.fileName(), f.errorString()));
+    const QString partial = PartialPath(name);
+    QString error;
+    const int fd = OpenFileForWriting(partial, &error);
+    if (fd < 0)
+        Fail(error);
+    const bool ok = (offset != 0 || ::ftruncate(fd, 0) == 0) &&
+                    ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
+    const int err = errno;
+    ::close(fd);
+    if (!ok)
+        Fail(QStringLiteral("Cannot write \"%1\": %2")
+                 .arg(partial, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, qint64 offset,
@@ -109,25 +161,39 @@ std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, 
 {
     if (!IsRemoteArchiveName(name))
         Fail(QStringLiteral("The service refuses the file name \"%1\".").arg(name));
-    QFile f(Path(name));
-    if (!f.open(QIODevice::ReadOnly))
+    // Never waits on a FIFO and never reads through a link.
+    const QString path = Path(name);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         Fail(QStringLiteral("The service has no file \"%1\".").arg(name));
-    if (offset < 0 || count < 0 || !f.seek(offset))
-        return QByteArray();
-    return f.read(count);
+    }
+    QByteArray data;
+    if (offset >= 0 && count > 0) {
+        data.resize(count);
+        const ssize_t got = ::pread(fd, data.data(), size_t(count), offset);
+        data.resize(got > 0 ? got : 0);
+    }
+    ::close(fd);
+    return data;
 }
 
 QList<QString> TFolderService::WaitingAnswers(const QString& doctor, const QString& patient) const
 {
     QList<QString> out;
     const QStringList answers =
-        QDir(FFolder).entryList({QStringLiteral("S*.2")}, QDir::Files, QDir::Name);
+        QDir(FFolder).entryList({QStringLiteral("S*.2")}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& file : answers) {
-        if (!IsRemoteArchiveName(file) || QFile::exists(Path(file + QStringLiteral(".status"))))
+        // A status of any kind, even a foreign one, means the answer is not waiting.
+        if (!IsRemoteArchiveName(file) || !IsRegularEntry(Path(file)) ||
+            KindOf(Path(file + QStringLiteral(".status"))) != EntryKind::Missing)
             continue;
         const QString info = Path(file + QStringLiteral(".info"));
-        if (SameAddress(InfoValue(info, QStringLiteral("Patient")), patient)
-            && SameAddress(InfoValue(info, QStringLiteral("Doctor")), doctor))
+        if (SameAddress(InfoValue(info, QStringLiteral("Patient")), patient) &&
+            SameAddress(InfoValue(info, QStringLiteral("Doctor")), doctor))
             out << file.left(file.size() - 2);
     }
     return out;
@@ -152,19 +218,20 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
         }
     } else if (operation == QLatin1String("PatUpdateSeanceStatus")) {
         const QString guid = arg3;
-        if (!IsSeanceGUID(guid) || !QFile::exists(Path(guid + QStringLiteral(".2")))) {
+        if (!IsSeanceGUID(guid) || !IsRegularEntry(Path(guid + QStringLiteral(".2")))) {
             result = QStringLiteral("No answer for %1.").arg(guid);
             return;
         }
-        WriteWhole(Path(guid + QStringLiteral(".2.status")),
-                   InfoText({{QStringLiteral("Status"), arg4.isEmpty() ? QStringLiteral("taken") : arg4},
-                             {QStringLiteral("Patient"), arg2},
-                             {QStringLiteral("Time"), Stamp()}}));
+        WriteWhole(
+            Path(guid + QStringLiteral(".2.status")),
+            InfoText({{QStringLiteral("Status"), arg4.isEmpty() ? QStringLiteral("taken") : arg4},
+                      {QStringLiteral("Patient"), arg2},
+                      {QStringLiteral("Time"), Stamp()}}));
         success = true;
     } else if (operation == QLatin1String("PatUpload")) {
         const QString guid = arg1;
         const QString name = guid + QStringLiteral(".1");
-        if (!IsSeanceGUID(guid) || !QFile::exists(PartialPath(name))) {
+        if (!IsSeanceGUID(guid) || !IsRegularEntry(PartialPath(name))) {
             result = QStringLiteral("Nothing was uploaded for %1.").arg(guid);
             return;
         }
@@ -172,11 +239,14 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
                    InfoText({{QStringLiteral("Patient"), Trim(arg2)},
                              {QStringLiteral("Doctor"), Trim(arg3)},
                              {QStringLiteral("Sent"), Stamp()}}));
-        QFile::remove(Path(name));
-        if (!QFile::rename(PartialPath(name), Path(name)))
+        // rename() replaces whatever entry holds the name, a link included, never its target.
+        if (::rename(QFile::encodeName(PartialPath(name)).constData(),
+                     QFile::encodeName(Path(name)).constData()) != 0)
             Fail(QStringLiteral("Cannot register \"%1\".").arg(name));
         success = true;
-        result = QStringLiteral("Registered %1").arg(guid);
+        result = GetLangText(QStringLiteral("sync.log.registered"),
+                             QStringLiteral("Зарегистрировано:")) +
+                 QStringLiteral(" ") + guid;
     } else {
         Fail(QStringLiteral("Unknown operation \"%1\".").arg(operation));
     }
@@ -185,9 +255,10 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
 QList<TFolderService::Entry> TFolderService::List() const
 {
     QList<Entry> out;
-    const QStringList sent = QDir(FFolder).entryList({QStringLiteral("S*.1")}, QDir::Files, QDir::Name);
+    const QStringList sent =
+        QDir(FFolder).entryList({QStringLiteral("S*.1")}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& file : sent) {
-        if (!IsRemoteArchiveName(file))
+        if (!IsRemoteArchiveName(file) || !IsRegularEntry(Path(file)))
             continue;
         Entry e;
         e.GUID = file.left(file.size() - 2);
@@ -195,7 +266,7 @@ QList<TFolderService::Entry> TFolderService::List() const
         e.Patient = InfoValue(info, QStringLiteral("Patient"));
         e.Doctor = InfoValue(info, QStringLiteral("Doctor"));
         e.Sent = InfoValue(info, QStringLiteral("Sent"));
-        e.Answered = QFile::exists(Path(e.GUID + QStringLiteral(".2")));
+        e.Answered = IsRegularEntry(Path(e.GUID + QStringLiteral(".2")));
         e.Status = InfoValue(Path(e.GUID + QStringLiteral(".2.status")), QStringLiteral("Status"));
         out << e;
     }
@@ -207,20 +278,22 @@ void TFolderService::Answer(const QString& guid, const QString& archiveFile)
     if (!IsSeanceGUID(guid))
         Fail(QStringLiteral("\"%1\" is not a seance identifier.").arg(guid));
     const QString sentInfo = Path(guid + QStringLiteral(".1.info"));
-    if (!QFile::exists(sentInfo))
+    if (!IsRegularEntry(sentInfo))
         Fail(QStringLiteral("No seance %1 was sent.").arg(guid));
     const QString target = Path(guid + QStringLiteral(".2"));
-    if (QFile::exists(target))
+    if (KindOf(target) != EntryKind::Missing)
         Fail(QStringLiteral("Seance %1 is answered already.").arg(guid));
-    QFile src(archiveFile);
-    if (!src.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot read \"%1\".").arg(archiveFile));
+    QByteArray archive;
+    QString error;
+    if (!ReadRegularFile(archiveFile, archive, &error))
+        Fail(error);
     // The info file goes first: an answer is only counted once both are there.
-    WriteWhole(target + QStringLiteral(".info"),
-               InfoText({{QStringLiteral("Patient"), InfoValue(sentInfo, QStringLiteral("Patient"))},
-                         {QStringLiteral("Doctor"), InfoValue(sentInfo, QStringLiteral("Doctor"))},
-                         {QStringLiteral("Answered"), Stamp()}}));
-    WriteWhole(target, src.readAll());
+    WriteWhole(
+        target + QStringLiteral(".info"),
+        InfoText({{QStringLiteral("Patient"), InfoValue(sentInfo, QStringLiteral("Patient"))},
+                  {QStringLiteral("Doctor"), InfoValue(sentInfo, QStringLiteral("Doctor"))},
+                  {QStringLiteral("Answered"), Stamp()}}));
+    WriteWhole(target, archive);
 }
 
 QString ExchangeIniFile()
@@ -230,10 +303,10 @@ QString ExchangeIniFile()
 
 QString ReadExchangeFolder(const QString& iniFile)
 {
-    QFile f(iniFile);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (KindOf(iniFile) != EntryKind::Regular || !ReadRegularFile(iniFile, bytes))
         return QString();
-    const QStringList lines = QString::fromUtf8(f.read(65536)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes.left(65536)).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -252,8 +325,8 @@ std::unique_ptr<ISyncServiceClient> CreateFolderServiceClient()
                                         "exchange.ini со строкой Folder=<папка обмена>.")));
     if (!QFileInfo(folder).isDir())
         Fail(GetLangText(QStringLiteral("sync.err.nofolder"),
-                         QStringLiteral("Папка обмена не найдена:"))
-             + QStringLiteral(" ") + folder);
+                         QStringLiteral("Папка обмена не найдена:")) +
+             QStringLiteral(" ") + folder);
     return std::make_unique<TFolderService>(folder);
 }
 

@@ -9,6 +9,7 @@
 //   <GUID>.2 / <GUID>.2.info    the doctor's answer
 //   <GUID>.2.status             the participant's confirmation ("taken" or "absent")
 #include "sync/SyncClient.h"
+#include "sync/SyncRoutines.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +54,10 @@ QString ExchangeIniFile();
 // The client over the folder named in the settings file; throws ESyncError
 // when the file or the folder is missing.
 std::unique_ptr<ISyncServiceClient> CreateFolderServiceClient();
+
+// Where foreign files met in the folder (links, FIFOs, anything not a regular
+// file) are named; none by default.
+void SetExchangeFolderLog(SyncLogFn log);
 
 // "S" + 32 hexadecimal digits + ".1" or ".2": the only remote names the service takes.
 bool IsRemoteArchiveName(const QString& name);

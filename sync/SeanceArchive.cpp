@@ -1,20 +1,30 @@
 #include "sync/SeanceArchive.h"
 
 #include "platform/core/BusyWait.h"
+#include "platform/core/DataFiles.h"
+#include "platform/core/SafeFormat.h"
+#include "shell/InfoFile.h"
 #include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 #include "sync/SyncClient.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace pulvex {
 
@@ -35,7 +45,8 @@ QString& ProgramOverride()
 
 struct RunResult {
     int exitCode = -1;
-    QString output;
+    QByteArray output; // standard output
+    QString errors;    // the error stream
 };
 
 // Runs 7-Zip with the password on its standard input, which is then closed, so
@@ -52,7 +63,7 @@ RunResult RunSevenZip(const QString& program, const QStringList& args, const QSt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start();
     if (!p.waitForStarted(10000))
         Fail(QStringLiteral("Error loading library %1").arg(program));
@@ -61,24 +72,43 @@ RunResult RunSevenZip(const QString& program, const QStringList& args, const QSt
     p.closeWriteChannel();
     WaitForProcess(p);
     RunResult r;
-    r.output = QString::fromUtf8(p.readAll());
+    r.output = p.readAllStandardOutput();
+    r.errors = QString::fromUtf8(p.readAllStandardError());
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
 }
 
-QString ErrorLines(const QString& output)
+QStringList ReasonLines(const QString& text)
 {
     QStringList lines;
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
-        if (t.contains(QLatin1String("ERROR"), Qt::CaseInsensitive)
-            || t.contains(QLatin1String("Wrong password"), Qt::CaseInsensitive)
-            || t.startsWith(QLatin1String("Can not open"), Qt::CaseInsensitive)
-            || t.contains(QLatin1String("Unexpected end"), Qt::CaseInsensitive))
+        const bool banner =
+            (t.startsWith(QLatin1String("7-Zip")) && t.contains(QLatin1String("Copyright"))) ||
+            t.contains(QLatin1String("locale="));
+        if (!t.isEmpty() && !banner)
             lines << t;
     }
-    lines.removeDuplicates();
-    return lines.isEmpty() ? output.trimmed().section(QLatin1Char('\n'), -3) : lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+// Every line 7-Zip wrote to its error stream, its banner left out; when that
+// stream is empty, the end of its output.
+QString ErrorLines(const RunResult& r)
+{
+    QStringList lines = ReasonLines(r.errors);
+    if (lines.isEmpty()) {
+        lines = ReasonLines(QString::fromUtf8(r.output));
+        lines = lines.mid(std::max<qsizetype>(0, lines.size() - 3));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+[[noreturn]] void FailRun(const char* key, const QString& def, const QString& file,
+                          const RunResult& r)
+{
+    Fail(SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n') +
+         ErrorLines(r));
 }
 
 // The program must know the 7z format and its AES coder; checked once a run.
@@ -92,26 +122,125 @@ QString CheckedProgram()
         return program;
     const RunResult info = RunSevenZip(program, {QStringLiteral("i")}, QString(), false);
     bool has7z = false;
-    for (const QString& line : info.output.split(QLatin1Char('\n'))) {
+    for (const QString& line : QString::fromUtf8(info.output).split(QLatin1Char('\n'))) {
         const QStringList words = line.simplified().split(QLatin1Char(' '));
         if (words.size() > 2 && words.contains(QLatin1String("7z")))
             has7z = true;
     }
-    if (info.exitCode != 0 || !has7z || !info.output.contains(QLatin1String("7zAES")))
+    if (info.exitCode != 0 || !has7z || !info.output.contains("7zAES"))
         Fail(QStringLiteral("%1 is not a 7z library").arg(program));
     checked = program;
     return program;
 }
 
-bool CleanRelativeName(const QString& rel)
+std::function<void()>& RenameHook()
 {
-    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')))
+    static std::function<void()> hook;
+    return hook;
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool LstatOf(const QString& path, struct stat& st)
+{
+    return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+bool IsRegular(const QString& path)
+{
+    struct stat st {};
+    return LstatOf(path, st) && S_ISREG(st.st_mode);
+}
+
+// A name as the archive holds it, judged before 7-Zip rewrites it: valid
+// UTF-8, no control characters, relative, and no part that is empty, "." or
+// ".." (a backslash counts as a separator, as on the peer's system).
+bool SafeArchiveName(const QByteArray& raw, QString& name)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    name = utf8.decode(raw);
+    if (utf8.hasError() || name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return false;
-    for (const QString& part : rel.split(QLatin1Char('/'))) {
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029 || c.isNonCharacter())
+            return false;
+    }
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QString& part : name.split(separators)) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
     }
     return true;
+}
+
+// A name fit for a log line and a box: control characters as \xNN, bytes
+// that are not UTF-8 as U+FFFD.
+QString Printable(const QByteArray& raw)
+{
+    const QString text = QString::fromUtf8(raw);
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+struct ListedEntry {
+    QByteArray path;
+    qint64 size = 0;
+    bool folder = false;
+    bool link = false;
+};
+
+// The entries of "l -slt": blocks of "Name = Value" lines after the line of
+// dashes, one block per entry. 7-Zip prints a line feed in a name as "_", so
+// a block never spans more lines than it has fields.
+QList<ListedEntry> ParseListing(const QByteArray& output)
+{
+    QList<ListedEntry> out;
+    bool inEntries = false;
+    std::optional<ListedEntry> cur;
+    auto finish = [&] {
+        if (cur)
+            out << *cur;
+        cur.reset();
+    };
+    for (const QByteArray& line : output.split('\n')) {
+        if (!inEntries) {
+            inEntries = line.trimmed() == "----------";
+            continue;
+        }
+        if (line.startsWith("Path = ")) {
+            finish();
+            cur = ListedEntry{line.mid(7)};
+        } else if (!cur) {
+            continue;
+        } else if (line.startsWith("Size = ")) {
+            cur->size = line.mid(7).trimmed().toLongLong();
+        } else if (line.startsWith("Folder = ")) {
+            cur->folder = cur->folder || line.mid(9).trimmed() == "+";
+        } else if (line.startsWith("Attributes = ")) {
+            const QList<QByteArray> words = line.mid(13).simplified().split(' ');
+            if (!words.isEmpty() && words.first().contains('D'))
+                cur->folder = true;
+            // The peer's file mode, e.g. "0lrwxrwxrwx" for a symbolic link.
+            static const QRegularExpression linkMode(QStringLiteral("^[0-9]?l[-rwxsStT]{9}$"));
+            if (words.size() > 1 && linkMode.match(QString::fromLatin1(words.last())).hasMatch())
+                cur->link = true;
+        } else if (line.trimmed().isEmpty()) {
+            finish();
+        }
+    }
+    finish();
+    return out;
 }
 
 // Makes the folders of rel under root, refusing any that is a link or not a folder.
@@ -122,15 +251,121 @@ bool MakeParents(const QString& root, const QString& rel)
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         path += QLatin1Char('/') + parts[i];
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (LstatOf(path, st)) {
             if (!S_ISDIR(st.st_mode))
                 return false;
             continue;
         }
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        if (::mkdir(Native(path).constData(), 0700) != 0)
             return false;
     }
     return true;
+}
+
+qint64 FreeBytes(const QString& path)
+{
+    struct statvfs vfs {};
+    if (::statvfs(Native(path).constData(), &vfs) != 0)
+        return -1;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+// A record file: every line that is not empty is a Name=Value pair.
+bool IsRecordText(const QByteArray& bytes)
+{
+    for (const QString& line : DecodeInfoFile(bytes)) {
+        if (!line.isEmpty() && line.indexOf(QLatin1Char('=')) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// The journal of a swap: the seance folder, then one line per file, "R"
+// (replaced: the old file is kept aside in old/), "N" (new), "D" (taken away
+// into old/) or "F" (a folder made for new files). While it exists, the swap
+// can be undone.
+enum class SwapOp : char { Replace = 'R', New = 'N', Drop = 'D', Folder = 'F' };
+struct SwapStep {
+    SwapOp op;
+    QString rel;
+};
+const QLatin1String JournalName("journal");
+
+QByteArray JournalText(const QString& folder, const QList<SwapStep>& steps)
+{
+    QByteArray text = "T " + folder.toUtf8().toPercentEncoding() + '\n';
+    for (const SwapStep& s : steps)
+        text += char(s.op) + QByteArray(" ") + s.rel.toUtf8().toPercentEncoding() + '\n';
+    return text;
+}
+
+bool ParseJournal(const QByteArray& text, QString& folder, QList<SwapStep>& steps)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.size() < 3 || line[1] != ' ')
+            continue;
+        const QString value = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(2)));
+        const char op = line[0];
+        QString checked;
+        if (op == 'T')
+            folder = value;
+        else if ((op == 'R' || op == 'N' || op == 'D' || op == 'F') &&
+                 SafeArchiveName(value.toUtf8(), checked))
+            steps << SwapStep{SwapOp(op), value};
+    }
+    return !folder.isEmpty();
+}
+
+// Puts every old file back and takes every moved-in new file away. True when
+// the seance folder is as it was.
+bool RollBack(const QString& staging, const QString& folder, const QList<SwapStep>& steps)
+{
+    bool ok = true;
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        const SwapStep& s = steps[i];
+        const QString target = folder + QLatin1Char('/') + s.rel;
+        const QString old = staging + QStringLiteral("/old/") + s.rel;
+        const QString fresh = staging + QStringLiteral("/new/") + s.rel;
+        if (s.op == SwapOp::Folder) {
+            // Only when empty: a folder of the seance is never taken away.
+            ::rmdir(Native(target).constData());
+        } else if (s.op == SwapOp::New) {
+            if (!IsRegular(fresh) && IsRegular(target) && ::unlink(Native(target).constData()) != 0)
+                ok = false;
+        } else if (IsRegular(old)) {
+            if (::rename(Native(old).constData(), Native(target).constData()) != 0)
+                ok = false;
+        }
+    }
+    return ok;
+}
+
+[[noreturn]] void FailTooLarge(const QString& name, qint64 size)
+{
+    Fail(SafeFormat(
+        GetLangText(QStringLiteral("sync.err.toolarge"),
+                    QStringLiteral("Ответ не принят: файл «%s» размером %s байт больше допустимых "
+                                   "для такого файла %s байт. Обследование не изменено.")),
+        name, QString::number(size), QString::number(ReceivedFileLimit(name))));
+}
+
+[[noreturn]] void FailStaging(const QString& where, const QString& why)
+{
+    Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.staging"),
+                                QStringLiteral("Не удалось подготовить временную папку «%s»: %s")),
+                    where, why));
+}
+
+void Rename(const QString& from, const QString& to)
+{
+    if (RenameHook())
+        RenameHook()();
+    if (::rename(Native(from).constData(), Native(to).constData()) != 0)
+        throw ESyncError(
+            SafeFormat(GetLangText(QStringLiteral("sync.err.swap"),
+                                   QStringLiteral("Не удалось поставить на место файл «%s»: %s. "
+                                                  "Обследование осталось прежним.")),
+                       to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -161,66 +396,255 @@ bool PackSeanceArchive(const QString& folder, const QString& archiveFile)
 {
     const QString program = CheckedProgram();
     // "*" rather than "*.*": the latter leaves out names without a dot.
-    const RunResult r = RunSevenZip(program,
-                                    {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
-                                     QStringLiteral("-m0=LZMA2"), QStringLiteral("-mx=1"),
-                                     QStringLiteral("-mf=off"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                                     QStringLiteral("--"), QFileInfo(archiveFile).absoluteFilePath(),
-                                     QStringLiteral("*")},
-                                    folder, true);
+    const RunResult r = RunSevenZip(
+        program,
+        {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
+         QStringLiteral("-m0=LZMA2"), QStringLiteral("-mx=1"), QStringLiteral("-mf=off"),
+         QStringLiteral("-bd"), QStringLiteral("-y"), QStringLiteral("--"),
+         QFileInfo(archiveFile).absoluteFilePath(), QStringLiteral("*")},
+        folder, true);
     if (r.exitCode != 0)
-        Fail(QStringLiteral("7-Zip could not pack \"%1\":\n%2").arg(folder, ErrorLines(r.output)));
+        FailRun("sync.err.pack", QStringLiteral("7-Zip не смог упаковать «%s» (код выхода %d):"),
+                folder, r);
     return true;
 }
 
+qint64 ReceivedFileLimit(const QString& relativeName)
+{
+    const QString name = relativeName.section(QLatin1Char('/'), -1);
+    if (name.compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) == 0)
+        return qint64(4) << 20;
+    if (name.endsWith(QLatin1String(".bfd"), Qt::CaseInsensitive)) {
+        // A day at the highest rate any writer uses (the ECG text converter's
+        // 2000 Hz), 8 bytes a record, and the header.
+        return qint64(24) * 3600 * 2000 * 8 + 65536;
+    }
+    if (name.endsWith(QLatin1String("badrr.dat"), Qt::CaseInsensitive))
+        return qint64(16) << 20; // a day's beats, one number a line
+    return qint64(256) << 20;    // conclusions and the doctor's own files
+}
+
 bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
-                         const QString& stagingParent, QStringList* skipped)
+                         const QString& stagingParent, QStringList* skipped,
+                         const StagedAnswerCheck& check)
 {
     const QString program = CheckedProgram();
+    const QString archive = QFileInfo(archiveFile).absoluteFilePath();
+    auto skip = [&](const QString& name) {
+        if (skipped)
+            *skipped << name;
+    };
+
+    // The names as the archive holds them: 7-Zip would quietly rewrite "../"
+    // and a leading "/" on extraction.
+    const RunResult listing = RunSevenZip(
+        program, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), archive},
+        QString(), true);
+    if (listing.exitCode != 0)
+        FailRun("sync.err.unpack",
+                QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
+                listing);
+    QStringList taken;
+    QSet<QString> takenSet;
+    qint64 declared = 0;
+    const QList<ListedEntry> listed = ParseListing(listing.output);
+    for (const ListedEntry& e : listed) {
+        QString name;
+        if (e.folder && SafeArchiveName(e.path, name))
+            continue;
+        if (e.link || !SafeArchiveName(e.path, name)) {
+            skip(Printable(e.path));
+            continue;
+        }
+        if (e.size < 0 || e.size > ReceivedFileLimit(name))
+            FailTooLarge(name, e.size);
+        if (!takenSet.contains(name)) {
+            takenSet.insert(name);
+            taken << name;
+            declared += e.size;
+        }
+    }
+
     QDir().mkpath(stagingParent);
+    // Every file costs at least a block; a record rewritten in staging costs its
+    // size twice, and the journal a little.
+    qint64 records = 0;
+    struct stat own {};
+    if (LstatOf(folder + QStringLiteral("/Info.txt"), own) && S_ISREG(own.st_mode))
+        records += own.st_size;
+    for (const ListedEntry& e : listed) {
+        if (e.path == "Info.txt")
+            records += e.size;
+    }
+    const qint64 needed = declared + qint64(taken.size() + 4) * 4096 + 2 * records + 65536;
+    const qint64 room = FreeBytes(stagingParent);
+    if (room >= 0 && needed > room)
+        Fail(SafeFormat(
+            GetLangText(QStringLiteral("sync.err.noroom"),
+                        QStringLiteral("Ответ не принят: для распаковки нужно %s КБ, а в «%s» "
+                                       "свободно %s КБ. Обследование не изменено.")),
+            QString::number((needed + 1023) / 1024), stagingParent, QString::number(room / 1024)));
+
     QTemporaryDir staging(stagingParent + QStringLiteral("/unpack-XXXXXX"));
     if (!staging.isValid())
-        Fail(QStringLiteral("Cannot create a staging folder in \"%1\".").arg(stagingParent));
-    const RunResult r = RunSevenZip(program,
-                                    {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                                     QStringLiteral("-o") + staging.path(), QStringLiteral("--"),
-                                     QFileInfo(archiveFile).absoluteFilePath()},
-                                    QString(), true);
-    if (r.exitCode != 0)
-        Fail(QStringLiteral("7-Zip could not unpack \"%1\":\n%2").arg(archiveFile, ErrorLines(r.output)));
+        FailStaging(stagingParent, staging.errorString());
+    const QString fresh = staging.path() + QStringLiteral("/new");
+    const QString old = staging.path() + QStringLiteral("/old");
+    QDir().mkpath(fresh);
+    QDir().mkpath(old);
+    if (!taken.isEmpty()) {
+        const QString list = staging.filePath(QStringLiteral("names"));
+        QString error;
+        if (!WriteWholeFile(list, taken.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
+            FailStaging(staging.path(), error);
+        // Only the names judged above, matched literally and at their own level.
+        const RunResult r =
+            RunSevenZip(program,
+                        {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
+                         QStringLiteral("-o") + fresh, QStringLiteral("-spd"),
+                         QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
+                         QStringLiteral("-i@") + list, QStringLiteral("--"), archive},
+                        QString(), true);
+        if (r.exitCode != 0)
+            FailRun("sync.err.unpack",
+                    QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
+                    r);
+    }
 
-    const QDir root(staging.path());
-    QDirIterator it(staging.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    // What landed: regular files under the judged names, nothing else.
     QStringList files;
+    QDirIterator it(fresh, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir root(fresh);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = root.relativeFilePath(path);
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        if (!LstatOf(path, st) || S_ISDIR(st.st_mode))
             continue;
-        if (S_ISDIR(st.st_mode))
-            continue;
-        if (!S_ISREG(st.st_mode) || !CleanRelativeName(rel)) {
-            if (skipped)
-                *skipped << rel;
+        if (!S_ISREG(st.st_mode) || !takenSet.contains(rel)) {
+            skip(Printable(rel.toUtf8()));
             continue;
         }
+        if (st.st_size > ReceivedFileLimit(rel))
+            FailTooLarge(rel, st.st_size);
+        ::chmod(Native(path).constData(), 0600);
         files << rel;
     }
+    const QSet<QString> landed(files.cbegin(), files.cend());
+    for (const QString& name : taken) {
+        if (!landed.contains(name))
+            skip(name);
+    }
+    for (const QString& rel : files) {
+        if (rel.section(QLatin1Char('/'), -1)
+                .compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray bytes;
+        if (!ReadRegularFile(root.filePath(rel), bytes) || !IsRecordText(bytes))
+            Fail(SafeFormat(
+                GetLangText(QStringLiteral("sync.err.badrecord"),
+                            QStringLiteral("Ответ не принят: его файл записи «%s» повреждён. "
+                                           "Обследование не изменено.")),
+                rel));
+    }
+    if (check)
+        check(fresh, files);
+
+    // The plan, made before anything moves.
+    QList<SwapStep> steps;
+    static const QRegularExpression rrFile(QStringLiteral("^([2-6]_)?RR\\.bfd$"));
+    QStringList made;
     for (const QString& rel : files) {
         const QString target = folder + QLatin1Char('/') + rel;
         struct stat st {};
-        const bool exists = ::lstat(QFile::encodeName(target).constData(), &st) == 0;
-        if ((exists && !S_ISREG(st.st_mode)) || !MakeParents(folder, rel)
-            || ::rename(QFile::encodeName(root.filePath(rel)).constData(),
-                        QFile::encodeName(target).constData())
-                != 0) {
-            if (skipped)
-                *skipped << rel;
+        const bool exists = LstatOf(target, st);
+        // Its folders: missing ones are made in the swap, a link or a file in their place refuses
+        // it.
+        QStringList missing;
+        bool blocked = exists && !S_ISREG(st.st_mode);
+        const QStringList parts = rel.split(QLatin1Char('/'));
+        for (qsizetype i = 1; i < parts.size() && !blocked; ++i) {
+            const QString dir = parts.mid(0, i).join(QLatin1Char('/'));
+            struct stat ds {};
+            if (made.contains(dir) || missing.contains(dir))
+                continue;
+            if (!LstatOf(folder + QLatin1Char('/') + dir, ds))
+                missing << dir;
+            else if (!S_ISDIR(ds.st_mode))
+                blocked = true;
+        }
+        if (blocked) {
+            skip(rel);
+            continue;
+        }
+        for (const QString& dir : missing)
+            steps << SwapStep{SwapOp::Folder, dir};
+        made << missing;
+        steps << SwapStep{exists ? SwapOp::Replace : SwapOp::New, rel};
+        // The exclusions count beats by position: they go with the beats they belong to.
+        const QString name = rel.section(QLatin1Char('/'), -1);
+        if (rrFile.match(name).hasMatch()) {
+            const QString pair = rel.chopped(6) + QStringLiteral("badrr.dat");
+            if (!landed.contains(pair) && IsRegular(folder + QLatin1Char('/') + pair))
+                steps << SwapStep{SwapOp::Drop, pair};
         }
     }
+    if (steps.isEmpty())
+        return true;
+
+    const QString journal = staging.filePath(JournalName);
+    QString error;
+    if (!WriteWholeFile(journal, JournalText(folder, steps), &error))
+        FailStaging(staging.path(), error);
+    try {
+        for (const SwapStep& s : steps) {
+            const QString target = folder + QLatin1Char('/') + s.rel;
+            if (s.op == SwapOp::Folder) {
+                if (::mkdir(Native(target).constData(), 0700) != 0)
+                    FailStaging(target, QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
+            if (s.op != SwapOp::New) {
+                if (!MakeParents(old, s.rel))
+                    FailStaging(old, s.rel);
+                Rename(target, old + QLatin1Char('/') + s.rel);
+            }
+            if (s.op != SwapOp::Drop)
+                Rename(fresh + QLatin1Char('/') + s.rel, target);
+        }
+        if (RenameHook())
+            RenameHook()();
+    } catch (...) {
+        // Left with its journal for the next start when the old files cannot all go back.
+        if (!RollBack(staging.path(), folder, steps))
+            staging.setAutoRemove(false);
+        throw;
+    }
+    // Every new file is in place: the old ones may go.
+    ::unlink(Native(journal).constData());
     return true;
+}
+
+void RecoverSeanceUnpacks(const QString& stagingParent)
+{
+    const QDir parent(stagingParent);
+    for (const QString& name : parent.entryList({QStringLiteral("unpack-*")},
+                                                QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString staging = parent.filePath(name);
+        QByteArray text;
+        QString folder;
+        QList<SwapStep> steps;
+        if (ReadRegularFile(staging + QLatin1Char('/') + JournalName, text) &&
+            ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps))
+            continue; // the old files stay where they are kept until a later start
+        QDir(staging).removeRecursively();
+    }
+}
+
+void SetUnpackRenameHook(std::function<void()> hook)
+{
+    RenameHook() = std::move(hook);
 }
 
 } // namespace pulvex

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace pulvex {
 
 extern const char* const SeanceArchivePassword;
@@ -17,11 +19,35 @@ void SetSevenZipProgram(const QString& program);
 // Every file of folder and its sub-folders, names relative to folder.
 bool PackSeanceArchive(const QString& folder, const QString& archiveFile);
 
-// Extracts into a fresh staging folder under stagingParent, then moves only
-// regular files with clean relative names into folder, each replacing its
-// namesake by rename; everything else is left out and named in skipped. The
-// staging folder is always removed; a failed extraction leaves folder untouched.
+// The most bytes a received file of that name may hold: a record file a few
+// MB, a signal file what a day's recording at the highest rate holds.
+qint64 ReceivedFileLimit(const QString& relativeName);
+
+// Judges the staged answer before anything in the seance changes. `staging`
+// holds the taken files under their relative `names`; the check may rewrite or
+// add files there (adding their names), and throws ESyncError to refuse the
+// whole answer.
+using StagedAnswerCheck = std::function<void(const QString& staging, QStringList& names)>;
+
+// Lists the archive and judges each name as the archive holds it: names with
+// "..", absolute names, control characters or bytes that are not UTF-8 are left
+// out and named (printable) in skipped. The declared sizes are checked against
+// each file's limit and the room under stagingParent before anything is
+// written. The rest is extracted into a staging folder under stagingParent,
+// judged there, and then moved into folder all or nothing: replaced files are
+// kept aside under a journal until every new file is in place, so an
+// interrupted unpack is rolled back by RecoverSeanceUnpacks. An answer that
+// replaces "RR.bfd" without its own "badrr.dat" takes the old one away.
+// stagingParent must lie on the file system of folder.
 bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
-                         const QString& stagingParent, QStringList* skipped = nullptr);
+                         const QString& stagingParent, QStringList* skipped = nullptr,
+                         const StagedAnswerCheck& check = {});
+
+// Rolls back every unpack under stagingParent that was interrupted while it
+// moved files, and removes every staging folder left there.
+void RecoverSeanceUnpacks(const QString& stagingParent);
+
+// Called before every rename of an unpack's swap (tests stop a child there).
+void SetUnpackRenameHook(std::function<void()> hook);
 
 } // namespace pulvex

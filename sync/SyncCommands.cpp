@@ -3,16 +3,19 @@
 #include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
+#include "sync/FolderService.h"
 #include "sync/SeanceArchive.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +52,8 @@ void CommonStart(const SyncPorts& ports)
         throw ESyncError(QStringLiteral("Cannot create the folder \"%1\": %2")
                              .arg(temp, QString::fromLocal8Bit(std::strerror(made))));
     MakeFolderPrivate(temp.chopped(1));
+    // A receive cut short (a crash, a kill) is undone before anything else.
+    RecoverSeanceUnpacks(temp);
 }
 
 bool CheckEMails(const SyncPorts& ports, QString& patient, QString& doctor)
@@ -79,6 +84,81 @@ bool StoreSeanceValue(const QString& seanceID, const QString& name, const QStrin
     return s.Update();
 }
 
+// Names each foreign file of the exchange folder once in the command's log.
+class ForeignFilesLogged {
+public:
+    explicit ForeignFilesLogged(const SyncPorts& ports)
+    {
+        SetExchangeFolderLog([this, log = ports.Log](const QString& line) {
+            if (!Seen.contains(line)) {
+                Seen.insert(line);
+                log(line);
+            }
+        });
+    }
+    ~ForeignFilesLogged() { SetExchangeFolderLog({}); }
+    ForeignFilesLogged(const ForeignFilesLogged&) = delete;
+    ForeignFilesLogged& operator=(const ForeignFilesLogged&) = delete;
+
+private:
+    QSet<QString> Seen;
+};
+
+// An archive's failure reaches the log as well as the box: 7-Zip's reason and
+// exit code, line by line.
+template <typename F> void LoggedOnFailure(const SyncPorts& ports, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        for (const QString& line : QString::fromUtf8(e.what()).split(QLatin1Char('\n')))
+            ports.Log(QStringLiteral("\t") + line);
+        throw;
+    }
+}
+
+// Removes an archive of TEMP/ however the command ends.
+struct TempArchive {
+    QString path;
+    ~TempArchive() { QFile::remove(path); }
+};
+
+// Judges the received record in the staging folder and stamps it there, so the
+// stamps land with the answer's files or not at all. A seance whose answer
+// brings no record has its own record stamped and moved in with the answer.
+void CheckAndStampRecord(const SyncPorts& ports, const QString& guid, const QString& seanceID,
+                         const QString& staging, QStringList& names)
+{
+    const QString staged = staging + QStringLiteral("/Info.txt");
+    QStringList lines;
+    if (names.contains(QStringLiteral("Info.txt"))) {
+        try {
+            LoadInfoFile(staged, lines);
+        } catch (const std::exception& e) {
+            throw ESyncError(QString::fromUtf8(e.what()));
+        }
+        // The record names the seance's archives: it must keep naming this one.
+        const QString stored = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
+        if (!stored.isEmpty() && stored != guid)
+            throw ESyncError(
+                SafeFormat(GetLangText(QStringLiteral("sync.err.badguid"),
+                                       QStringLiteral("Ответ не принят: его файл Info.txt несёт "
+                                                      "другой идентификатор обследования «%s». "
+                                                      "Обследование не изменено.")),
+                           stored));
+        if (stored.isEmpty())
+            InfoSetValue(lines, QStringLiteral("GUID"), EscapeInfoValue(guid));
+    } else if (QFile::exists(seanceID + QStringLiteral("Info.txt"))) {
+        LoadInfoFile(seanceID + QStringLiteral("Info.txt"), lines);
+        names << QStringLiteral("Info.txt");
+    } else {
+        return;
+    }
+    InfoSetValue(lines, QStringLiteral("PatSyncDateFrom"), EscapeInfoValue(Stamp(ports)));
+    InfoSetValue(lines, QStringLiteral("PatSyncViewed"), QStringLiteral("0"));
+    SaveInfoFile(staged, lines);
+}
+
 } // namespace
 
 QString SyncTempDir()
@@ -94,6 +174,7 @@ bool IsUsableEMail(const QString& address)
 void SyncSendSeance(const SyncPorts& ports)
 {
     CommonStart(ports);
+    const ForeignFilesLogged foreign(ports);
     TDataObject* node = ports.FocusedSeanceNode();
     if (!node) {
         Box(ports, MsgKind::Information, "Sync.Log18");
@@ -117,18 +198,23 @@ void SyncSendSeance(const SyncPorts& ports)
     }
     // The GUID names files in TEMP/: a stored one of another form never does.
     if (!IsSeanceGUID(seance->GUID))
-        throw ESyncError(QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
+        throw ESyncError(
+            QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
+    // A service that is not set up is told before a day's seance is packed.
+    CreateSyncClient();
     ports.Log(ports.FocusedCaption());
 
     ports.Log(QStringLiteral("\t") + LogText("Sync.Log15"));
-    const QString archive = SyncTempDir() + seance->GUID + QStringLiteral(".1");
-    QFile::remove(archive);
-    if (!PackSeanceArchive(seance->ID, archive))
+    const TempArchive archive{SyncTempDir() + seance->GUID + QStringLiteral(".1")};
+    QFile::remove(archive.path);
+    bool packed = false;
+    LoggedOnFailure(ports, [&] { packed = PackSeanceArchive(seance->ID, archive.path); });
+    if (!packed)
         return;
 
     ports.Log(QStringLiteral("\t") + LogText("Sync.Log16"));
-    UploadFileChunks(archive, seance->GUID + QStringLiteral(".1"));
-    QFile::remove(archive);
+    UploadFileChunks(archive.path, seance->GUID + QStringLiteral(".1"));
+    QFile::remove(archive.path);
     ports.Log(QStringLiteral("\t") + LogText("Sync.Log17"));
     QString result;
     const bool registered = SyncPatUpload(seance->GUID, patient, doctor, result);
@@ -145,6 +231,7 @@ void SyncSendSeance(const SyncPorts& ports)
 void SyncReceiveAnswers(const SyncPorts& ports)
 {
     CommonStart(ports);
+    const ForeignFilesLogged foreign(ports);
     QString patient, doctor;
     if (!CheckEMails(ports, patient, doctor))
         return;
@@ -170,13 +257,15 @@ void SyncReceiveAnswers(const SyncPorts& ports)
     TSeanceDBObject& seances = *Database->Seance;
     const QString patientID = ports.CoursePatientID();
     bool viewEmptied = false;
+    QStringList allSkipped;
     for (int i = 1; i <= n; ++i) {
         QString guid;
         if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
             break;
         if (!IsSeanceGUID(guid))
-            throw ESyncError(QStringLiteral("The service returned an invalid seance identifier \"%1\".")
-                                 .arg(guid));
+            throw ESyncError(
+                QStringLiteral("The service returned an invalid seance identifier \"%1\".")
+                    .arg(guid));
         seances.SetParentID(patientID);
         QString seanceID;
         for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {
@@ -187,45 +276,41 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         }
         if (seanceID.isEmpty()) {
             ports.Log(QStringLiteral("\t") + LogText("Sync.Log13") + QStringLiteral(" ") + guid);
-            SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("absent"), i, n, ports.Log);
+            SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("absent"), i, n,
+                                   ports.Log);
             continue;
         }
         ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
-        const QString archive = SyncTempDir() + guid + QStringLiteral(".2");
-        DownloadFileChunks(guid + QStringLiteral(".2"), archive);
-        if (QFile::exists(archive)) {
+        const TempArchive archive{SyncTempDir() + guid + QStringLiteral(".2")};
+        DownloadFileChunks(guid + QStringLiteral(".2"), archive.path);
+        if (QFile::exists(archive.path)) {
             // The view maps the seance's signal file: it lets go before files are replaced.
             if (!viewEmptied && ports.EmptyResultsView) {
                 ports.EmptyResultsView();
                 viewEmptied = true;
             }
             QStringList skipped;
-            try {
-                UnpackSeanceArchive(archive, QDir(seanceID).absolutePath(), SyncTempDir(), &skipped);
-            } catch (...) {
-                QFile::remove(archive);
-                throw;
-            }
-            QFile::remove(archive);
+            LoggedOnFailure(ports, [&] {
+                UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
+                                    &skipped, [&](const QString& staging, QStringList& names) {
+                                        CheckAndStampRecord(ports, guid, seanceID, staging, names);
+                                    });
+            });
             for (const QString& name : skipped)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") + name);
-            const QString info = seanceID + QStringLiteral("Info.txt");
-            if (QFile::exists(info)) {
-                QStringList lines;
-                LoadInfoFile(info, lines);
-                // A received Info.txt must not rename the seance's archives.
-                const QString storedGUID = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
-                if (!storedGUID.isEmpty() && !IsSeanceGUID(storedGUID))
-                    throw ESyncError(QStringLiteral("The received record holds an invalid identifier \"%1\".")
-                                         .arg(storedGUID));
-                InfoSetValue(lines, QStringLiteral("PatSyncDateFrom"), EscapeInfoValue(Stamp(ports)));
-                InfoSetValue(lines, QStringLiteral("PatSyncViewed"), QStringLiteral("0"));
-                SaveInfoFile(info, lines);
-            }
+                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
+                          name);
+            allSkipped << skipped;
         }
         if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
             break;
     }
+    if (!allSkipped.isEmpty())
+        ShowMessage(
+            MsgKind::Warning, QString(),
+            GetLangText(QStringLiteral("sync.box.skipped"),
+                        QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны.")) +
+                QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n')),
+            mbOK, ports.Owner);
 }
 
 } // namespace pulvex

@@ -21,11 +21,12 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage:\n"
-                 "  exchange-doctor list   <exchange folder>\n"
-                 "  exchange-doctor unpack <exchange folder> <GUID> <destination folder>\n"
-                 "  exchange-doctor answer <exchange folder> <GUID> <folder with the answer's files>\n");
+    std::fprintf(
+        stderr,
+        "usage:\n"
+        "  exchange-doctor list   <exchange folder>\n"
+        "  exchange-doctor unpack <exchange folder> <GUID> <destination folder>\n"
+        "  exchange-doctor answer <exchange folder> <GUID> <folder with the answer's files>\n");
     return 2;
 }
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QString command = args[0];
     TFolderService service(args[1]);
+    SetExchangeFolderLog(
+        [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line.trimmed())); });
     if (!QDir(args[1]).exists()) {
         std::fprintf(stderr, "no exchange folder %s\n", qPrintable(args[1]));
         return 1;
@@ -67,7 +70,8 @@ int main(int argc, char** argv)
             const QString dest = QDir(args[3]).absolutePath();
             QDir().mkpath(dest);
             QStringList skipped;
-            UnpackSeanceArchive(service.Folder() + args[2] + QStringLiteral(".1"), dest, dest, &skipped);
+            UnpackSeanceArchive(service.Folder() + args[2] + QStringLiteral(".1"), dest, dest,
+                                &skipped);
             for (const QString& s : skipped)
                 out << "skipped: " << s << '\n';
             out << "unpacked into " << dest << '\n';

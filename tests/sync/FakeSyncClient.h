@@ -22,6 +22,7 @@ struct FakeService {
     std::deque<std::optional<QByteArray>> chunks; // answers of ReceiveFileChunk, then none
     std::deque<std::pair<bool, QString>> replies; // answers of CallOperation, then (true, "")
     bool throwOnCreate = false;
+    bool throwOnSend = false;
 };
 
 class FakeSyncClient : public ISyncServiceClient {
@@ -30,8 +31,11 @@ public:
     void SendFileChunk(const QString& name, const QByteArray& data, qint64 offset) override
     {
         s.calls.append({QStringLiteral("send"), {name}, data, offset});
+        if (s.throwOnSend)
+            throw ESyncError(QStringLiteral("The connection was reset"));
     }
-    std::optional<QByteArray> ReceiveFileChunk(const QString& name, qint64 offset, qint32 count) override
+    std::optional<QByteArray> ReceiveFileChunk(const QString& name, qint64 offset,
+                                               qint32 count) override
     {
         s.calls.append({QStringLiteral("receive"), {name, QString::number(count)}, {}, offset});
         if (s.chunks.empty())

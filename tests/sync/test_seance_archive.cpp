@@ -1,4 +1,7 @@
 #include "SyncTestFiles.h"
+#include "common/FullDisk.h"
+#include "platform/core/SafeFormat.h"
+#include "shell/lang/LangTables.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncClient.h"
 
@@ -9,11 +12,15 @@
 #include <QEvent>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -89,7 +96,8 @@ TEST_F(SeanceArchive, RoundTripKeepsEveryNameAndIsEncrypted)
     EXPECT_TRUE(skipped.isEmpty()) << skipped.join(",").toStdString();
     EXPECT_EQ(Snapshot(target), Snapshot(seance));
     // The staging folder is gone.
-    EXPECT_EQ(QDir(tmp.filePath("TEMP")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(tmp.filePath("TEMP")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(SeanceArchive, UnpackReplacesNamesakesAndKeepsOtherFiles)
@@ -122,17 +130,96 @@ TEST_F(SeanceArchive, WrongPasswordOrTruncatedArchiveRaisesAndLeavesTheFolderAlo
     const QByteArray bytes = full.readAll();
     const QString cut = tmp.filePath("TEMP/cut.7z");
     Put(cut, bytes.left(bytes.size() / 2));
+    const QString empty = tmp.filePath("TEMP/empty.7z"); // a download that ended at once
+    Put(empty, QByteArray());
 
     const QString target = tmp.filePath("target");
     Put(target + "/NOEXT", "old");
     const auto before = Snapshot(target);
-    for (const QString& bad : {other, cut}) {
+    // 7-Zip's own reason reaches the message, with its exit code.
+    const std::pair<QString, const char*> rows[] = {{other, "Wrong password"},
+                                                    {cut, "Unexpected end of archive"},
+                                                    {empty, "Cannot open the file as archive"}};
+    for (const auto& [bad, reason] : rows) {
         SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(UnpackSeanceArchive(bad, target, tmp.filePath("TEMP")), ESyncError);
+        QString error;
+        try {
+            UnpackSeanceArchive(bad, target, tmp.filePath("TEMP"));
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+        EXPECT_TRUE(
+            error.startsWith(SafeFormat(GetLangText("sync.err.unpack", QString()), bad, 2) + "\n"))
+            << error.toStdString();
         EXPECT_EQ(Snapshot(target), before);
     }
 }
 
+// The declared sizes are weighed against the room before anything is written;
+// a disk that fills while 7-Zip writes shows 7-Zip's reason. Either way the
+// seance is untouched and nothing is left behind.
+TEST_F(SeanceArchive, NoRoomIsRefusedBeforeWritingAndAFullDiskShowsItsReason)
+{
+    FullDisk disk;
+    QString why;
+    if (!disk.Mount(why)) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QString target = disk.Path() + "/seance";
+    Put(target + "/RR.bfd", "old beats");
+    const QString staging = disk.Path() + "/TEMP";
+    QDir().mkpath(staging);
+    const auto before = Snapshot(target);
+
+    const QString big = tmp.filePath("big");
+    Put(big + "/PPG.bfd", QByteArray(1 << 20, '\0')); // packs small, unpacks larger than the disk
+    const QString bigArchive = tmp.filePath("big.7z");
+    ASSERT_TRUE(PackSeanceArchive(big, bigArchive));
+    const QString small = tmp.filePath("small");
+    Put(small + "/RR.bfd", "new beats");
+    const QString smallArchive = tmp.filePath("small.7z");
+    ASSERT_TRUE(PackSeanceArchive(small, smallArchive));
+    // Another program takes the last page just as 7-Zip starts writing.
+    const QString wrapper = tmp.filePath("7zz");
+    Put(wrapper, QString("#!/bin/sh\n[ \"$1\" = x ] && cat /dev/zero > '%1/.filler' "
+                         "2>/dev/null\nexec '%2' \"$@\"\n")
+                     .arg(disk.Path(), FindSevenZipProgram())
+                     .toUtf8());
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct Row {
+        const char* name;
+        QString archive, program, reason;
+    };
+    const Row rows[] = {
+        {"no room", bigArchive, QString(),
+         GetLangText("sync.err.noroom", QString()).section("%s", 0, 0)},
+        {"full disk", smallArchive, wrapper, "No space left on device"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetSevenZipProgram(row.program);
+        QString error;
+        try {
+            UnpackSeanceArchive(row.archive, target, staging);
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        SetSevenZipProgram(QString());
+        EXPECT_TRUE(error.contains(row.reason)) << error.toStdString();
+        EXPECT_EQ(Snapshot(target), before);
+        EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        disk.Free();
+    }
+}
+
+// Names are judged as the archive holds them, before 7-Zip quietly rewrites
+// "../" and a leading "/": only the clean file lands, every other entry is
+// named, printable, among the skipped.
 TEST_F(SeanceArchive, HostileNamesAndLinksNeverLeaveOrEnter)
 {
     const QString target = tmp.filePath("target");
@@ -142,13 +229,22 @@ TEST_F(SeanceArchive, HostileNamesAndLinksNeverLeaveOrEnter)
     UnpackSeanceArchive(QStringLiteral(PULVEX_SOURCE_DIR "/tests/sync/fixtures/hostile.7z"), target,
                         tmp.filePath("TEMP"), &skipped);
     const auto snap = Snapshot(target);
+    EXPECT_EQ(snap.keys(), QStringList{"good.txt"});
     EXPECT_EQ(snap.value("good.txt"), "an ordinary answer file\n");
-    for (auto it = snap.begin(); it != snap.end(); ++it)
-        EXPECT_FALSE(it.value().startsWith("link:")) << it.key().toStdString();
     EXPECT_FALSE(QFile::exists(tmp.filePath("escaped.txt")));
     EXPECT_FALSE(QFile::exists(tmp.filePath("TEMP/escaped.txt")));
     EXPECT_FALSE(QFile::exists("/tmp/pulvex-absolute.txt"));
-    EXPECT_TRUE(skipped.contains("link")) << skipped.join(",").toStdString();
+    const QStringList named = {"../escaped.txt",   "/tmp/pulvex-absolute.txt", "link",
+                               "../../escape.txt", "Приложения/../../x.txt",   "tab\\x09name.txt"};
+    for (const QString& name : named)
+        EXPECT_TRUE(skipped.contains(name))
+            << name.toStdString() << " in " << skipped.join(",").toStdString();
+    // The line feed and the bytes that are not UTF-8 are named too, in a form a log line can hold.
+    EXPECT_EQ(skipped.size(), named.size() + 2) << skipped.join(",").toStdString();
+    for (const QString& name : skipped)
+        EXPECT_FALSE(name.contains(QRegularExpression("[\\x00-\\x1f\\x7f]"))) << name.toStdString();
+    EXPECT_EQ(QDir(tmp.filePath("TEMP")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(SeanceArchive, ThePasswordIsNeverAnArgument)
@@ -185,7 +281,8 @@ TEST_F(SeanceArchive, ThePasswordIsNeverAnArgument)
 TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
 {
     const QString wrapper = tmp.filePath("7zz");
-    Put(wrapper, QString("#!/bin/sh\nsleep 0.4\nexec '%1' \"$@\"\n").arg(FindSevenZipProgram()).toUtf8());
+    Put(wrapper,
+        QString("#!/bin/sh\nsleep 0.4\nexec '%1' \"$@\"\n").arg(FindSevenZipProgram()).toUtf8());
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetSevenZipProgram(wrapper);
     const QString seance = tmp.filePath("seance");
@@ -204,8 +301,7 @@ TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
     bool timerRan = false;
     QTimer::singleShot(50, [&] {
         timerRan = true;
-        QCoreApplication::postEvent(&receiver,
-                                    new QEvent(QEvent::KeyPress));
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::KeyPress));
     });
     QString error;
     try {
@@ -218,6 +314,90 @@ TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
     EXPECT_TRUE(timerRan);
     QCoreApplication::processEvents();
     EXPECT_EQ(receiver.keys, 0);
+}
+
+// A receive killed at any rename of its swap is undone at the next start: the
+// seance holds its old files, all of them, and TEMP/ holds nothing. Left alone
+// it puts every new file in place, takes away the exclusions of the replaced
+// beats, and leaves the files private.
+TEST_F(SeanceArchive, KilledAtEveryRenameTheNextStartRollsBack)
+{
+    const QString target = tmp.filePath("DB/DATA/P/T");
+    const QString answer = tmp.filePath("answer");
+    // name, the seance's file, the answer's file (null: none)
+    const std::tuple<const char*, const char*, const char*> files[] = {
+        {"Info.txt", "Caption=old", "Caption=new"},    {"PPG.bfd", "old signal", "new signal"},
+        {"RR.bfd", "old beats", "new beats"},          {"badrr.dat", "3\r\n", nullptr},
+        {"z.rvf", "old conclusion", "new conclusion"}, {"sub/extra.txt", nullptr, "new file"},
+    };
+    for (const auto& [name, mine, theirs] : files) {
+        if (mine)
+            Put(target + "/" + name, mine);
+        if (theirs)
+            Put(answer + "/" + name, theirs);
+    }
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+    const QString staging = tmp.filePath("STAGE");
+    const auto before = Snapshot(target);
+
+    int renames = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int n = 0;
+            SetUnpackRenameHook([&n, k] {
+                if (++n == k)
+                    ::raise(SIGKILL);
+            });
+            try {
+                UnpackSeanceArchive(archive, target, staging);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            renames = k - 1;
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        RecoverSeanceUnpacks(staging);
+        EXPECT_EQ(Snapshot(target), before);
+        EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        ASSERT_LT(k, 50);
+    }
+    // Four files replaced, one added, one taken away, and the point before the commit.
+    EXPECT_EQ(renames, 4 * 2 + 1 + 1 + 1);
+
+    ASSERT_TRUE(UnpackSeanceArchive(archive, target, staging));
+    auto after = Snapshot(target);
+    EXPECT_EQ(after.value("Info.txt"), "Caption=new");
+    EXPECT_EQ(after.value("PPG.bfd"), "new signal");
+    EXPECT_EQ(after.value("RR.bfd"), "new beats");
+    EXPECT_EQ(after.value("sub/extra.txt"), "new file");
+    EXPECT_FALSE(after.contains("badrr.dat")) << "the old exclusions went with the old beats";
+    EXPECT_EQ(QFileInfo(target + "/RR.bfd").permissions() & 0x0FFF &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+              QFile::Permissions());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target + "/sub/extra.txt").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+
+    // An answer that brings its own exclusions keeps them.
+    Put(answer + "/badrr.dat", "5\r\n");
+    QFile::remove(archive);
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+    ASSERT_TRUE(UnpackSeanceArchive(archive, target, staging));
+    EXPECT_EQ(Get(target + "/badrr.dat"), "5\r\n");
 }
 
 TEST(SeanceArchiveProgram, AMissingProgramIsReported)

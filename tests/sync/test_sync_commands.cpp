@@ -1,4 +1,5 @@
 #include "FakeSyncClient.h"
+#include "SyncTestFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
@@ -6,7 +7,6 @@
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 #include "sync/FolderService.h"
-#include "SyncTestFiles.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncCommands.h"
 
@@ -15,6 +15,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -77,6 +84,13 @@ protected:
         delete Database;
         Database = nullptr;
     }
+    void GiveGUID(const QString& guid)
+    {
+        Database->Seance->SetParentID(patientID);
+        ASSERT_TRUE(Database->Seance->Find(seance.ID));
+        Database->Seance->SetValue("GUID", guid);
+        ASSERT_TRUE(Database->Seance->Update());
+    }
     QString ExchangeFolder()
     {
         const QString folder = tmp.filePath("exchange");
@@ -96,6 +110,30 @@ protected:
     bool emptiedBeforeUnpack = false;
     SyncPorts ports;
 };
+
+// The chunks a service hands out for a file, the last one short.
+std::deque<std::optional<QByteArray>> Chunks(const QByteArray& bytes)
+{
+    std::deque<std::optional<QByteArray>> out;
+    for (qsizetype at = 0;; at += 16384) {
+        out.push_back(bytes.mid(at, 16384));
+        if (out.back()->size() < 16384)
+            return out;
+    }
+}
+
+QByteArray PackedAnswer(const QString& folder)
+{
+    const QString archive = folder + ".7z";
+    QFile::remove(archive);
+    EXPECT_TRUE(PackSeanceArchive(folder, archive));
+    return Get(archive);
+}
+
+QString Head(const char* key)
+{
+    return Text(key).section("%s", 0, 0);
+}
 
 int RunDoctor(const QStringList& args, QString* out = nullptr)
 {
@@ -119,9 +157,13 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_EQ(seance.GUID, guid);
     EXPECT_TRUE(QFile::exists(exchange + "/" + guid + ".1"));
     EXPECT_FALSE(QFile::exists(AppDir + "TEMP/" + guid + ".1")) << "the local archive is deleted";
-    EXPECT_EQ(QFileInfo(AppDir + "TEMP").permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
-              QFile::Permissions()) << "archives of health records are the owner's alone";
+    EXPECT_EQ(QFileInfo(AppDir + "TEMP").permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions())
+        << "archives of health records are the owner's alone";
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateTo").size(), 14);
+    EXPECT_TRUE(log.contains("\t" + Text("sync.log.registered") + " " + guid))
+        << log.join("\n").toStdString();
     EXPECT_EQ(log.last(), "=====================================\r\n");
 
     // A second send is refused.
@@ -151,7 +193,8 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_TRUE(emptiedBeforeUnpack);
     EXPECT_EQ(events.last(), "empty");
     EXPECT_TRUE(events.contains("fill"));
-    EXPECT_EQ(QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
     ASSERT_EQ(RunDoctor({"list", exchange}, &listing), 0);
     EXPECT_TRUE(listing.contains("answered, taken")) << listing.toStdString();
 
@@ -192,7 +235,8 @@ TEST_F(SyncCommands, UnusableAddressesAndMissingSeanceStopWithTheirBox)
         }
     }
     EXPECT_TRUE(fake.service.calls.isEmpty());
-    EXPECT_TRUE(RecordValue(seance.ID, "GUID").isEmpty() || IsSeanceGUID(RecordValue(seance.ID, "GUID")));
+    EXPECT_TRUE(RecordValue(seance.ID, "GUID").isEmpty() ||
+                IsSeanceGUID(RecordValue(seance.ID, "GUID")));
     EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
 }
 
@@ -222,12 +266,12 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
         SCOPED_TRACE(row.name);
         ScopedFakeService fake;
         auto& r = fake.service.replies;
-        r.push_back({true, "3"});            // PatGetRecCnt
-        r.push_back({true, guid1});          // PatGetSes 1
-        r.push_back({true, ""});             // confirmation 1
-        r.push_back({true, absent});         // PatGetSes 2
-        r.push_back({false, "not ok"});      // "absent": its failure does not end the loop
-        r.push_back({true, guid1});          // PatGetSes 3
+        r.push_back({true, "3"});       // PatGetRecCnt
+        r.push_back({true, guid1});     // PatGetSes 1
+        r.push_back({true, ""});        // confirmation 1
+        r.push_back({true, absent});    // PatGetSes 2
+        r.push_back({false, "not ok"}); // "absent": its failure does not end the loop
+        r.push_back({true, guid1});     // PatGetSes 3
         r.push_back({!row.lastConfirmFails, "no"});
         fake.service.chunks = {bytes, bytes};
         events.clear();
@@ -236,8 +280,9 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
         for (const SyncCall& c : fake.service.calls)
             if (c.what != "receive")
                 ops << c.what + (c.what == "PatUpdateSeanceStatus" ? ":" + c.args[3] : QString());
-        EXPECT_EQ(ops, (QStringList{"PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:", "PatGetSes",
-                                    "PatUpdateSeanceStatus:absent", "PatGetSes", "PatUpdateSeanceStatus:"}));
+        EXPECT_EQ(ops, (QStringList{
+                           "PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:", "PatGetSes",
+                           "PatUpdateSeanceStatus:absent", "PatGetSes", "PatUpdateSeanceStatus:"}));
         EXPECT_EQ(Get(seance.ID + "answer.txt"), "ok");
         EXPECT_TRUE(log.join("\n").contains(Text("Sync.Log13") + " " + absent));
         EXPECT_EQ(events.last(), "empty");
@@ -253,6 +298,84 @@ TEST_F(SyncCommands, AGUIDThatIsNotASeanceIdentifierNeverNamesAFile)
         EXPECT_NE(c.what, "receive");
 }
 
+// An answer is judged whole before anything of the seance changes: a refused
+// one leaves every file of the seance as it was, its record included.
+TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    Put(seance.ID + "badrr.dat", "2\r\n");
+    struct Row {
+        const char* name;
+        QByteArray info; // the answer's Info.txt
+        const char* key; // of the refusal
+    };
+    const QStringList record = {"GUID=S0000000000000000000000000000000F", "Status=0"};
+    const Row rows[] = {
+        {"an identifier that names files elsewhere", EncodeInfoFile({"GUID=../../x", "Status=0"}),
+         "sync.err.badguid"},
+        {"another seance's identifier", EncodeInfoFile(record), "sync.err.badguid"},
+        {"not a record", "BFD1.0\xff\xfe" + QByteArray("n\0o\0t\0 \0a\0 \0r\0e\0c\0o\0r\0d\0", 22),
+         "sync.err.badrecord"},
+        {"a record far too large", EncodeInfoFile({"Status=0", "Note=" + QString(3 << 20, 'x')}),
+         "sync.err.toolarge"},
+        {"a cut archive", QByteArray(), "sync.err.unpack"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString answer = tmp.filePath(QString("answer-%1").arg(&row - rows));
+        Put(answer + "/Info.txt", row.info);
+        Put(answer + "/RR.bfd", "new beats");
+        Put(answer + "/PPG.bfd", "new signal");
+        QByteArray bytes = PackedAnswer(answer);
+        if (row.info.isEmpty())
+            bytes.truncate(bytes.size() / 2);
+        const QByteArray info = Get(seance.ID + "Info.txt");
+        ScopedFakeService fake;
+        fake.service.replies = {{true, "1"}, {true, guid}};
+        fake.service.chunks = Chunks(bytes);
+        QString error;
+        try {
+            SyncReceiveAnswers(ports);
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.startsWith(Head(row.key))) << error.toStdString();
+        EXPECT_TRUE(log.contains("\t" + error.section('\n', 0, 0))) << log.join("\n").toStdString();
+        EXPECT_EQ(Get(seance.ID + "Info.txt"), info);
+        EXPECT_EQ(RecordValue(seance.ID, "Status"), "1");
+        EXPECT_EQ(Get(seance.ID + "RR.bfd"), "beats");
+        EXPECT_EQ(Get(seance.ID + "badrr.dat"), "2\r\n");
+        EXPECT_EQ(Get(seance.ID + "PPG.bfd"), QByteArray(50000, 'p'));
+        EXPECT_EQ(
+            QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        for (const SyncCall& c : fake.service.calls)
+            EXPECT_NE(c.what, "PatUpdateSeanceStatus") << "a refused answer is not confirmed";
+    }
+}
+
+// Every entry left out of an answer is named in the log and in one box at the
+// end; the clean files are taken and the answer confirmed.
+TEST_F(SyncCommands, SkippedNamesReachTheLogAndTheBox)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, guid}};
+    fake.service.chunks = Chunks(Get(PULVEX_SOURCE_DIR "/tests/sync/fixtures/hostile.7z"));
+    SyncReceiveAnswers(ports);
+    EXPECT_EQ(Get(seance.ID + "good.txt"), "an ordinary answer file\n");
+    const QStringList skippedLines = log.filter("\t" + Text("sync.log.skipped") + " ");
+    EXPECT_EQ(skippedLines.size(), 8) << log.join("\n").toStdString();
+    EXPECT_TRUE(skippedLines.contains("\t" + Text("sync.log.skipped") + " ../../escape.txt"));
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith(Text("sync.box.skipped") + "\n"));
+    EXPECT_TRUE(boxes.requests[0].text.contains("Приложения/../../x.txt"));
+    EXPECT_EQ(fake.service.calls.last().what, "PatUpdateSeanceStatus");
+    EXPECT_EQ(RecordValue(seance.ID, "PatSyncViewed"), "0");
+}
+
 TEST(FolderService, RefusesNamesThatAreNotSeanceArchives)
 {
     QTemporaryDir tmp;
@@ -260,6 +383,171 @@ TEST(FolderService, RefusesNamesThatAreNotSeanceArchives)
     for (const char* bad : {"../x.1", "S0123456789ABCDEF0123456789ABCDEF.3", "Info.txt", ""})
         EXPECT_THROW(service.SendFileChunk(bad, "x", 0), ESyncError) << bad;
     EXPECT_NO_THROW(service.SendFileChunk("S0123456789ABCDEF0123456789ABCDEF.1", "x", 0));
+}
+
+// Without a service nothing is packed; with one that fails, the packed
+// archive still leaves TEMP/.
+TEST_F(SyncCommands, SendChecksTheServiceFirstAndNeverLeavesTheArchive)
+{
+    struct Row {
+        const char* name;
+        bool haveService;
+        const char* reason;
+    };
+    for (const Row& row : {Row{"no exchange.ini", false, "sync.err.noservice"},
+                           Row{"the upload fails", true, nullptr}}) {
+        SCOPED_TRACE(row.name);
+        std::optional<ScopedFakeService> fake;
+        if (row.haveService) {
+            fake.emplace();
+            fake->service.throwOnSend = true;
+        }
+        QString error;
+        try {
+            SyncSendSeance(ports);
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (row.reason) {
+            EXPECT_EQ(error, Text(row.reason));
+            EXPECT_FALSE(log.contains("\t" + Text("Sync.Log15"))) << "nothing was packed";
+        } else {
+            EXPECT_EQ(error, "The connection was reset");
+        }
+        EXPECT_EQ(
+            QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
+    }
+}
+
+namespace {
+
+// Runs f on a thread; when it has not returned in time, whatever waits on the
+// FIFOs is let go so the test ends, and the answer is false.
+bool ReturnsInTime(const std::function<void()>& f, const QStringList& fifos)
+{
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    for (const QString& fifo : fifos) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    done.wait();
+    return false;
+}
+
+void MakeFifo(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+const QString Sent = "S0123456789ABCDEF0123456789ABCDEF";
+
+// A folder where Sent was sent by me@mail.ru and answered.
+void SentAndAnswered(const QString& folder)
+{
+    Put(folder + "/" + Sent + ".1", "archive");
+    Put(folder + "/" + Sent + ".1.info",
+        "Patient=me@mail.ru\nDoctor=doctor@clinic.ru\nSent=20261201100000\n");
+    Put(folder + "/" + Sent + ".2", "answer");
+    Put(folder + "/" + Sent + ".2.info", "Patient=me@mail.ru\nDoctor=doctor@clinic.ru\n");
+}
+
+} // namespace
+
+// A peer's FIFO where a file of the folder is read freezes nothing.
+TEST(FolderService, AFifoInTheFolderFreezesNothing)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path();
+    SetAppDir(tmp.path());
+    struct Row {
+        const char* name;
+        QString fifo;
+        std::function<void()> op;
+    };
+    TFolderService service(folder);
+    bool ok = false;
+    QString result;
+    const Row rows[] = {
+        {"the answer's info", folder + "/" + Sent + ".2.info",
+         [&] {
+             service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0,
+                                   ok, result);
+         }},
+        {"the answer itself", folder + "/" + Sent + ".2",
+         [&] { EXPECT_THROW(service.ReceiveFileChunk(Sent + ".2", 0, 16384), ESyncError); }},
+        {"the settings file", AppDir + "exchange.ini",
+         [&] { EXPECT_EQ(ReadExchangeFolder(ExchangeIniFile()), ""); }},
+        {"the sent seance's info (doctor's list)", folder + "/" + Sent + ".1.info",
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}), 0);
+         }},
+        {"the status (doctor's list)", folder + "/" + Sent + ".2.status",
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SentAndAnswered(folder);
+        QFile::remove(folder + "/" + Sent + ".2.status");
+        MakeFifo(row.fifo);
+        EXPECT_TRUE(ReturnsInTime(row.op, {row.fifo}));
+        QFile::remove(row.fifo);
+    }
+}
+
+// A link a peer planted is a foreign file: named in the log, never written
+// through, and never taken for a confirmation.
+TEST(FolderService, ALinkInTheFolderIsAForeignFile)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("exchange");
+    const QString outside = tmp.filePath("outside");
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    QStringList log;
+    SetExchangeFolderLog([&](const QString& line) { log << line; });
+    TFolderService service(folder);
+    bool ok = false;
+    QString result;
+
+    // A dangling link as the status: the answer is not waiting, and no status lands outside.
+    SentAndAnswered(folder);
+    const QString status = folder + "/" + Sent + ".2.status";
+    ASSERT_TRUE(QFile::link(outside + "/status", status));
+    service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0, ok,
+                          result);
+    EXPECT_EQ(result, "0");
+    EXPECT_TRUE(log.join("\n").contains(status)) << log.join("\n").toStdString();
+    EXPECT_ANY_THROW(service.CallOperation("PatUpdateSeanceStatus", "doctor@clinic.ru",
+                                           "me@mail.ru", Sent, "", 0, 0, ok, result));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/status"));
+
+    // A link to a confirmation elsewhere is no confirmation.
+    Put(outside + "/taken", "Status=taken\n");
+    QFile::remove(status);
+    ASSERT_TRUE(QFile::link(outside + "/taken", status));
+    const QList<TFolderService::Entry> entries = service.List();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].Status, "");
+
+    // The doctor's answer never writes through a planted info link.
+    QFile::remove(folder + "/" + Sent + ".2");
+    QFile::remove(folder + "/" + Sent + ".2.info");
+    QFile::remove(status);
+    ASSERT_TRUE(QFile::link(outside + "/info", folder + "/" + Sent + ".2.info"));
+    Put(tmp.filePath("answer/answer.txt"), "ok");
+    EXPECT_NE(RunDoctor({"answer", folder, Sent, tmp.filePath("answer")}), 0);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/info"));
+    SetExchangeFolderLog({});
 }
 
 TEST(FolderService, WithoutSettingsNoClientIsMade)
