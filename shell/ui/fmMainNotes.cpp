@@ -2,6 +2,7 @@
 #include "shell/ui/fmMain.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfReader.h"
@@ -130,8 +131,16 @@ void TfmMain::ActHelpExecute()
     // A compiled help file only when the desktop has something that opens it.
     if (QFileInfo(chm).isFile() && OpenUrl && OpenUrl(QUrl::fromLocalFile(chm)))
         return;
-    if (QFileInfo(html).isFile() && OpenUrl)
-        OpenUrl(QUrl::fromLocalFile(html));
+    if (!QFileInfo(html).isFile())
+        return;
+    // Without a browser the press would do nothing visible; the page can still be opened by hand.
+    if (!OpenUrl || !OpenUrl(QUrl::fromLocalFile(html)))
+        ShowMessage(MsgKind::Information, QString(),
+                    SafeFormat(Lang("mf.help.noviewer",
+                                    QStringLiteral("Не найдена программа, которая открыла бы "
+                                                   "справку. Откройте её в браузере:\r\n%s")),
+                               QDir::toNativeSeparators(html)),
+                    mbOK, this);
 }
 
 void TfmMain::ActHelpAboutExecute()
