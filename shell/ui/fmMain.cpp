@@ -541,7 +541,7 @@ void TfmMain::FormCreate()
         pcResults->setTabText(notes, Lang("mf.tab1.2", pcResults->tabText(notes)));
     }
     ApplyVariantLook();
-    QApplication::setApplicationDisplayName(windowTitle());
+    SetApplicationTitle(windowTitle());
     PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
 
     SeanceWindows = InstalledSeanceWindows();

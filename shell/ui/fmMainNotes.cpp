@@ -48,8 +48,7 @@ void ShowError(QWidget* owner, const char* key, const QString& def, const QStrin
 
 QString TfmMain::ProgramTitle() const
 {
-    return QApplication::applicationDisplayName().isEmpty() ? windowTitle()
-                                                             : QApplication::applicationDisplayName();
+    return ApplicationTitle().isEmpty() ? windowTitle() : ApplicationTitle();
 }
 
 void TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
