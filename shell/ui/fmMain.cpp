@@ -26,13 +26,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyleFactory>
@@ -338,8 +338,9 @@ QWidget* TfmMain::BuildCard()
         connect(e, &QLineEdit::textChanged, this, [this, e] { PatientInfoChange(e); });
     connect(EAntro3_W, &QComboBox::currentIndexChanged, this, [this] { PatientInfoChange(EAntro3_W); });
     // Queued: a click that ends the edit lands on the row it was aimed at first.
-    connect(ENickName, &QLineEdit::editingFinished, this, [this] { PatientTV->SortByName(); },
-            Qt::QueuedConnection);
+    connect(
+        ENickName, &QLineEdit::editingFinished, this, [this] { PatientTV->SortByName(); },
+        Qt::QueuedConnection);
     for (QRadioButton* b : {sRadioButton1, sRadioButton2})
         connect(b, &QRadioButton::clicked, this, [this, b] { PatientInfoChange(b); });
     for (QLineEdit* e : {ENickName, ESurname, EAge, EAddress, EPhone, EEducation, EOccupation, EJob})

@@ -1,7 +1,7 @@
 // The program's windows as an English-speaking user meets them: no Russian text left
 // in captions, labels, buttons, tabs, menus, tips or chart titles; and the mirror:
 // no English sentence of ours in the Russian interface's windows, boxes and logs.
-#include "app/Startup.h"
+#include "ProgramWindow.h"
 
 #include "../shell/ui/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
@@ -131,19 +131,7 @@ TEST(EnglishTexts, NoRussianTextInTheProgramsWindows)
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
     QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));
-    InitializeModules();
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    InitLanguage(dir.path());
-    InitTrainingCommon();
-    ASSERT_EQ(LanguageName, "English");
-
-    CreateApplicationWindows();
-    fmMain->setWindowState(Qt::WindowNoState);
-    fmMain->resize(1180, 740);
-    fmMain->show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, "English"));
     const QStringList found = TextsIn(&HasCyrillic);
     EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 
@@ -159,23 +147,11 @@ TEST(RussianTexts, NoEnglishSentenceInTheRussianWindowsBoxesAndLogs)
 {
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
-    QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "Russian"));
-    InitializeModules();
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    InitLanguage(dir.path());
-    InitTrainingCommon();
-    ASSERT_EQ(LanguageName, "Russian");
     ASSERT_FALSE(HasEnglishSentence("Не удалось записать файл \"/tmp/x y\": " +
                                     QString::fromLocal8Bit(std::strerror(ENOSPC))));
     ASSERT_TRUE(HasEnglishSentence("Cannot write file \"/tmp/x\""));
-
-    CreateApplicationWindows();
-    fmMain->setWindowState(Qt::WindowNoState);
-    fmMain->resize(1180, 740);
-    fmMain->show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, "Russian"));
     const QStringList found = TextsIn(&HasEnglishSentence);
     EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 

@@ -1,7 +1,7 @@
 // The help pages quote the program's menus, buttons and tabs in bold; every
 // caption they quote must be one the running main window shows in the page's
 // language, so the help cannot drift from the program.
-#include "app/Startup.h"
+#include "ProgramWindow.h"
 
 #include "../shell/ui/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
@@ -102,17 +102,7 @@ TEST(HelpPages, EveryCaptionTheyQuoteIsInTheMainWindow)
         RecordingMessageBoxes boxes;
         ScopedMessageBoxes scope(&boxes);
         QTemporaryDir dir;
-        ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), page.language));
-        InitializeModules();
-        SetAppDir(dir.path());
-        fixtures::MakeSmallDatabase(DBDir);
-        InitLanguage(dir.path());
-        InitTrainingCommon();
-        CreateApplicationWindows();
-        fmMain->setWindowState(Qt::WindowNoState);
-        fmMain->resize(1180, 740);
-        fmMain->show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+        ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, page.language));
 
         QFile file(QStringLiteral(PULVEX_SOURCE_DIR "/resources/help/") + page.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
