@@ -107,7 +107,9 @@ void CreateApplicationWindows()
     // The settings key of the program stays "Tavix"; the title shown follows the
     // main window's caption once it is created.
     QApplication::setApplicationName(QStringLiteral("Tavix"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavix"));
+    // Empty, so no window title gets a name appended; boxes use our own title.
+    QApplication::setApplicationDisplayName(QString());
+    SetApplicationTitle(QStringLiteral("Tavix"));
     InstallProgramSeanceWindows();
     InstallProgramResultsView();
     fmMain = new TfmMain();

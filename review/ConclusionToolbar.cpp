@@ -1,5 +1,6 @@
 #include "review/ConclusionToolbar.h"
 
+#include "platform/core/MessageBoxes.h"
 #include "platform/print/RichTextPrint.h"
 #include "shell/lang/LangTables.h"
 
@@ -59,7 +60,7 @@ TConclusionToolbar::TConclusionToolbar(QTextEdit* conclusion,
 
 QString TConclusionToolbar::PrintJobTitle()
 {
-    return QApplication::applicationDisplayName() + QStringLiteral(" - ") +
+    return ApplicationTitle() + QStringLiteral(" - ") +
            Lang("svf.print.concl", QStringLiteral("заключение"));
 }
 

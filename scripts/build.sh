@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into build/.
+# --program builds only the program and what it ships (no tests, no benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+checks=ON
+if [ "${1:-}" = "--program" ]; then
+  checks=OFF
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPULVEX_TESTS="$checks" -DPULVEX_BENCH="$checks" >/dev/null
 cmake --build build --parallel "$(nproc)"

@@ -37,7 +37,7 @@ QString AskName(const TAskMusicFileName& ask, const TMusic_GetInfo& info, const 
 
 void TfrMusic::ShowError(const QString& fileName, const QString& error)
 {
-    ShowMessage(MsgKind::Error, QApplication::applicationDisplayName(),
+    ShowMessage(MsgKind::Error, ApplicationTitle(),
                 GetLangText(QStringLiteral("Music.SaveFailed"),
                             QStringLiteral("Не удалось записать файл")) +
                     QStringLiteral(" \"") + fileName + QStringLiteral("\": ") + error,

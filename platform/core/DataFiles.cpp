@@ -1,5 +1,8 @@
 #include "platform/core/DataFiles.h"
 
+#include "platform/core/CoreTexts.h"
+#include "platform/core/SafeFormat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,15 +31,80 @@ QString SystemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// What went wrong with a path, in the interface's language; the system's own
+// reason, when there is one, follows as the system words it.
+enum class TFault {
+    OpenFolder,
+    NotAFileName,
+    SymbolicLink,
+    NotARegularFile,
+    TooLarge,
+    CreateFile,
+    OpenFile,
+    ReadFile,
+    WriteFile
+};
+
+QString FaultText(TFault fault, const QString& path)
+{
+    QString pattern;
+    switch (fault) {
+    case TFault::OpenFolder:
+        pattern = core::GetLangText(QStringLiteral("files.openfolder"),
+                                    QStringLiteral("Не удалось открыть папку \"%s\""));
+        break;
+    case TFault::NotAFileName:
+        pattern = core::GetLangText(QStringLiteral("files.notname"),
+                                    QStringLiteral("\"%s\" не является именем файла"));
+        break;
+    case TFault::SymbolicLink:
+        pattern = core::GetLangText(QStringLiteral("files.symlink"),
+                                    QStringLiteral("\"%s\" является символической ссылкой"));
+        break;
+    case TFault::NotARegularFile:
+        pattern = core::GetLangText(QStringLiteral("files.notregular"),
+                                    QStringLiteral("\"%s\" не является обычным файлом"));
+        break;
+    case TFault::TooLarge:
+        pattern = core::GetLangText(QStringLiteral("files.toolarge"),
+                                    QStringLiteral("Файл \"%s\" слишком велик"));
+        break;
+    case TFault::CreateFile:
+        pattern = core::GetLangText(QStringLiteral("files.create"),
+                                    QStringLiteral("Не удалось создать файл \"%s\""));
+        break;
+    case TFault::OpenFile:
+        pattern = core::GetLangText(QStringLiteral("files.open"),
+                                    QStringLiteral("Не удалось открыть файл \"%s\""));
+        break;
+    case TFault::ReadFile:
+        pattern = core::GetLangText(QStringLiteral("files.read"),
+                                    QStringLiteral("Не удалось прочитать файл \"%s\""));
+        break;
+    case TFault::WriteFile:
+        pattern = core::GetLangText(QStringLiteral("files.write"),
+                                    QStringLiteral("Не удалось записать файл \"%s\""));
+        break;
+    }
+    return SafeFormat(pattern, path);
+}
+
+void SetError(QString* error, TFault fault, const QString& path)
+{
+    if (error)
+        *error = FaultText(fault, path);
+}
+
 void SetError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
 }
 
-void SetErrno(QString* error, const QString& what, const QString& path, int err)
+void SetErrno(QString* error, TFault fault, const QString& path, int err)
 {
-    SetError(error, QStringLiteral("%1 \"%2\": %3").arg(what, path, SystemText(err)));
+    if (error)
+        *error = FaultText(fault, path) + QStringLiteral(": ") + SystemText(err);
 }
 
 QString CleanAbsolute(const QString& path)
@@ -71,8 +139,7 @@ int OpenDirAt(int at, const char* name, bool noFollow)
 {
     int fd;
     do
-        fd = ::openat(at, name,
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+        fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -89,7 +156,7 @@ int OpenParentFolder(const QString& path, QByteArray& name, QString* error, int&
     const QString parent = slash <= 0 ? QStringLiteral("/") : full.left(slash);
     if (name.isEmpty() || name == "." || name == "..") {
         err = EINVAL;
-        SetError(error, QStringLiteral("\"%1\" is not a file name").arg(path));
+        SetError(error, TFault::NotAFileName, path);
         return -1;
     }
     QString root;
@@ -97,20 +164,19 @@ int OpenParentFolder(const QString& path, QByteArray& name, QString* error, int&
         std::lock_guard lock(RootMutex);
         root = Root;
     }
-    const bool below =
-        !root.isEmpty() && (parent == root || parent.startsWith(root + u'/'));
+    const bool below = !root.isEmpty() && (parent == root || parent.startsWith(root + u'/'));
     if (!below) {
         const int fd = OpenDirAt(AT_FDCWD, QFile::encodeName(parent).constData(), false);
         if (fd < 0) {
             err = errno;
-            SetErrno(error, QStringLiteral("Cannot open folder"), parent, err);
+            SetErrno(error, TFault::OpenFolder, parent, err);
         }
         return fd;
     }
     Fd dir(OpenDirAt(AT_FDCWD, QFile::encodeName(root).constData(), false));
     if (dir.get() < 0) {
         err = errno;
-        SetErrno(error, QStringLiteral("Cannot open folder"), root, err);
+        SetErrno(error, TFault::OpenFolder, root, err);
         return -1;
     }
     QString reached = root;
@@ -125,9 +191,9 @@ int OpenParentFolder(const QString& path, QByteArray& name, QString* error, int&
                 ::fstatat(dir.get(), QFile::encodeName(part).constData(), &st,
                           AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(st.st_mode))
-                SetError(error, QStringLiteral("\"%1\" is a symbolic link").arg(reached));
+                SetError(error, TFault::SymbolicLink, reached);
             else
-                SetErrno(error, QStringLiteral("Cannot open folder"), reached, err);
+                SetErrno(error, TFault::OpenFolder, reached, err);
             return -1;
         }
         dir.reset(next);
@@ -179,7 +245,7 @@ QString PrivateRoot()
 }
 
 bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QString* error,
-                       mode_t mode)
+                        mode_t mode)
 {
     QByteArray name;
     int err = 0;
@@ -191,17 +257,17 @@ bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QStri
     mode_t rights = mode == kKeepFileMode ? mode_t(0600) : mode;
     if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            SetError(error, QStringLiteral("\"%1\" is a symbolic link").arg(path));
+            SetError(error, TFault::SymbolicLink, path);
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            SetError(error, QStringLiteral("\"%1\" is not a regular file").arg(path));
+            SetError(error, TFault::NotARegularFile, path);
             return false;
         }
         if (mode == kKeepFileMode)
             rights = st.st_mode & 0777;
     } else if (errno != ENOENT) {
-        SetErrno(error, QStringLiteral("Cannot write file"), path, errno);
+        SetErrno(error, TFault::WriteFile, path, errno);
         return false;
     }
 
@@ -219,7 +285,7 @@ bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QStri
             break;
     }
     if (fd < 0) {
-        SetErrno(error, QStringLiteral("Cannot create file"), path, errno);
+        SetErrno(error, TFault::CreateFile, path, errno);
         return false;
     }
 
@@ -255,8 +321,10 @@ bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QStri
     }
     if (ok && !produced) {
         ::unlinkat(dir.get(), temp.constData(), 0);
-        SetError(error, produceError.isEmpty() ? QStringLiteral("Cannot write file \"%1\"").arg(path)
-                                               : produceError);
+        if (produceError.isEmpty())
+            SetError(error, TFault::WriteFile, path);
+        else
+            SetError(error, produceError);
         return false;
     }
     if (ok && ::renameat(dir.get(), temp.constData(), dir.get(), name.constData()) != 0) {
@@ -265,7 +333,7 @@ bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce, QStri
     }
     if (!ok) {
         ::unlinkat(dir.get(), temp.constData(), 0);
-        SetErrno(error, QStringLiteral("Cannot write file"), path, err);
+        SetErrno(error, TFault::WriteFile, path, err);
         return false;
     }
     // The new name should survive a power cut as well; not every file system
@@ -292,21 +360,21 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         raw = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (raw < 0 && errno == EINTR);
     if (raw < 0) {
-        SetErrno(error, QStringLiteral("Cannot open file"), path, errno);
+        SetErrno(error, TFault::OpenFile, path, errno);
         return false;
     }
     Fd fd(raw);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
-        SetErrno(error, QStringLiteral("Cannot open file"), path, errno);
+        SetErrno(error, TFault::OpenFile, path, errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        SetError(error, QStringLiteral("\"%1\" is not a regular file").arg(path));
+        SetError(error, TFault::NotARegularFile, path);
         return false;
     }
     if (st.st_size > kMaxReadSize) {
-        SetError(error, QStringLiteral("\"%1\" is too large").arg(path));
+        SetError(error, TFault::TooLarge, path);
         return false;
     }
     QByteArray out;
@@ -317,14 +385,14 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            SetErrno(error, QStringLiteral("Cannot read file"), path, errno);
+            SetErrno(error, TFault::ReadFile, path, errno);
             return false;
         }
         if (n == 0)
             break;
         // A file growing while it is read is cut at the limit.
         if (out.size() + n > kMaxReadSize) {
-            SetError(error, QStringLiteral("\"%1\" is too large").arg(path));
+            SetError(error, TFault::TooLarge, path);
             return false;
         }
         out.append(buf, n);
@@ -342,20 +410,20 @@ int OpenFileForWriting(const QString& path, QString* error)
     while (raw < 0 && errno == EINTR);
     if (raw < 0) {
         if (errno == ELOOP)
-            SetError(error, QStringLiteral("\"%1\" is a symbolic link").arg(path));
+            SetError(error, TFault::SymbolicLink, path);
         else
-            SetErrno(error, QStringLiteral("Cannot create file"), path, errno);
+            SetErrno(error, TFault::CreateFile, path, errno);
         return -1;
     }
     Fd fd(raw);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetError(error, QStringLiteral("\"%1\" is not a regular file").arg(path));
+        SetError(error, TFault::NotARegularFile, path);
         return -1;
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        SetErrno(error, QStringLiteral("Cannot create file"), path, errno);
+        SetErrno(error, TFault::CreateFile, path, errno);
         return -1;
     }
     return fd.release();

@@ -16,8 +16,19 @@ public:
 
 FallbackBoxes g_fallback;
 IMessageBoxes* g_current = nullptr;
+QString g_title;
 
 } // namespace
+
+QString ApplicationTitle()
+{
+    return g_title;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    g_title = title;
+}
 
 MsgButton DefaultAnswer(const MessageRequest& r)
 {
@@ -39,8 +50,8 @@ void SetMessageBoxes(IMessageBoxes* boxes)
     g_current = boxes;
 }
 
-MsgButton ShowMessage(MsgKind kind, const QString& caption, const QString& text,
-                      MsgButtons buttons, QObject* owner)
+MsgButton ShowMessage(MsgKind kind, const QString& caption, const QString& text, MsgButtons buttons,
+                      QObject* owner)
 {
     MessageRequest r;
     r.kind = kind;

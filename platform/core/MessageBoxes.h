@@ -49,6 +49,12 @@ public:
 IMessageBoxes& MessageBoxes();
 void SetMessageBoxes(IMessageBoxes* boxes); // nullptr restores the fallback
 
+// The program's title: the caption of boxes that bring none, of print jobs and
+// of error boxes. Qt's application display name stays empty, or the platform
+// would append it to the title of every window.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // Shortcuts.
 MsgButton ShowMessage(MsgKind kind, const QString& caption, const QString& text,
                       MsgButtons buttons = mbOK, QObject* owner = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/gui/GuardedApplication.h"
 
+#include "platform/core/CoreTexts.h"
 #include "platform/core/MessageBoxes.h"
 
 #include <exception>
@@ -13,9 +14,11 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowMessage(MsgKind::Error, applicationDisplayName(), QString::fromUtf8(e.what()));
+        ShowMessage(MsgKind::Error, ApplicationTitle(), QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowMessage(MsgKind::Error, applicationDisplayName(), QStringLiteral("Unknown error"));
+        ShowMessage(MsgKind::Error, ApplicationTitle(),
+                    core::GetLangText(QStringLiteral("app.unknownerror"),
+                                      QStringLiteral("Неизвестная ошибка")));
     }
     return false;
 }

@@ -19,7 +19,7 @@ MsgButton QtMessageBoxes::Show(const MessageRequest& r)
     case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
     case MsgKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
     }
-    box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationDisplayName() : r.caption);
+    box.setWindowTitle(r.caption.isEmpty() ? ApplicationTitle() : r.caption);
     box.setText(r.text);
     const std::pair<MsgButton, QMessageBox::StandardButton> map[] = {
         {mbOK, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel},

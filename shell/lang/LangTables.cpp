@@ -1,5 +1,6 @@
 #include "shell/lang/LangTables.h"
 
+#include "platform/core/CoreTexts.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/ResourcePath.h"
 #include "platform/core/RtlText.h"
@@ -88,6 +89,7 @@ void InitLanguage()
 void InitLanguage(const QString& programDir)
 {
     FinalizeLanguage();
+    core::SetLangLookup(&GetLangText);
     LangDir = FindLanguageDir(programDir);
     if (LangDir.isEmpty()) {
         Warn(QStringLiteral("Language folder not found."));
@@ -108,6 +110,7 @@ void InitLanguage(const QString& programDir)
 
 void FinalizeLanguage()
 {
+    core::SetLangLookup(nullptr);
     g_table.clear();
     g_table.squeeze();
     LangDir.clear();

@@ -1,21 +1,89 @@
 #include "shell/ui/SeanceRules.h"
 
-#include "platform/core/TextLines.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
+#include "platform/core/TextLines.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 
 namespace pulvex {
 
 QString SeanceDateText(const QDateTime& t)
 {
     return FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn:ss"), t);
+}
+
+namespace {
+// Set in a seance's folder while its record still lacks the outcome of a
+// recording; the file is empty and its time is the recording's start.
+const QString kRecordedMark = QStringLiteral(".recorded");
+
+bool WriteRecorded(TDB* db, const QString& seanceID, const QString* dataType,
+                   const QDateTime& start, QString* error)
+{
+    TSeanceDBObject& seances = *db->Seance;
+    try {
+        seances.SetParentID(db->GetParentIDFromID(seanceID));
+        if (!seances.Find(seanceID))
+            return false;
+        if (dataType)
+            seances.SetValue(QStringLiteral("DataType"), *dataType);
+        seances.SetValue(QStringLiteral("Date"), SeanceDateText(start));
+        seances.SetValue(QStringLiteral("Status"), QStringLiteral("1"));
+        seances.Update();
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        // The cursor leaves the record as it is on disk, not as it was meant.
+        seances.SetParentID(seances.ParentID());
+        return false;
+    }
+}
+} // namespace
+
+bool StoreRecordedSeance(const QString& seanceID, int dataType, const QDateTime& start,
+                         QString* error, TDB* db)
+{
+    if (!db)
+        return false;
+    const QString kind = QString::number(dataType);
+    if (WriteRecorded(db, seanceID, &kind, start, error)) {
+        QFile::remove(seanceID + kRecordedMark);
+        return true;
+    }
+    // The kind reached the record before the recording began; the start and
+    // the status wait in the mark.
+    QFile mark(seanceID + kRecordedMark);
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.setFileTime(start, QFileDevice::FileModificationTime);
+    return false;
+}
+
+bool CompletePendingSeance(TSeanceData& data, TDB* db)
+{
+    const QString markName = data.ID + kRecordedMark;
+    if (!db || data.ID.isEmpty() || !QFileInfo::exists(markName))
+        return false;
+    if (!data.Status.isEmpty()) {
+        QFile::remove(markName);
+        return false;
+    }
+    const QDateTime start = QFileInfo(markName).lastModified();
+    if (!WriteRecorded(db, data.ID, nullptr, start, nullptr))
+        return false;
+    QFile::remove(markName);
+    data.Date = SeanceDateText(start);
+    data.Status = QStringLiteral("1");
+    return true;
 }
 
 QString SessionPrefix(int tag)

@@ -6,10 +6,23 @@
 #include <QSize>
 #include <QString>
 
+#include "shell/SeanceData.h"
+
 namespace pulvex {
 
 // The record date text of a seance: "dd-mm-yyyy hh:nn:ss".
 QString SeanceDateText(const QDateTime& t);
+
+// Stores a recorded seance's kind, start and status "1" (db's seance set is
+// moved to it). When the record cannot be written (a full disk) the seance is
+// marked as recorded, which needs no room, and false comes back with the
+// write's error; CompletePendingSeance finishes the record later.
+bool StoreRecordedSeance(const QString& seanceID, int dataType, const QDateTime& start,
+                         QString* error, TDB* db = Database);
+// Finishes the record of a seance marked by StoreRecordedSeance when the disk
+// now allows it, and updates data; true when it did. Quiet on failure: the
+// mark stays for the next try.
+bool CompletePendingSeance(TSeanceData& data, TDB* db = Database);
 
 // Session n (0 for the base session, 1 to 5 for the others): "" or "n+1_".
 QString SessionPrefix(int tag);

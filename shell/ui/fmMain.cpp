@@ -26,13 +26,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyleFactory>
@@ -42,7 +42,6 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 
 namespace pulvex {
 
@@ -70,12 +69,19 @@ QLineEdit* CardEdit(QWidget* parent)
     return e;
 }
 
-// Integer fields keep their text exactly as stored (an empty value stays empty).
+// Whole numbers typed as plain digits: a locale's group or decimal separator
+// would be let in and dropped later, silently making 72.5 into 725. A stored
+// value is shown as it is (an empty value stays empty).
+void AcceptDigits(QLineEdit* e, bool sign)
+{
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(sign ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), e));
+}
+
 QLineEdit* IntegerEdit(QWidget* parent)
 {
     auto* e = CardEdit(parent);
-    e->setValidator(new QIntValidator(std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max(), e));
+    AcceptDigits(e, true);
     e->setMaximumWidth(120);
     e->setMinimumWidth(80);
     return e;
@@ -274,6 +280,7 @@ QWidget* TfmMain::BuildCard()
     addRow(lblPatientName, QStringLiteral("Фамилия"), ESurname);
     addRow(lblPatientAge, QStringLiteral("Возраст"), EAge);
     EAge->setMaximumWidth(120);
+    AcceptDigits(EAge, false);
     addRow(lblPatientAddress, QStringLiteral("Адрес"), EAddress);
     addRow(lblPatientPhone, QStringLiteral("Телефон"), EPhone);
     addRow(lblPatientEducation, QStringLiteral("Образование"), EEducation);
@@ -330,6 +337,10 @@ QWidget* TfmMain::BuildCard()
                          EAntro1, EAntro5, EAntro2, EAntro4, EAntro3_M})
         connect(e, &QLineEdit::textChanged, this, [this, e] { PatientInfoChange(e); });
     connect(EAntro3_W, &QComboBox::currentIndexChanged, this, [this] { PatientInfoChange(EAntro3_W); });
+    // Queued: a click that ends the edit lands on the row it was aimed at first.
+    connect(
+        ENickName, &QLineEdit::editingFinished, this, [this] { PatientTV->SortByName(); },
+        Qt::QueuedConnection);
     for (QRadioButton* b : {sRadioButton1, sRadioButton2})
         connect(b, &QRadioButton::clicked, this, [this, b] { PatientInfoChange(b); });
     for (QLineEdit* e : {ENickName, ESurname, EAge, EAddress, EPhone, EEducation, EOccupation, EJob})
@@ -531,7 +542,7 @@ void TfmMain::FormCreate()
         pcResults->setTabText(notes, Lang("mf.tab1.2", pcResults->tabText(notes)));
     }
     ApplyVariantLook();
-    QApplication::setApplicationDisplayName(windowTitle());
+    SetApplicationTitle(windowTitle());
     PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
 
     SeanceWindows = InstalledSeanceWindows();

@@ -92,6 +92,7 @@ public:
     void ActSeanceDelExecute();
     bool ConfirmNearNode(const QString& text, TFennickTV* tree, PVirtualNode node);
     void FillCourse();
+    void CompletePendingSeances();
     void bSes0RRClick(QPushButton* sender);
     // The dynamics report of the focused seance; nothing without one.
     void bSesDynamicsRRClick();

@@ -2,6 +2,7 @@
 #include "shell/ui/fmMain.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfReader.h"
@@ -47,8 +48,7 @@ void ShowError(QWidget* owner, const char* key, const QString& def, const QStrin
 
 QString TfmMain::ProgramTitle() const
 {
-    return QApplication::applicationDisplayName().isEmpty() ? windowTitle()
-                                                             : QApplication::applicationDisplayName();
+    return ApplicationTitle().isEmpty() ? windowTitle() : ApplicationTitle();
 }
 
 bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
@@ -162,8 +162,16 @@ void TfmMain::ActHelpExecute()
     // A compiled help file only when the desktop has something that opens it.
     if (QFileInfo(chm).isFile() && OpenUrl && OpenUrl(QUrl::fromLocalFile(chm)))
         return;
-    if (QFileInfo(html).isFile() && OpenUrl)
-        OpenUrl(QUrl::fromLocalFile(html));
+    if (!QFileInfo(html).isFile())
+        return;
+    // Without a browser the press would do nothing visible; the page can still be opened by hand.
+    if (!OpenUrl || !OpenUrl(QUrl::fromLocalFile(html)))
+        ShowMessage(MsgKind::Information, QString(),
+                    SafeFormat(Lang("mf.help.noviewer",
+                                    QStringLiteral("Не найдена программа, которая открыла бы "
+                                                   "справку. Откройте её в браузере:\r\n%s")),
+                               QDir::toNativeSeparators(html)),
+                    mbOK, this);
 }
 
 void TfmMain::ActHelpAboutExecute()

@@ -9,8 +9,8 @@
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/Icons.h"
-#include "shell/ui/MusicInfo.h"
 #include "shell/ui/ListForms.h"
+#include "shell/ui/MusicInfo.h"
 #include "shell/ui/PatientTV.h"
 #include "shell/ui/SeanceRules.h"
 #include "shell/ui/SeanceWindows.h"
@@ -146,8 +146,8 @@ void TfmMain::PatientInfoChange(QObject* sender)
         data->Caption = ENickName->text();
         if (fmCourseTV)
             fmCourseTV->lblPatientName->setText(data->Caption);
+        // Sorted when the edit ends, not under the user's typing.
         PatientTV->InvalidateNode(node);
-        PatientTV->SortByName();
     } else if (sender == sRadioButton1 || sender == sRadioButton2) {
         // The focused seance is loaded anew, so its results follow the new sex.
         IsSexChanged = true;
@@ -203,8 +203,9 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         data->Modify = true;
         ShowMessage(MsgKind::Error, QString(),
                     SafeFormat(GetLangText(QStringLiteral("mf.err.savecard"),
-                                    QStringLiteral("Не удалось сохранить карточку участника:\r\n%s")),
-                        QString::fromUtf8(e.what())),
+                                           QStringLiteral(
+                                               "Не удалось сохранить карточку участника:\r\n%s")),
+                               QString::fromUtf8(e.what())),
                     mbOK, this);
     }
 }
@@ -459,8 +460,8 @@ void TfmMain::tbPatientAddFromTextClick()
                         &error))
         ShowMessage(MsgKind::Error, QString(),
                     SafeFormat(GetLangText(QStringLiteral("mf.err.savefile"),
-                                    QStringLiteral("Не удалось записать файл:\r\n%s")),
-                        error),
+                                           QStringLiteral("Не удалось записать файл:\r\n%s")),
+                               error),
                     mbOK, this);
 
     FillCourse();

@@ -49,12 +49,31 @@ void TfmMain::FillCourse()
         return;
     TSeanceDBObject& seances = *Database->Seance;
     seances.SetParentID(PatientTV->GetPatientData(patient)->ID);
+    QList<TSeanceData> read;
     for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {
-        TSeanceData data;
-        ReadSeanceRecord(data, &seances);
+        read.append(TSeanceData());
+        ReadSeanceRecord(read.last(), &seances);
+    }
+    // Completing a record moves the shared cursor, so it waits for the listing.
+    for (TSeanceData& data : read) {
+        if (data.Status.isEmpty())
+            CompletePendingSeance(data, Database);
         CourseTV->AddSeance(data);
     }
     CourseTV->SortByDate();
+}
+
+// Records left without the outcome of their recording by a full disk are
+// completed at every save of the list.
+void TfmMain::CompletePendingSeances()
+{
+    if (!Database)
+        return;
+    for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n)) {
+        TSeanceData* data = CourseTV->GetSeanceData(n);
+        if (data && data->Status.isEmpty() && CompletePendingSeance(*data, Database))
+            CourseTV->InvalidateNode(n);
+    }
 }
 
 void TfmMain::ActSeanceAddExecute()
@@ -84,8 +103,8 @@ void TfmMain::ActSeanceAddExecute()
             "новое обследование?");
         if (!list.isEmpty() &&
             ShowMessage(MsgKind::Confirmation, QString(),
-                        SafeFormat(GetLangText(QStringLiteral("mf.msg18"), advice), list), mbYes | mbNo,
-                        this) != mbYes)
+                        SafeFormat(GetLangText(QStringLiteral("mf.msg18"), advice), list),
+                        mbYes | mbNo, this) != mbYes)
             return;
         if (ShowMessage(MsgKind::Confirmation, QString(),
                         GetLangText(QStringLiteral("mf.msg19"),
@@ -227,8 +246,8 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
     } catch (const std::exception& e) {
         ShowMessage(MsgKind::Error, QString(),
                     SafeFormat(GetLangText(QStringLiteral("mf.err.savefile"),
-                                    QStringLiteral("Не удалось записать файл:\r\n%s")),
-                        QString::fromUtf8(e.what())),
+                                           QStringLiteral("Не удалось записать файл:\r\n%s")),
+                               QString::fromUtf8(e.what())),
                     mbOK, this);
         return false;
     }
@@ -251,17 +270,23 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
     if (!recorded)
         return false;
 
-    // The session window may have moved the shared cursor.
-    seances.SetParentID(Database->GetParentIDFromID(id));
-    if (seances.Find(id)) {
-        data->Date = SeanceDateText(SeanceStartTime);
-        seances.SetValue(QStringLiteral("DataType"), QString::number(dataType));
-        seances.SetValue(QStringLiteral("Date"), data->Date);
-        seances.SetValue(QStringLiteral("Status"), QStringLiteral("1"));
-        seances.Update();
+    QString error;
+    if (StoreRecordedSeance(id, dataType, SeanceStartTime, &error, Database)) {
         data->Status = QStringLiteral("1");
-        data->DataType = dataType;
+    } else if (!error.isEmpty()) {
+        // What was recorded is whole on disk; only its record waits for room.
+        ShowMessage(
+            MsgKind::Error, QString(),
+            SafeFormat(GetLangText(QStringLiteral("mf.err.seancepending"),
+                                   QStringLiteral("Обследование записано, но сведения о нём "
+                                                  "не удалось сохранить:\r\n%s\r\nОни "
+                                                  "будут сохранены, как только на диске "
+                                                  "появится место.")),
+                       error),
+            mbOK, this);
     }
+    data->Date = SeanceDateText(SeanceStartTime);
+    data->DataType = dataType;
     CourseTV->InvalidateNode(node);
     CourseTV->SetFocusedNode(nullptr);
     CourseTV->SetFocusedNode(node);
@@ -367,6 +392,7 @@ void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
         FNotesHeldNode = oldNode;
     if (fmSignalsView)
         fmSignalsView->SaveChanges(true);
+    CompletePendingSeances();
 }
 
 void TfmMain::CourseTVFocusChanged(PVirtualNode node)
@@ -376,6 +402,9 @@ void TfmMain::CourseTVFocusChanged(PVirtualNode node)
         CourseTV->SetFocusedNode(held);
         return;
     }
+    TSeanceData* data = CourseTV->GetSeanceData(node);
+    if (data && data->Status.isEmpty() && CompletePendingSeance(*data, Database))
+        CourseTV->InvalidateNode(node);
     bSes0RRClick(bSesRR[0]);
     LoadConclusion(node);
 }

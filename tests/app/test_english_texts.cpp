@@ -1,7 +1,9 @@
 // The program's windows as an English-speaking user meets them: no Russian text left
-// in captions, labels, buttons, tabs, menus, tips or chart titles.
-#include "app/Startup.h"
+// in captions, labels, buttons, tabs, menus, tips or chart titles; and the mirror:
+// no English sentence of ours in the Russian interface's windows, boxes and logs.
+#include "ProgramWindow.h"
 
+#include "../shell/ui/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "plots/PlotCanvas.h"
 #include "review/analysis/IntervalogramDisplay.h"
@@ -9,21 +11,26 @@
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
+#include "shell/ui/PatientTV.h"
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmMain.h"
 #include "shell/ui/fmTextInput.h"
-#include "../shell/ui/SmallDatabase.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace pulvex;
 
@@ -57,11 +64,30 @@ QString Where(const QObject* o)
     return path;
 }
 
-QStringList RussianTexts()
+// Two English words in a row, once what may stay English is taken out: quoted
+// names, the system's own error texts and product names.
+bool HasEnglishSentence(const QString& text)
+{
+    QString s = text;
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+    static const QRegularExpression sentence(
+        QStringLiteral("\\b[A-Za-z]{2,}[ ,']+[A-Za-z]{2,}\\b"));
+    s.remove(quoted);
+    for (int err = 1; err < 134; ++err)
+        s.remove(QString::fromLocal8Bit(std::strerror(err)));
+    for (const char* key : {"mf.caption", "mf.tavix.caption"})
+        s.remove(GetLangText(QString::fromLatin1(key), QString()));
+    s.remove(QStringLiteral("Microsoft Word"));
+    return s.contains(sentence);
+}
+
+using TTextCheck = bool (*)(const QString&);
+
+QStringList TextsIn(TTextCheck wrong)
 {
     QStringList found;
-    const auto check = [&found](const QObject* o, const QString& text) {
-        if (HasCyrillic(text))
+    const auto check = [&found, wrong](const QObject* o, const QString& text) {
+        if (wrong(text))
             found << Where(o) + ": " + text;
     };
     for (QWidget* w : QApplication::allWidgets()) {
@@ -86,6 +112,8 @@ QStringList RussianTexts()
                     check(w, t->tabText(i));
         if (auto* c = qobject_cast<PlotCanvas*>(w))
             check(w, c->title());
+        if (auto* log = qobject_cast<QPlainTextEdit*>(w); log && log->isReadOnly())
+            check(w, log->toPlainText());
         for (QAction* a : w->actions()) {
             if (!a->isVisible())
                 continue;
@@ -103,20 +131,8 @@ TEST(EnglishTexts, NoRussianTextInTheProgramsWindows)
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
     QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));
-    InitializeModules();
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    InitLanguage(dir.path());
-    InitTrainingCommon();
-    ASSERT_EQ(LanguageName, "English");
-
-    CreateApplicationWindows();
-    fmMain->setWindowState(Qt::WindowNoState);
-    fmMain->resize(1180, 740);
-    fmMain->show();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
-    const QStringList found = RussianTexts();
+    ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, "English"));
+    const QStringList found = TextsIn(&HasCyrillic);
     EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 
     // Texts made as the user points at things.
@@ -124,5 +140,34 @@ TEST(EnglishTexts, NoRussianTextInTheProgramsWindows)
     point.X = 21;
     point.Y = 821;
     EXPECT_EQ(IntervalogramLabel(point), QStringLiteral("No. 21\rRR=821 ms"));
+    FinalizeModules();
+}
+
+TEST(RussianTexts, NoEnglishSentenceInTheRussianWindowsBoxesAndLogs)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    ASSERT_FALSE(HasEnglishSentence("Не удалось записать файл \"/tmp/x y\": " +
+                                    QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    ASSERT_TRUE(HasEnglishSentence("Cannot write file \"/tmp/x\""));
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, "Russian"));
+    const QStringList found = TextsIn(&HasEnglishSentence);
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+
+    // A record that cannot be written: the box carries the file writer's reason.
+    TPatientTV* patients = fmMain->PatientTV;
+    PVirtualNode node = patients->GetFirst();
+    ASSERT_TRUE(node);
+    patients->SetFocusedNode(node);
+    const QString id = patients->GetPatientData(node)->ID;
+    ASSERT_TRUE(QFile::remove(id + "Info.txt"));
+    ASSERT_TRUE(QDir().mkdir(id + "Info.txt"));
+    boxes.requests.clear();
+    fmMain->EAge->setText("48");
+    fmMain->SaveChanges(false);
+    ASSERT_FALSE(boxes.requests.isEmpty());
+    for (const MessageRequest& r : boxes.requests)
+        EXPECT_FALSE(HasEnglishSentence(r.caption + "\n" + r.text)) << r.text.toStdString();
     FinalizeModules();
 }

@@ -54,8 +54,10 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     ASSERT_NE(fmMain, nullptr);
     EXPECT_FALSE(fmMain->isVisible());
     EXPECT_EQ(QApplication::applicationName(), "Tavix");
-    // The main window's caption replaces the start-up title.
-    EXPECT_EQ(QApplication::applicationDisplayName(), fmMain->windowTitle());
+    // The main window's caption replaces the start-up title, and no window's
+    // title gets a name appended (clipping the small dialogs' titles).
+    EXPECT_EQ(ApplicationTitle(), fmMain->windowTitle());
+    EXPECT_EQ(QApplication::applicationDisplayName(), "");
     ASSERT_NE(Database, nullptr);
     EXPECT_TRUE(Database->Path.isEmpty()); // opened only when shown
     EXPECT_EQ(fmMain->PatientTV->TopLevelCount(), 0);

@@ -286,6 +286,6 @@ TEST_F(ReviewExportsTest, ConclusionToolbarSavesCopiesAndPrints)
     };
     bar->tbStatPrint->click();
     EXPECT_EQ(printed, 1);
-    EXPECT_EQ(title, QApplication::applicationDisplayName() + QStringLiteral(" - заключение"));
+    EXPECT_EQ(title, ApplicationTitle() + QStringLiteral(" - заключение"));
     EXPECT_GT(QFile(pdf).size(), 1000);
 }

@@ -88,7 +88,7 @@ TEST_F(DatabaseTest, LinksInTheDatabaseAreNeverWrittenThrough)
             db.Patient->Update();
             ADD_FAILURE() << "written through " << id.toStdString();
         } catch (const EFileError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("symbolic link")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("символической ссылкой")) << e.what();
         }
     }
     db.Seance->WriteParentID(DataDir() + "Student0001_A/");

@@ -77,7 +77,7 @@ TEST(WholeFile, NeverWritesThroughASymbolicLink)
     ASSERT_TRUE(QFile::link(outside, root + "/DB/linkedDB"));
     QString error;
     EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/real/Info.txt", "new", &error));
-    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    EXPECT_TRUE(error.contains("символической ссылкой")) << error.toStdString();
     EXPECT_FALSE(WriteWholeFile(root + "/DB/DATA/linked/Info.txt", "new", &error));
     EXPECT_TRUE(error.contains(root + "/DB/DATA/linked")) << error.toStdString();
     EXPECT_FALSE(WriteWholeFile(root + "/DB/linkedDB/Info.txt", "new", &error));
@@ -136,7 +136,7 @@ TEST(DataFileReading, AFifoOrAFolderIsRefusedWithoutWaiting)
     QString error;
     EXPECT_FALSE(ReadRegularFile(fifo, bytes, &error));
     EXPECT_TRUE(bytes.isEmpty());
-    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_TRUE(error.contains("не является обычным файлом")) << error.toStdString();
     EXPECT_FALSE(ReadRegularFile(dir.path(), bytes, &error));
     EXPECT_FALSE(ReadRegularFile(dir.path() + "/missing", bytes, &error));
     EXPECT_EQ(OpenFileForWriting(fifo, &error), -1);

@@ -31,7 +31,9 @@ TEST_F(ManageWindow, AddRenameFindAndDeleteParticipants)
 
     // A rename reaches the disk when the participant loses the focus.
     window->ENickName->setText("Ann");
-    EXPECT_EQ(tv->GetNodeCaption(tv->GetFirst()), "Ann"); // sorted again at once
+    emit window->ENickName->editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(tv->GetNodeCaption(tv->GetFirst()), "Ann"); // sorted again as the edit ends
     FocusPatient("Белов И.");
     EXPECT_TRUE(PatientFolders().contains("Student0004_Ann"));
     EXPECT_FALSE(PatientFolders().contains("Student0004_Безымянный"));
@@ -265,4 +267,82 @@ TEST_F(ManageWindow, ACardThatCannotBeWrittenIsReportedAndKeptForTheNextSave)
     EXPECT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(RecordValue(id, "Age"), "48");
     EXPECT_EQ(RecordValue(id, "Surname"), "Белов Игорь Петрович");
+}
+
+// What is typed into a number field of the card is what the record gets: a
+// character that does not fit the number is refused as it is typed, in every
+// locale, and nothing is changed once the edit ends.
+TEST_F(ManageWindow, CardNumberFieldsNeverChangeATypedNumber)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Antro5", "72.5", "725"}, {"Antro5", "72,5", "725"}, {"Antro5", "1 000", "1000"},
+        {"Antro5", "-1", "-1"},    {"Antro1", "1e3", "13"},   {"Antro1", "181", "181"},
+        {"Antro2", "17.5", "175"}, {"Antro4", "6,4", "64"},   {"Antro3_M", "4'2", "42"},
+        {"Age", "4x5", "45"},      {"Age", "-47", "47"},      {"Age", "4.5", "45"},
+        {"Age", "034", "034"},
+    };
+    const QLocale before;
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
+                                  QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        if (window)
+            Reopen();
+        else
+            Open();
+        FocusPatient("Белов И.");
+        const QString id = PatientID("Белов И.");
+        const QHash<QString, QLineEdit*> fields = {
+            {"Age", window->EAge},       {"Antro1", window->EAntro1},
+            {"Antro2", window->EAntro2}, {"Antro4", window->EAntro4},
+            {"Antro5", window->EAntro5}, {"Antro3_M", window->EAntro3_M}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.field + " " + c.typed);
+            QLineEdit* e = fields.value(c.field);
+            e->clear();
+            QTest::keyClicks(e, QString::fromUtf8(c.typed));
+            EXPECT_EQ(e->text(), c.kept);
+            emit e->editingFinished();
+            e->setText(e->text()); // what a fixup on leaving would have made of it
+            EXPECT_EQ(e->text(), c.kept);
+            window->SavePatientChanges(Patient("Белов И."));
+            EXPECT_EQ(RecordValue(id, c.field), c.kept);
+        }
+    }
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+// Typing a nickname leaves the list in its order until the edit ends, so the
+// next click lands on the participant the user sees there.
+TEST_F(ManageWindow, TypingANicknameKeepsTheListOrderUntilTheEditEnds)
+{
+    Open();
+    TPatientTV* tv = window->PatientTV;
+    const auto captions = [tv] {
+        QStringList out;
+        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
+            out << tv->GetNodeCaption(n);
+        return out;
+    };
+    const QStringList order = captions();
+    ASSERT_EQ(order, (QStringList{"Белов И.", "Кузнецова Е.", "Орлова М."}));
+    FocusPatient("Орлова М.");
+    window->ENickName->setFocus();
+    window->ENickName->selectAll();
+    QTest::keyClicks(window->ENickName, "Abramova");
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Abramova");
+    EXPECT_EQ(captions(), (QStringList{"Белов И.", "Кузнецова Е.", "Abramova"}));
+    QTest::keyClick(window->ENickName, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(captions(), (QStringList{"Abramova", "Белов И.", "Кузнецова Е."}));
+    EXPECT_EQ(tv->GetNodeCaption(tv->FocusedNode()), "Abramova");
 }

@@ -1,4 +1,5 @@
 #include "ManageFixture.h"
+#include "common/FullDisk.h"
 
 #include "platform/core/RtlText.h"
 #include "shell/ui/SeanceRules.h"
@@ -144,6 +145,89 @@ TEST_F(ManageWindow, ACrashDuringASeanceKeepsTheCardEditsAndTheSeanceKind)
         EXPECT_TRUE(QDir(seanceAtOpen).exists());
     }
     EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+// A recording that filled the disk: its record cannot be completed at once,
+// and must be as soon as there is room again, however the program goes on.
+TEST_F(ManageWindow, ASeanceRecordedOntoAFullDiskOpensOnceThereIsRoom)
+{
+    enum class Then { FocusAgain, Restart, RestartWhileFull };
+    const Then cases[] = {Then::FocusAgain, Then::Restart, Then::RestartWhileFull};
+    for (const Then then : cases) {
+        SCOPED_TRACE(int(then));
+        test::FullDisk disk;
+        PULVEX_MOUNT_FULL_DISK(disk);
+        SetAppDir(disk.Path());
+        MakeSmallDatabase(DBDir);
+        Open();
+        OpenCourse("Белов И.");
+        const int before = Seances().size();
+        sessions.Kind = 1;
+        sessions.Records = true;
+        sessions.SessionFiles = {};
+        sessions.StartTime = QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9));
+        sessions.AtOpen = [&](const QString& id) {
+            QFile rr(id + "RR.bfd");
+            ASSERT_TRUE(rr.open(QIODevice::WriteOnly));
+            rr.write(QByteArray(20000, 'r'));
+            rr.close();
+            disk.Fill();
+        };
+        boxes.requests.clear();
+        window->ActSeanceAdd->trigger();
+        sessions.AtOpen = nullptr;
+        ASSERT_EQ(Seances().size(), before + 1);
+        PVirtualNode node = nullptr;
+        for (PVirtualNode n : Seances())
+            if (SeanceData(n)->Status.isEmpty())
+                node = n;
+        ASSERT_TRUE(node);
+        const QString id = SeanceData(node)->ID;
+        EXPECT_TRUE(QFileInfo::exists(id + "RR.bfd")); // what was recorded stays
+        EXPECT_EQ(RecordValue(id, "Status"), "");
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+
+        switch (then) {
+        case Then::FocusAgain:
+            disk.Free();
+            window->CourseTV->SetFocusedNode(nullptr);
+            window->CourseTV->SetFocusedNode(node);
+            break;
+        case Then::Restart:
+            disk.Free();
+            Reopen();
+            OpenCourse("Белов И.");
+            break;
+        case Then::RestartWhileFull:
+            window->close();
+            window.reset();
+            FinalizeLanguage();
+            disk.Free();
+            Open();
+            OpenCourse("Белов И.");
+            break;
+        }
+        EXPECT_EQ(RecordValue(id, "Status"), "1");
+        EXPECT_EQ(RecordValue(id, "DataType"), "0");
+        EXPECT_EQ(RecordValue(id, "Date"), SeanceDateText(sessions.StartTime));
+        PVirtualNode shown = nullptr;
+        for (PVirtualNode n : Seances())
+            if (SeanceData(n)->ID == id)
+                shown = n;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(SeanceData(shown)->Date, SeanceDateText(sessions.StartTime));
+        window->CourseTV->SetFocusedNode(nullptr);
+        window->CourseTV->SetFocusedNode(shown);
+        window->ActionList1Update();
+        EXPECT_TRUE(window->PageControl1->isTabVisible(ResultsIndex(*window)));
+        EXPECT_EQ(results->Session, id);
+        EXPECT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(QDir(id).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"Info.txt", "RR.bfd"}));
+        window.reset();
+        FinalizeLanguage();
+    }
 }
 
 TEST_F(ManageWindow, SessionButtonsFollowTheFilesOfTheFocusedSeance)

@@ -244,7 +244,8 @@ TEST(RtfSuffix, IsAppendedUnlessTheNameHoldsLowerCaseRtf)
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"a", "a.rtf"}, {"a.rtf", "a.rtf"}, {"a.RTF", "a.RTF.rtf"}, {"x.rtf.bak", "x.rtf.bak"}};
+    } cases[] = {
+        {"a", "a.rtf"}, {"a.rtf", "a.rtf"}, {"a.RTF", "a.RTF.rtf"}, {"x.rtf.bak", "x.rtf.bak"}};
     for (const auto& c : cases)
         EXPECT_EQ(WithRtfSuffix(c.in), c.out) << c.in;
 }
@@ -329,6 +330,14 @@ TEST_F(Notes, HelpOpensTheShippedGuideOrNothing)
     window->ActHelpExecute();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[1].toLocalFile().endsWith("index.html"));
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    // Nothing opens the page: the press says so and where the page is.
+    window->OpenUrl = [](const QUrl&) { return false; };
+    window->ActHelpExecute();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(
+        boxes.requests[0].text.contains(QFileInfo(dir.filePath("HELP/index.html")).filePath()))
+        << boxes.requests[0].text.toStdString();
 }
 
 TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
