@@ -262,7 +262,7 @@ void TSignalsViewExports::sSpeedButton12Click()
     if (name.isEmpty())
         return;
     QString error;
-    if (!RRTextExport(name, m_view->Model.RRList, ExportCheckRR, double(RR_Bad_Min) * 1000,
+    if (!ExportRRText(name, m_view->Model.RRList, ExportCheckRR, double(RR_Bad_Min) * 1000,
                       double(RR_Bad_Max) * 1000, &error))
         ShowError(error);
 }
@@ -274,7 +274,7 @@ void TSignalsViewExports::sSpeedButton2Click()
     if (name.isEmpty())
         return;
     QString error;
-    if (!SignalTextExport(name, m_view->Model.SignalMapping(), &error))
+    if (!ExportSignalText(name, m_view->Model.SignalMapping(), &error))
         ShowError(error);
 }
 
