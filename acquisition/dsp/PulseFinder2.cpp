@@ -127,7 +127,10 @@ bool TPulseFinder2::Decide(float T)
             }
             return false;
         }
-        TakeReference(); // only when this beat's R lies at its sample: Put confirms it earlier
+        // Put confirms the candidate earlier unless this beat's R lies at the current sample.
+        TakeReference();
+        R_Time = r.T;
+        R_Value = r.V;
     }
     if (Prev_R_Time == -1 || (FRefPeak > 0 && peak > 2 * FRefPeak)) {
         // The first beat since Reset only sets the reference for the first interval; a far
