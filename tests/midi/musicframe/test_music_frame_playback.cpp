@@ -11,16 +11,17 @@
 
 #include <cmath>
 
-#include <QLabel>
-#include <QMenu>
 #include <QChartView>
 #include <QFontMetricsF>
-#include <QValueAxis>
+#include <QGraphicsSimpleTextItem>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -360,7 +361,81 @@ TEST_F(MusicPlayback, TonalityAxisStaysReadableInASmallFrame)
         EXPECT_GE(chart->plotArea().height() / labels,
                   1.5 * QFontMetricsF(axis->labelsFont()).height())
             << height;
-        if (height == 1000)
+        if (height == 1000) {
             EXPECT_DOUBLE_EQ(axis->tickInterval(), 10) << height;
+        }
     }
+}
+
+// The legend titles come from the language table and show above their markers;
+// the pie's legend takes what room the chart gives it, and no more.
+TEST_F(MusicPlayback, LegendTitlesAndRoom)
+{
+    const QString app = QStringLiteral(PULVEX_APP_DIR);
+    PULVEX_REQUIRE(QFile::exists(app + "/Language/music.xls"),
+                   "the program folder is not laid out");
+    QTemporaryDir program;
+    QDir().mkpath(program.filePath("Language"));
+    QFile::link(app + "/Language/music.xls", program.filePath("Language/music.xls"));
+    QFile ini(program.filePath("Language/language.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("Language=Russian\r\n");
+    ini.close();
+    InitLanguage(program.path());
+    {
+        TfrMusic f;
+        std::vector<int> rr;
+        for (int t = 0, i = 0; t < 60000; ++i) {
+            rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
+            t += rr.back();
+        }
+        f.LoadIVG(rr);
+        f.show();
+        struct Case {
+            int width;
+            bool wholeNames; // every interval name fits
+        } cases[] = {{1200, false}, {1700, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.width);
+            f.resize(c.width, 720);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const struct {
+                QChartView* view;
+                QGraphicsSimpleTextItem* title;
+                const char* text;
+            } charts[] = {{f.Chart1, f.LegendTitle1, "Интервалы"},
+                          {f.Chart2, f.LegendTitle2, "Трезвучия"}};
+            for (const auto& chart : charts) {
+                QLegend* legend = chart.view->chart()->legend();
+                EXPECT_EQ(chart.title->text(), QString::fromUtf8(chart.text));
+                EXPECT_TRUE(chart.title->isVisible());
+                const QRectF title = chart.title->sceneBoundingRect();
+                EXPECT_TRUE(legend->geometry().contains(title));
+                ASSERT_FALSE(legend->markers().isEmpty());
+                // above every marker, close to the first
+                QRectF markers;
+                for (QGraphicsItem* item : legend->childItems())
+                    for (QGraphicsItem* marker : item->childItems())
+                        if (marker != chart.title)
+                            markers |= marker->sceneBoundingRect();
+                EXPECT_LE(title.bottom(), markers.top());
+                EXPECT_GE(title.bottom(), markers.top() - 2 * title.height());
+                // the legend stays inside the chart's margins
+                const QMargins m = chart.view->chart()->margins();
+                EXPECT_LE(legend->geometry().right(), chart.view->width() - m.right() + 1);
+            }
+            const auto pie = f.Chart1->chart()->legend()->markers();
+            ASSERT_EQ(pie.size(), 5);
+            bool whole = true;
+            for (int i = 0; i < 5; ++i)
+                whole = whole && pie[i]->label().startsWith(f.sChart1S[i] + "  ");
+            EXPECT_EQ(whole, c.wholeNames);
+            if (!c.wholeNames) { // cut, but only at the chart's own limit for a side legend
+                EXPECT_GE(f.Chart1->chart()->legend()->geometry().width(),
+                          0.4 * (f.Chart1->width() - 40) - 1);
+            }
+        }
+    }
+    FinalizeLanguage();
 }
