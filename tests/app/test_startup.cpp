@@ -37,7 +37,48 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 using namespace pulvex;
+
+// QtCore's hook table (the one debugging tools use): entry 3 is called with every
+// QObject as its construction starts.
+extern quintptr qtHookData[];
+
+namespace {
+
+std::mutex ConstructedLock;
+std::vector<const QObject*> Constructed;
+
+void RecordConstructed(QObject* o)
+{
+    const std::lock_guard<std::mutex> lock(ConstructedLock);
+    Constructed.push_back(o);
+}
+
+// Records the objects constructed while it lives, in order.
+struct ConstructionOrder {
+    static constexpr int AddQObject = 3;
+    quintptr previous;
+    ConstructionOrder() : previous(qtHookData[AddQObject])
+    {
+        Constructed.clear();
+        qtHookData[AddQObject] = reinterpret_cast<quintptr>(&RecordConstructed);
+    }
+    ~ConstructionOrder() { qtHookData[AddQObject] = previous; }
+    // Position of the object's construction; an address freed and used again counts
+    // at its last use. -1 when not seen.
+    static long At(const QObject* o)
+    {
+        const std::lock_guard<std::mutex> lock(ConstructedLock);
+        const auto it = std::find(Constructed.rbegin(), Constructed.rend(), o);
+        return it == Constructed.rend() ? -1 : long(Constructed.rend() - it) - 1;
+    }
+};
+
+} // namespace
 
 TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 {
@@ -50,7 +91,10 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     SetAppDir(dir.path());
     fixtures::MakeSmallDatabase(DBDir);
 
-    CreateApplicationWindows();
+    {
+        ConstructionOrder order;
+        CreateApplicationWindows();
+    }
     ASSERT_NE(fmMain, nullptr);
     EXPECT_FALSE(fmMain->isVisible());
     EXPECT_EQ(QApplication::applicationName(), "Tavix");
@@ -83,9 +127,13 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmECGParameters", fmECGParameters},
         {"fmIVGSetup", fmIVGSetup},
     };
+    long previous = -1;
     for (const auto& [name, window] : windows) {
         ASSERT_NE(window, nullptr) << name;
         EXPECT_FALSE(window->isVisible()) << name;
+        const long at = ConstructionOrder::At(window);
+        EXPECT_GT(at, previous) << name << " is created out of its order";
+        previous = at;
     }
 
     fmMain->show();
