@@ -1,13 +1,16 @@
 #include "app/Startup.h"
 
+#include "acquisition/devices/DeviceBase.h"
+
+#include "../shell/ui/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
+#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
-#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingMini.h"
@@ -18,10 +21,11 @@
 #include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
+#include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/PatientTV.h"
-#include "shell/TextTree.h"
+#include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmChangePwd.h"
@@ -29,12 +33,13 @@
 #include "shell/ui/fmMain.h"
 #include "shell/ui/fmRVFEditor.h"
 #include "shell/ui/fmTextInput.h"
-#include "../shell/ui/SmallDatabase.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +158,68 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
+{
+    // The stand-in drivers of the ECG and the RR-only device in the program folder:
+    // each seance window opens its device and runs; the one that runs is closed again.
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    for (const char* driver : {"tressly.so", "qorvel_v2.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STANDIN_DIR "/ok/") + driver, dir.filePath(driver)))
+            << "the stand-in drivers are built into " STANDIN_DIR;
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    ISeanceWindows* seances = InstalledSeanceWindows();
+    ASSERT_NE(seances, nullptr);
+    const TDeviceKind savedKind = DeviceKind;
+    const QString id = dir.filePath("Seance2024-03-03-09-00-00/");
+    QDir().mkpath(id);
+    enum Kind { Monitoring, Training, Game };
+    struct Case {
+        TDeviceKind device;
+        Kind kind;
+        QWidget* window;
+    } cases[] = {
+        {dtMini, Monitoring, fmTrainingMonMini}, {dtMini, Training, fmTrainingMini},
+        {dtMini, Game, fmTrainingGameMini},      {dtECG, Monitoring, fmTrainingMon},
+        {dtECG, Training, fmTraining},           {dtECG, Game, fmTrainingGame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "device " << int(c.device) << ", kind " << int(c.kind));
+        DeviceKind = c.device;
+        boxes.requests.clear();
+        QWidget* ran = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ran = w;
+                w->close();
+            }
+        });
+        poll.start(20);
+        switch (c.kind) {
+        case Monitoring:
+            seances->ExecuteMonitoring(id, QStringLiteral("5"));
+            break;
+        case Training:
+            seances->ExecuteTraining(id, QStringLiteral("5"), QStringLiteral("1"), 0.75f);
+            break;
+        case Game:
+            seances->ExecuteGame(id, QStringLiteral("Player"));
+            break;
+        }
+        poll.stop();
+        EXPECT_EQ(ran, c.window) << (boxes.requests.isEmpty()
+                                         ? std::string()
+                                         : boxes.requests.first().text.toStdString());
+    }
+    DeviceKind = savedKind;
+    FinalizeModules();
 }
 
 TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
