@@ -37,6 +37,28 @@ Bytes Off(int note)
     return {0x80, uint8_t(note), 0};
 }
 
+// Intervals around 760 ms that swing slowly, for totalMs of song.
+std::vector<int> WavyRR(int totalMs)
+{
+    std::vector<int> rr;
+    for (int t = 0, i = 0; t < totalMs; ++i) {
+        rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
+        t += rr.back();
+    }
+    return rr;
+}
+
+// A program folder whose language table is the shipped music table, in `language`.
+bool LayOutMusicTable(const QTemporaryDir& program, const char* language)
+{
+    QDir().mkpath(program.filePath("Language"));
+    QFile::link(QStringLiteral(PULVEX_APP_DIR "/Language/music.xls"),
+                program.filePath("Language/music.xls"));
+    QFile ini(program.filePath("Language/language.ini"));
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write(QByteArray("Language=") + language + "\r\n") > 0;
+}
+
 class MusicPlayback : public MemoryPortsFixture {
 protected:
     void SetUp() override
@@ -259,23 +281,14 @@ TEST_F(MusicPlayback, GrabWhilePlaying)
                    "the program folder is not laid out");
     for (const char* language : {"Russian", "English"}) {
         QTemporaryDir program;
-        QDir().mkpath(program.filePath("Language"));
-        QFile::link(app + "/Language/music.xls", program.filePath("Language/music.xls"));
-        QFile ini(program.filePath("Language/language.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QByteArray("Language=") + language + "\r\n");
-        ini.close();
+        ASSERT_TRUE(LayOutMusicTable(program, language));
         InitLanguage(program.path());
         MusicFolder = app + "/Music/";
         {
             TfrMusic f;
             f.resize(1200, 720);
             f.show();
-            std::vector<int> rr;
-            for (int t = 0, i = 0; t < 300000; ++i) {
-                rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
-                t += rr.back();
-            }
+            const std::vector<int> rr = WavyRR(300000);
             f.LoadIVG(rr);
             f.btnPlayPauseClick();
             for (int i = 0; i < 3000 && f.Playing; ++i) // 90 s in
@@ -312,11 +325,7 @@ TEST_F(MusicPlayback, LegendValuesShowWhenTheTabIsFirstShown)
     f->sChart1S[4] = QStringLiteral("Унисон и октава");
     f->sChart2S[0] = QStringLiteral("Мажор");
     f->sChart2S[1] = QStringLiteral("Минор");
-    std::vector<int> rr;
-    for (int t = 0, i = 0; t < 40000; ++i) {
-        rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
-        t += rr.back();
-    }
+    const std::vector<int> rr = WavyRR(40000);
     f->LoadIVG(rr);
     host.resize(1250, 760);
     host.show();
@@ -371,24 +380,14 @@ TEST_F(MusicPlayback, TonalityAxisStaysReadableInASmallFrame)
 // the pie's legend takes what room the chart gives it, and no more.
 TEST_F(MusicPlayback, LegendTitlesAndRoom)
 {
-    const QString app = QStringLiteral(PULVEX_APP_DIR);
-    PULVEX_REQUIRE(QFile::exists(app + "/Language/music.xls"),
+    PULVEX_REQUIRE(QFile::exists(PULVEX_APP_DIR "/Language/music.xls"),
                    "the program folder is not laid out");
     QTemporaryDir program;
-    QDir().mkpath(program.filePath("Language"));
-    QFile::link(app + "/Language/music.xls", program.filePath("Language/music.xls"));
-    QFile ini(program.filePath("Language/language.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("Language=Russian\r\n");
-    ini.close();
+    ASSERT_TRUE(LayOutMusicTable(program, "Russian"));
     InitLanguage(program.path());
     {
         TfrMusic f;
-        std::vector<int> rr;
-        for (int t = 0, i = 0; t < 60000; ++i) {
-            rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
-            t += rr.back();
-        }
+        const std::vector<int> rr = WavyRR(60000);
         f.LoadIVG(rr);
         f.show();
         struct Case {
