@@ -116,8 +116,7 @@ void CreateApplicationWindows()
     // The main window has read the options; the monitoring-length dialog shows
     // their default length.
     DefaultMonitoringDuration = fmMain->Options.DefaultMonitoringDuration;
-    CreateSessionWindows();
-    fmTrainingMon = new TfmTrainingMon();
+    CreateSessionWindows([] { fmTrainingMon = new TfmTrainingMon(); });
     // Owned by the main window, like the other small dialogs.
     fmAlgorithmSetup = new TfmAlgorithmSetup(fmMain);
     // Hidden and never shown: nothing offers the conversion.

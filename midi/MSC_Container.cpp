@@ -67,6 +67,7 @@ void TMIDI_Container::Clear()
 {
     Event_List.clear();
     sorted_ = true;
+    grouped_ = true;
     for (int c = 1; c <= 16; ++c) {
         FVoice_Count[static_cast<std::size_t>(c - 1)] = 0;
         FTrack_Count[static_cast<std::size_t>(c - 1)] = 0;
@@ -239,6 +240,13 @@ int TMIDI_Container::store_event(std::unique_ptr<TMIDI_Event> ev)
     if (!equal || is_note_off(*ev))
         return insert_at(i + 1, std::move(ev));
     const bool noteOn = is_note_on(*ev);
+    if (sorted_ && grouped_) {
+        // The walk below stops at the first note-on of the time or after its last event;
+        // in a group that has its note-ons last, both are found by halving.
+        const int end = Event_List.upper_bound(ev->Time());
+        const int firstOn = Event_List.partition_point(i + 1, end, is_note_on);
+        return insert_at(noteOn && firstOn < end ? firstOn + 1 : firstOn, std::move(ev));
+    }
     for (int j = i + 1;; ++j) {
         if (j >= Count())
             return insert_at(Count(), std::move(ev));
@@ -252,8 +260,13 @@ int TMIDI_Container::store_event(std::unique_ptr<TMIDI_Event> ev)
 
 int TMIDI_Container::add_event(std::unique_ptr<TMIDI_Event> ev)
 {
-    if (!Event_List.empty() && ev->Time() < Event_List.back()->Time())
-        sorted_ = false;
+    if (!Event_List.empty()) {
+        const TMIDI_Event& last = *Event_List.back();
+        if (ev->Time() < last.Time())
+            sorted_ = false;
+        else if (ev->Time() == last.Time() && is_note_on(last) && !is_note_on(*ev))
+            grouped_ = false;
+    }
     Event_List.insert(Count(), std::move(ev));
     return Count() - 1;
 }

@@ -118,6 +118,9 @@ private:
     // True while the list is in time order (only add_event can break it): the
     // insertion point is then found by halving instead of walking from the last one.
     bool sorted_ = true;
+    // True while every same-time group has its note-ons last, as store_event keeps it
+    // (only add_event can break it): the place among the group is then found by halving.
+    bool grouped_ = true;
 };
 
 } // namespace pulvex

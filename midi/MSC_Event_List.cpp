@@ -74,19 +74,20 @@ void TEvent_List::clear()
 
 int TEvent_List::lower_bound(std::uint32_t t) const
 {
-    // The first block whose last event is not earlier than t holds the answer.
-    int start = 0;
-    for (const Block& block : blocks_) {
-        if (block.back()->Time() >= t) {
-            const auto it = std::lower_bound(block.begin(), block.end(), t,
-                                             [](const std::unique_ptr<TMIDI_Event>& e, std::uint32_t v) {
-                                                 return e->Time() < v;
-                                             });
-            return start + static_cast<int>(it - block.begin());
-        }
-        start += static_cast<int>(block.size());
-    }
-    return size_;
+    return find_first(0, size_, t,
+                      [](const TMIDI_Event& e, std::uint32_t v) { return e.Time() >= v; });
+}
+
+int TEvent_List::upper_bound(std::uint32_t t) const
+{
+    return find_first(0, size_, t,
+                      [](const TMIDI_Event& e, std::uint32_t v) { return e.Time() > v; });
+}
+
+int TEvent_List::partition_point(int from, int to, bool (*pred)(const TMIDI_Event&)) const
+{
+    return find_first(from, to, pred,
+                      [](const TMIDI_Event& e, bool (*p)(const TMIDI_Event&)) { return p(e); });
 }
 
 } // namespace pulvex

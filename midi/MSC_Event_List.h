@@ -4,6 +4,7 @@
 // (merging a file's tracks inserts everywhere).
 #include "midi/MSC_Definitions.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ public:
     void clear();
     // Index of the first event whose time is not below t (the list in time order).
     int lower_bound(std::uint32_t t) const;
+    // Index of the first event whose time is above t (the list in time order).
+    int upper_bound(std::uint32_t t) const;
+    // Index of the first event of [from, to) for which pred holds, or to; pred must be
+    // false on a leading part of the range and true on the rest.
+    int partition_point(int from, int to, bool (*pred)(const TMIDI_Event&)) const;
 
 private:
     using Block = std::vector<std::unique_ptr<TMIDI_Event>>;
@@ -28,6 +34,28 @@ private:
     // The block holding the index and the index of its first event; remembered,
     // so walking the list event by event costs a step each.
     std::size_t locate(int index, int& first) const;
+    // The first index of [from, to) whose event passes test(event, arg), or to; the
+    // events that pass come after those that fail. Blocks are skipped by their last
+    // event in the range, then the block that holds the answer is halved.
+    template <class Arg, class Test> int find_first(int from, int to, Arg arg, Test test) const
+    {
+        int start = 0;
+        for (const Block& block : blocks_) {
+            const int size = static_cast<int>(block.size());
+            const int lo = std::max(from, start);
+            const int hi = std::min(to, start + size);
+            if (lo < hi && test(*block[static_cast<std::size_t>(hi - 1 - start)], arg)) {
+                const auto it = std::partition_point(
+                    block.begin() + (lo - start), block.begin() + (hi - start),
+                    [&](const std::unique_ptr<TMIDI_Event>& e) { return !test(*e, arg); });
+                return start + static_cast<int>(it - block.begin());
+            }
+            start += size;
+            if (start >= to)
+                break;
+        }
+        return to;
+    }
 
     std::vector<Block> blocks_;
     int size_ = 0;

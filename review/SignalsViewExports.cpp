@@ -263,7 +263,7 @@ void TSignalsViewExports::sSpeedButton12Click()
     if (name.isEmpty())
         return;
     QString error;
-    if (!RRTextExport(name, m_view->Model.RRList, ExportCheckRR, double(RR_Bad_Min) * 1000,
+    if (!ExportRRText(name, m_view->Model.RRList, ExportCheckRR, double(RR_Bad_Min) * 1000,
                       double(RR_Bad_Max) * 1000, &error))
         ShowError(error);
 }
@@ -278,7 +278,7 @@ void TSignalsViewExports::sSpeedButton2Click()
     const TBFDMapping* signal = m_view->Model.SignalMapping();
     bool written = false;
     // A day's signal takes a while: the windows keep painting, input waits for nothing.
-    RunWhileDroppingInput([&] { written = SignalTextExport(name, signal, &error); });
+    RunWhileDroppingInput([&] { written = ExportSignalText(name, signal, &error); });
     if (!written)
         ShowError(error);
 }

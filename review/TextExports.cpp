@@ -67,7 +67,7 @@ std::vector<int64_t> RRExportValues(const RRList& list, bool checkRange, double 
     return kept;
 }
 
-bool RRTextExport(const QString& fileName, const RRList& list, bool checkRange, double lowMs,
+bool ExportRRText(const QString& fileName, const RRList& list, bool checkRange, double lowMs,
                   double highMs, QString* error)
 {
     QByteArray text;
@@ -76,7 +76,7 @@ bool RRTextExport(const QString& fileName, const RRList& list, bool checkRange, 
     return WriteWholeFile(fileName, text, error, kKeepFileMode);
 }
 
-bool SignalTextExport(const QString& fileName, const TBFDMapping* signal, QString* error)
+bool ExportSignalText(const QString& fileName, const TBFDMapping* signal, QString* error)
 {
     if (!signal)
         return true;

@@ -22,7 +22,7 @@ std::vector<int64_t> RRExportValues(const RRList& list, bool checkRange, double 
 
 // Writes the RR export to fileName (the check as in the options). False with
 // the reason in *error; the old file is then as it was.
-bool RRTextExport(const QString& fileName, const RRList& list, bool checkRange, double lowMs,
+bool ExportRRText(const QString& fileName, const RRList& list, bool checkRange, double lowMs,
                   double highMs, QString* error = nullptr);
 
 // Writes "Samples per second=" with the rate of the first two records, then the
@@ -30,8 +30,7 @@ bool RRTextExport(const QString& fileName, const RRList& list, bool checkRange, 
 // the display separator. Fewer than two records give an empty file. The lines
 // are made while the file is written, so a day-long signal is never held as text.
 // No mapping: nothing is written and the result is true.
-bool SignalTextExport(const QString& fileName, const TBFDMapping* signal,
-                      QString* error = nullptr);
+bool ExportSignalText(const QString& fileName, const TBFDMapping* signal, QString* error = nullptr);
 
 // The save dialog's default: prefix + nickname + "_" + the seance's date, made a
 // valid file name, + ".txt".

@@ -8,13 +8,15 @@
 
 namespace pulvex {
 
-void CreateSessionWindows()
+void CreateSessionWindows(const std::function<void()>& afterTraining)
 {
     fmSesDuration = new TfmSesDuration();
     // Before the training window, which hands it to its controller.
     fmSesMessage = new TfmSesMessage();
     fmTrainingType = new TfmTrainingType();
     fmTraining = new TfmTraining();
+    if (afterTraining)
+        afterTraining();
     fmSesDurationMon = new TfmSesDurationMon();
 }
 

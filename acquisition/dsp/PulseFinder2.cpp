@@ -32,6 +32,8 @@ void TPulseFinder2::Reset()
     FSwingSum = 0;
     std::fill(std::begin(FSwing), std::end(FSwing), 0.0f);
     FRefPeak = 0;
+    FHasCandidate = false;
+    FCandidatePeak = 0;
     FHasDecayStart = false;
     FDecayFloor = ThresholdStart;
 }
@@ -78,16 +80,20 @@ bool TPulseFinder2::Decide(float T)
         return false;
 
     // The R peak is the first largest raw sample of the last 0.15 s above -1; samples not
-    // written since Reset are no candidates.
+    // written since Reset, or written while the filters settled, are no candidates.
     TPulseFinderData2 r{-1, -1}; // (value, time)
     float lowest = 0;
+    bool any = false;
     const int written = std::min(FWritten, BufRawSize);
     for (int i = 0; i < written; ++i) {
         const TPulseFinderData2& d = BufRaw[static_cast<size_t>(i)];
+        if (d.T - FFirstTime < SettleTime)
+            continue;
         if (d.V > r.V)
             r = d;
-        if (i == 0 || d.V < lowest)
+        if (!any || d.V < lowest)
             lowest = d.V;
+        any = true;
     }
     const float swing = r.V - lowest;
 
@@ -112,12 +118,27 @@ bool TPulseFinder2::Decide(float T)
         if (BufThr1Cnt > 0)
             FDecayFloor = ThresholdFloorShare * *std::min_element(BufThr1, BufThr1 + BufThr1Cnt);
     };
+    if (FHasCandidate) {
+        if (R_Time - FCandidate.T <= Min_RR_Time) {
+            if (peak > FCandidatePeak) {
+                FCandidate = r;
+                FCandidatePeak = peak;
+                startSilence();
+            }
+            return false;
+        }
+        // Put confirms the candidate earlier unless this beat's R lies at the current sample.
+        TakeReference();
+        R_Time = r.T;
+        R_Value = r.V;
+    }
     if (Prev_R_Time == -1 || (FRefPeak > 0 && peak > 2 * FRefPeak)) {
         // The first beat since Reset only sets the reference for the first interval; a far
         // stronger one before any interval shows the reference was a wiggle ahead of the
         // first real beat.
-        Prev_R_Time = R_Time;
-        FRefPeak = peak;
+        FHasCandidate = true;
+        FCandidate = r;
+        FCandidatePeak = peak;
         startSilence();
         return false;
     }
@@ -130,11 +151,22 @@ bool TPulseFinder2::Decide(float T)
     return true;
 }
 
+void TPulseFinder2::TakeReference()
+{
+    // Published with its R peak, as a caller that keeps the reference beat reads them.
+    FHasCandidate = false;
+    Prev_R_Time = R_Time = FCandidate.T;
+    R_Value = FCandidate.V;
+    FRefPeak = FCandidatePeak;
+}
+
 bool TPulseFinder2::Put(float V, float T, TPulseFinderCalcInfo2* /*CalcInfo*/)
 {
     if (FWritten == 0)
         FFirstTime = T;
     DecayThreshold(T);
+    if (FHasCandidate && T - FCandidate.T > Min_RR_Time)
+        TakeReference();
 
     Buf[BufPos] = V;
     BufRaw[BufRawPos] = {V, T};

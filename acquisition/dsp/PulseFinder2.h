@@ -37,7 +37,8 @@ public:
 
     // The device's filters start from rest, so their first ~100 ms answer the signal's
     // offset with a step as steep as a QRS: peaks of the detection signal before this time
-    // after the first sample since Reset are no beats and teach the threshold nothing.
+    // after the first sample since Reset are no beats and teach the threshold nothing, and
+    // the step's samples are never taken for an R peak.
     static constexpr float SettleTime = 150;
     // A peak above this share of the threshold is a beat.
     static constexpr float SearchFactor = 0.5f;
@@ -63,6 +64,7 @@ private:
     void DecayThreshold(float T);
     bool Decide(float T);
     void RememberPeak(float peak, float swing);
+    void TakeReference();
 
     int BufSize = 1;
     std::vector<float> Buf;
@@ -84,6 +86,12 @@ private:
     // Until an interval is reported, the reference beat may prove to be a wiggle before the
     // first real beat; its detection peak tells.
     float FRefPeak = 0;
+    // Before the first interval a beat is only a candidate for the reference until Min_RR_Time
+    // has passed after it: a stronger peak within that time (the QRS after a P wave or after
+    // the filters' settling) takes its place.
+    bool FHasCandidate = false;
+    TPulseFinderData2 FCandidate; // its R peak (value, time)
+    float FCandidatePeak = 0;
     bool FHasDecayStart = false;
     float FDecayStart = 0; // time the silence is measured from
     float FDecayFloor = ThresholdStart;

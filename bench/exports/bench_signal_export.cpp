@@ -137,7 +137,7 @@ int Measure(double seconds)
     const long before = StatusKB("VmRSS:");
     const auto start = Clock::now();
     QString error;
-    const bool ok = SignalTextExport(dir.filePath("ECG.txt"), mapping, &error);
+    const bool ok = ExportSignalText(dir.filePath("ECG.txt"), mapping, &error);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const long added = StatusKB("VmHWM:") - before;
     if (!ok) {

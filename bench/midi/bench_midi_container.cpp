@@ -1,6 +1,9 @@
 // The event container and its MIDI files at 100,000 events: storing in ascending
-// and in random order, writing the file and reading it back (events per second).
+// and in random order, writing the file and reading it back (events per second);
+// then events that share one time, stored (10,000 and 40,000: the cost should grow
+// with the count, not its square) and read from files that hold nothing else.
 #include "midi/MSC_Container.h"
+#include "platform/core/DataFiles.h"
 
 #include <QTemporaryDir>
 
@@ -43,6 +46,69 @@ void report(const char* what, int n, double s)
     std::printf("%-34s %8.3f s  %12.0f events/s\n", what, s, n / s);
 }
 
+std::vector<std::unique_ptr<TMIDI_Event>> sameTime(int n)
+{
+    std::vector<std::unique_ptr<TMIDI_Event>> events;
+    for (int i = 0; i < n; ++i)
+        events.push_back(std::make_unique<TMIDI_Event>(0, 1, 0xB0, 7, i % 128));
+    return events;
+}
+
+QByteArray be(std::uint32_t v, int bytes)
+{
+    QByteArray b;
+    for (int k = bytes - 1; k >= 0; --k)
+        b.append(char((v >> (8 * k)) & 0xFF));
+    return b;
+}
+
+QByteArray header(int tracks)
+{
+    return "MThd" + be(6, 4) + be(1, 2) + be(std::uint32_t(tracks), 2) + be(96, 2);
+}
+
+QByteArray track(const QByteArray& events)
+{
+    const QByteArray body = events + QByteArray("\x00\xFF\x2F\x00", 4);
+    return "MTrk" + be(std::uint32_t(body.size()), 4) + body;
+}
+
+// One track of n controller changes at time 0, in running status (3 bytes each).
+QByteArray sameTimeControllers(int n)
+{
+    QByteArray events("\x00\xB0\x07\x40", 4);
+    for (int i = 1; i < n; ++i)
+        events.append(QByteArray("\x00\x07\x40", 3));
+    return header(1) + track(events);
+}
+
+// n tracks that hold only their end (all at time 0).
+QByteArray emptyTracks(int n)
+{
+    QByteArray file = header(n);
+    const QByteArray one = track(QByteArray());
+    for (int i = 0; i < n; ++i)
+        file.append(one);
+    return file;
+}
+
+bool readRow(const char* what, const QString& path, const QByteArray& bytes, int expected)
+{
+    if (!WriteWholeFile(path, bytes)) {
+        std::printf("cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    TMIDI_Container c;
+    const auto t0 = Clock::now();
+    c.LoadFromFile(path);
+    report(what, c.Count(), seconds(t0));
+    if (c.Count() != expected) {
+        std::printf("read %d events, expected %d\n", c.Count(), expected);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,5 +145,20 @@ int main(int argc, char** argv)
         std::printf("read %d events, expected %d\n", back.Count(), n + 9);
         return 1;
     }
+
+    for (int count : {10000, 40000}) {
+        TMIDI_Container same;
+        events = sameTime(count);
+        t0 = Clock::now();
+        for (auto& e : events)
+            same.store_event(std::move(e));
+        const std::string what = "store, " + std::to_string(count) + " at one time";
+        report(what.c_str(), count, seconds(t0));
+    }
+    if (!readRow("read 40,001 controllers at one time", dir.filePath(QStringLiteral("same.mid")),
+                 sameTimeControllers(40001), 40002) ||
+        !readRow("read 65,535 empty tracks", dir.filePath(QStringLiteral("empty.mid")),
+                 emptyTracks(65535), 65535))
+        return 1;
     return 0;
 }

@@ -14,6 +14,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
+#include <QGraphicsItemGroup>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -28,6 +31,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace pulvex {
@@ -66,6 +71,49 @@ QChartView* MakeChart(QWidget* parent)
     view->setRenderHint(QPainter::Antialiasing);
     return view;
 }
+
+// The item that holds a legend's markers (placed by the legend's layout), or the legend.
+QGraphicsItem* LegendMarkerGroup(QLegend* legend)
+{
+    for (QGraphicsItem* item : legend->childItems())
+        if (qgraphicsitem_cast<QGraphicsItemGroup*>(item))
+            return item;
+    return legend;
+}
+
+// A chart legend has no title of its own: this one rides just above the markers,
+// centred on the legend. The legend's layout keeps a line free at its top for it,
+// for when the markers fill the legend.
+class TLegendTitle : public QGraphicsSimpleTextItem {
+public:
+    explicit TLegendTitle(QLegend* legend)
+        : QGraphicsSimpleTextItem(LegendMarkerGroup(legend)), FLegend(legend)
+    {
+        QFont font = legend->font();
+        font.setBold(true);
+        setFont(font);
+        legend->layout()->getContentsMargins(&FLeft, &FTop, &FRight, &FBottom);
+        QObject::connect(legend, &QGraphicsWidget::geometryChanged, legend, [this] { Place(); });
+    }
+    void SetTitle(const QString& text)
+    {
+        setText(text);
+        const qreal line = text.isEmpty() ? 0 : boundingRect().height() + FTop;
+        FLegend->layout()->setContentsMargins(FLeft, FTop + line, FRight, FBottom);
+        Place();
+    }
+
+private:
+    void Place()
+    {
+        const qreal left = (FLegend->geometry().width() - boundingRect().width()) / 2;
+        const bool onMarkers = parentItem() != FLegend;
+        setPos(parentItem()->mapFromItem(FLegend, QPointF(std::max<qreal>(0, left), 0)).x(),
+               onMarkers ? -FTop - boundingRect().height() : FTop);
+    }
+    QLegend* FLegend;
+    qreal FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+};
 
 QWidget* MakePanel(QWidget* parent, int height, uint32_t bgr)
 {
@@ -341,6 +389,8 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     axisX->append(QStringLiteral(" "));
     Chart2->chart()->addAxis(axisX, Qt::AlignBottom);
     Series2->attachAxis(axisX);
+    LegendTitle1 = new TLegendTitle(Chart1->chart()->legend());
+    LegendTitle2 = new TLegendTitle(Chart2->chart()->legend());
     btnCopy1 = MakeButton(Chart1, 36, 36);
     btnCopy2 = MakeButton(Chart2, 36, 36);
     auto* charts = new QHBoxLayout(sPanel3);
@@ -422,6 +472,8 @@ void TfrMusic::LoadLang()
     btnCopy2->setToolTip(Lang("sbCopyPic.Hint"));
     Chart1->chart()->setTitle(Lang("Music.Chart1.Title"));
     Chart2->chart()->setTitle(Lang("Music.Chart2.Title"));
+    static_cast<TLegendTitle*>(LegendTitle1)->SetTitle(Lang("Music.Chart1.Legend.Title"));
+    static_cast<TLegendTitle*>(LegendTitle2)->SetTitle(Lang("Music.Chart2.Legend.Title"));
     sSoundLevel = Lang("Music.SoundLevel");
     sInstruments = Lang("Music.Instruments");
     sHeartSong = Lang("Music.HeartSong");
@@ -489,30 +541,50 @@ void TfrMusic::FitPieLegend()
 {
     // A chart sizes its legend from the labels it had when last laid out, so a
     // legend first laid out while the tab was hidden stays a sliver. The legends
-    // get their width here instead: the pie's 30 % of its chart, a name cut short
-    // so its value still shows; the tonality's its longest label.
-    const auto fitLegend = [](QLegend* legend, int width) {
+    // get their width here instead: the pie's what its labels and title need, at
+    // least 30 % of its chart, at most what leaves the pie a square of the chart's
+    // height and what the chart allows; a name is cut short so its value still
+    // shows. The tonality's takes its longest label or title.
+    const auto fitLegend = [](QChartView* view, int width) {
+        QLegend* legend = view->chart()->legend();
+        if (legend->minimumWidth() == width && legend->maximumWidth() == width)
+            return;
         legend->setMinimumWidth(width);
         legend->setMaximumWidth(width);
+        // The chart does not hear of its legend's new size by itself.
+        view->chart()->layout()->invalidate();
+    };
+    const auto titleWidth = [](const QGraphicsSimpleTextItem* title) {
+        return int(std::ceil(title->boundingRect().width()));
     };
     QLegend* legend = Chart1->chart()->legend();
     const QFontMetrics fm(legend->font());
     const int markerRoom = 2 * fm.height() + 16;
-    const int room = std::max(markerRoom, int(Chart1->width() * 0.3));
-    fitLegend(legend, room);
-    const auto markers = legend->markers(Series1);
-    for (int i = 0; i < markers.size() && i < 5; ++i) {
-        const QString value = QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]);
-        markers[i]->setLabel(fm.elidedText(sChart1S[i], Qt::ElideRight,
-                                           std::max(0, room - markerRoom - fm.horizontalAdvance(value)))
-                             + value);
+    QString value[5];
+    int needed = titleWidth(LegendTitle1) + 16;
+    for (int i = 0; i < 5; ++i) {
+        value[i] = QStringLiteral("  ") + Percent(Song.Intervals[size_t(i)]);
+        needed = std::max(needed, markerRoom + fm.horizontalAdvance(sChart1S[i] + value[i]));
     }
+    // The chart gives a legend at its side at most 40 % of its width within its margins.
+    const QMargins margins = Chart1->chart()->margins();
+    const int most = int((Chart1->width() - margins.left() - margins.right()) * 0.4);
+    const int room =
+        std::min(most, std::max({markerRoom, int(Chart1->width() * 0.3),
+                                 std::min(needed, Chart1->width() - Chart1->height())}));
+    fitLegend(Chart1, room);
+    const auto markers = legend->markers(Series1);
+    for (int i = 0; i < markers.size() && i < 5; ++i)
+        markers[i]->setLabel(
+            fm.elidedText(sChart1S[i], Qt::ElideRight,
+                          std::max(0, room - markerRoom - fm.horizontalAdvance(value[i]))) +
+            value[i]);
     QLegend* legend2 = Chart2->chart()->legend();
     const QFontMetrics fm2(legend2->font());
-    int widest = 0;
+    int needed2 = titleWidth(LegendTitle2) + 16;
     for (QLegendMarker* marker : legend2->markers(Series2))
-        widest = std::max(widest, fm2.horizontalAdvance(marker->label()));
-    fitLegend(legend2, widest + 2 * fm2.height() + 16);
+        needed2 = std::max(needed2, fm2.horizontalAdvance(marker->label()) + 2 * fm2.height() + 16);
+    fitLegend(Chart2, needed2);
 }
 
 void TfrMusic::resizeEvent(QResizeEvent* e)

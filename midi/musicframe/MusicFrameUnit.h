@@ -13,6 +13,7 @@
 #include <span>
 
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QPieSeries;
 class QBarSeries;
 class QBarSet;
@@ -123,6 +124,7 @@ public:
     QChartView* Chart2;
     QPieSeries* Series1;
     QBarSeries* Series2;
+    QGraphicsSimpleTextItem *LegendTitle1, *LegendTitle2; // above each chart's legend
     QToolButton *btnCopy1, *btnCopy2;
     QTimer* TimerMidi;
     TMusicPicture* reg_vol;

@@ -4,6 +4,7 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RichClipboard.h"
 #include "review/SignalsViewModel.h"
+#include "review/analysis/DisplayNumbers.h"
 #include "review/indexes/IntIndexesBars.h"
 #include "review/indexes/MyHintControls.h"
 #include "shell/lang/LangTables.h"
@@ -250,10 +251,11 @@ void TIntIndexesDisplay::OnIndShowHint(TIndBar* Sender, int X, int Y, const TReg
         hint->HideHint();
         return;
     }
-    const QString title =
-        Sender == HBS ? SafeFormat(QStringLiteral("%2.1f - %2.1f"), double(RI->V1), double(RI->V2))
-                      : SafeFormat(QStringLiteral("%d - %d"), int(RoundHalfEven(RI->V1)),
-                                   int(RoundHalfEven(RI->V2)));
+    const QString title = Sender == HBS
+                              ? DisplayDecimal(SafeFormat(QStringLiteral("%2.1f - %2.1f"),
+                                                          double(RI->V1), double(RI->V2)))
+                              : SafeFormat(QStringLiteral("%d - %d"), int(RoundHalfEven(RI->V1)),
+                                           int(RoundHalfEven(RI->V2)));
     const int h = hint->CalcHintHeight(300, title, RI->Text);
     // The balloon stays inside the window; its bottom stands in for the screen's.
     const int bottom = window()->mapToGlobal(QPoint(0, window()->height())).y();

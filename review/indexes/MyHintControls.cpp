@@ -80,6 +80,7 @@ void TMyHintWindow::ActivateHint(int X, int Y, int AWidth, uint32_t, const QStri
                                  const QString& S2)
 {
     HideHint();
+    m_title = S1;
     m_bmp = Render(AWidth, S1, S2);
     QWidget* host = parentWidget();
     QPoint at(X, Y);

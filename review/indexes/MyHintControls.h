@@ -24,6 +24,8 @@ public:
     void HideHint();
     int CalcHintHeight(int AWidth, const QString& S1, const QString& S2) const;
 
+    // The title of the balloon last shown.
+    const QString& Title() const { return m_title; }
     // The constant alpha of the fade, 0..255.
     int Alpha() const { return m_alpha; }
     const QImage& Picture() const { return m_bmp; }
@@ -42,6 +44,7 @@ protected:
 private:
     QImage Render(int AWidth, const QString& S1, const QString& S2) const;
     QImage m_bmp;
+    QString m_title;
     int m_alpha = 0;
 };
 

@@ -239,7 +239,7 @@ void TTrainingGameController::ReadTick()
 {
     if (!m_reading || !m_device)
         return;
-    if (m_gameRunning && (!m_gameEnv.Game || !m_gameEnv.Game->IsAlive())) {
+    if (m_gameRunning && !IsGameProcessAlive()) {
         m_gameRunning = false;
         m_reading = false;
         Changed();

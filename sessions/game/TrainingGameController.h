@@ -97,6 +97,7 @@ private:
     void EndByGame();
     void StartTrialRecording(int n);
     void StopTrialRecording() { CloseSessionFiles(); }
+    bool IsGameProcessAlive() const { return m_gameEnv.Game && m_gameEnv.Game->IsAlive(); }
     void ReadSignal();
     void ReadMiniBeats();
     void ClearGraph();

@@ -1,5 +1,7 @@
 #include "sessions/game/fmTrainingGameMini.h"
 
+#include "acquisition/devices/DeviceMini.h"
+
 #include "plots/BarPlot.h"
 #include "shell/lang/LangTables.h"
 
@@ -24,6 +26,10 @@ TfmTrainingGameMini::TfmTrainingGameMini(QWidget* parent) : TSessionDialog(paren
     FormCreate();
     TTrainingGameEnvironment env;
     static_cast<TSessionEnvironment&>(env) = DefaultEnvironment();
+    // The form reads the RR-only device whatever the program's device kind says.
+    env.Devices.Create = [](TDeviceKind) -> std::unique_ptr<TDeviceBase> {
+        return std::make_unique<TDeviceMini>();
+    };
     SetEnvironment(std::move(env));
 }
 

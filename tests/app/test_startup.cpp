@@ -1,13 +1,16 @@
 #include "app/Startup.h"
 
+#include "acquisition/devices/DeviceBase.h"
+
+#include "../shell/ui/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
+#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
-#include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesMessage.h"
 #include "sessions/fmTraining.h"
 #include "sessions/fmTrainingMini.h"
@@ -18,10 +21,11 @@
 #include "sessions/monitor/fmTrainingMonMini.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
+#include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
 #include "shell/ui/FormContainer.h"
 #include "shell/ui/PatientTV.h"
-#include "shell/TextTree.h"
+#include "shell/ui/SeanceWindows.h"
 #include "shell/ui/fmAboutPatient.h"
 #include "shell/ui/fmAlgorithmSetup.h"
 #include "shell/ui/fmChangePwd.h"
@@ -29,15 +33,57 @@
 #include "shell/ui/fmMain.h"
 #include "shell/ui/fmRVFEditor.h"
 #include "shell/ui/fmTextInput.h"
-#include "../shell/ui/SmallDatabase.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 using namespace pulvex;
+
+// QtCore's hook table (the one debugging tools use): entry 3 is called with every
+// QObject as its construction starts.
+extern quintptr qtHookData[];
+
+namespace {
+
+std::mutex ConstructedLock;
+std::vector<const QObject*> Constructed;
+
+void RecordConstructed(QObject* o)
+{
+    const std::lock_guard<std::mutex> lock(ConstructedLock);
+    Constructed.push_back(o);
+}
+
+// Records the objects constructed while it lives, in order.
+struct ConstructionOrder {
+    static constexpr int AddQObject = 3;
+    quintptr previous;
+    ConstructionOrder() : previous(qtHookData[AddQObject])
+    {
+        Constructed.clear();
+        qtHookData[AddQObject] = reinterpret_cast<quintptr>(&RecordConstructed);
+    }
+    ~ConstructionOrder() { qtHookData[AddQObject] = previous; }
+    // Position of the object's construction; an address freed and used again counts
+    // at its last use. -1 when not seen.
+    static long At(const QObject* o)
+    {
+        const std::lock_guard<std::mutex> lock(ConstructedLock);
+        const auto it = std::find(Constructed.rbegin(), Constructed.rend(), o);
+        return it == Constructed.rend() ? -1 : long(Constructed.rend() - it) - 1;
+    }
+};
+
+} // namespace
 
 TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 {
@@ -50,7 +96,10 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     SetAppDir(dir.path());
     fixtures::MakeSmallDatabase(DBDir);
 
-    CreateApplicationWindows();
+    {
+        ConstructionOrder order;
+        CreateApplicationWindows();
+    }
     ASSERT_NE(fmMain, nullptr);
     EXPECT_FALSE(fmMain->isVisible());
     EXPECT_EQ(QApplication::applicationName(), "Tavix");
@@ -85,9 +134,13 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
         {"fmECGParameters", fmECGParameters},
         {"fmIVGSetup", fmIVGSetup},
     };
+    long previous = -1;
     for (const auto& [name, window] : windows) {
         ASSERT_NE(window, nullptr) << name;
         EXPECT_FALSE(window->isVisible()) << name;
+        const long at = ConstructionOrder::At(window);
+        EXPECT_GT(at, previous) << name << " is created out of its order";
+        previous = at;
     }
 
     fmMain->show();
@@ -107,6 +160,68 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
+{
+    // The stand-in drivers of the ECG and the RR-only device in the program folder:
+    // each seance window opens its device and runs; the one that runs is closed again.
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    for (const char* driver : {"tressly.so", "qorvel_v2.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STANDIN_DIR "/ok/") + driver, dir.filePath(driver)))
+            << "the stand-in drivers are built into " STANDIN_DIR;
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    ISeanceWindows* seances = InstalledSeanceWindows();
+    ASSERT_NE(seances, nullptr);
+    const TDeviceKind savedKind = DeviceKind;
+    const QString id = dir.filePath("Seance2024-03-03-09-00-00/");
+    QDir().mkpath(id);
+    enum Kind { Monitoring, Training, Game };
+    struct Case {
+        TDeviceKind device;
+        Kind kind;
+        QWidget* window;
+    } cases[] = {
+        {dtMini, Monitoring, fmTrainingMonMini}, {dtMini, Training, fmTrainingMini},
+        {dtMini, Game, fmTrainingGameMini},      {dtECG, Monitoring, fmTrainingMon},
+        {dtECG, Training, fmTraining},           {dtECG, Game, fmTrainingGame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "device " << int(c.device) << ", kind " << int(c.kind));
+        DeviceKind = c.device;
+        boxes.requests.clear();
+        QWidget* ran = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ran = w;
+                w->close();
+            }
+        });
+        poll.start(20);
+        switch (c.kind) {
+        case Monitoring:
+            seances->ExecuteMonitoring(id, QStringLiteral("5"));
+            break;
+        case Training:
+            seances->ExecuteTraining(id, QStringLiteral("5"), QStringLiteral("1"), 0.75f);
+            break;
+        case Game:
+            seances->ExecuteGame(id, QStringLiteral("Player"));
+            break;
+        }
+        poll.stop();
+        EXPECT_EQ(ran, c.window) << (boxes.requests.isEmpty()
+                                         ? std::string()
+                                         : boxes.requests.first().text.toStdString());
+    }
+    DeviceKind = savedKind;
+    FinalizeModules();
 }
 
 TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <random>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,127 @@ TEST(MidiContainer, BlockedListAgreesWithAPlainOne)
         sorted.insert(sorted.size(), std::make_unique<TMIDI_Event>(t / 2, 1, 0x90, 1, 1));
     for (std::uint32_t t : {0u, 1u, 1000u, 2499u, 2500u})
         EXPECT_EQ(sorted.lower_bound(t), int(std::min(t * 2, 5000u))) << t;
+}
+
+namespace {
+
+// The order of storing as a walk over the list from the last insertion: past the earlier
+// events, back over the later and same-time ones; a note-off goes first among its time,
+// anything else is walked past the same-time events up to the first note-on.
+struct OrderByWalk {
+    std::vector<const TMIDI_Event*> list;
+    int last = 0;
+    void store(const TMIDI_Event* e)
+    {
+        const std::uint32_t t = e->Time();
+        const int n = int(list.size());
+        if (n == 0) {
+            list.push_back(e);
+            last = 0;
+            return;
+        }
+        auto time = [&](int k) { return list[std::size_t(k)]->Time(); };
+        int k = last;
+        while (k < n - 1 && time(k) < t)
+            ++k;
+        bool equal = false;
+        while (k >= 0 && time(k) >= t) {
+            equal = time(k) == t;
+            --k;
+        }
+        int at = k + 1;
+        if (equal && !is_note_off(*e)) {
+            for (int j = k + 1;; ++j) {
+                if (j >= n || time(j) > t) {
+                    at = j;
+                    break;
+                }
+                if (is_note_on(*list[std::size_t(j)])) {
+                    at = is_note_on(*e) ? j + 1 : j;
+                    break;
+                }
+            }
+        }
+        list.insert(list.begin() + at, e);
+        last = at;
+    }
+};
+
+// n note-on, z note-on at velocity 0, f note-off, c controller, p program change, m meta.
+std::unique_ptr<TMIDI_Event> Kind(char kind, std::uint32_t t, int id)
+{
+    const int d1 = id % 128;
+    switch (kind) {
+    case 'n':
+        return ev(t, 0x90, d1, 1 + id % 127);
+    case 'z':
+        return ev(t, 0x90, d1, 0);
+    case 'f':
+        return ev(t, 0x80, d1, 0);
+    case 'c':
+        return ev(t, 0xB0, d1, 0);
+    case 'p':
+        return ev(t, 0xC0, d1, 0);
+    default: {
+        auto m = meta(0x01, {id % 256});
+        m->SetTime(t);
+        return m;
+    }
+    }
+}
+
+} // namespace
+
+TEST(MidiContainer, SameTimeOrderIsTheWalks)
+{
+    struct Row {
+        const char* what;
+        std::string events; // "time kind" pairs, or empty for the random mix
+        bool appendBreaksTheGroup = false;
+    };
+    const Row rows[] = {
+        {"controllers around note-ons", "10c 10c 10n 10n 10c 10c 10n 10c"},
+        {"note-offs among everything", "10f 10n 10c 10z 10n 10f 10m 10c 10n"},
+        {"metas and programs without a note-on", "10m 10p 10c 10m 10p"},
+        {"note-ons first", "10n 10n 10n 10c 10f 10m 10n"},
+        {"neighbouring times", "10n 5c 15n 10c 5n 15f 10n 5m 10z 15c 5n 10c"},
+        {"a time stored out of order", "20n 10c 30n 10n 20c 10m 30c 20n"},
+        {"random mix over blocks", ""},
+        {"appended after a note-on of its time", "10n 10c", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::pair<std::uint32_t, char>> mix;
+        if (r.events.empty()) {
+            std::mt19937 rng(11);
+            const char kinds[] = "nnnzfccpm";
+            for (int i = 0; i < 6000; ++i)
+                mix.emplace_back(std::uint32_t(rng() % 3), kinds[rng() % 9]);
+        } else {
+            std::istringstream in(r.events);
+            for (std::string token; in >> token;)
+                mix.emplace_back(std::uint32_t(std::stoul(token)), token.back());
+        }
+        TMIDI_Container c;
+        OrderByWalk walk;
+        int id = 0;
+        for (auto [t, kind] : mix) {
+            auto e = Kind(kind, t, id++);
+            walk.store(e.get());
+            c.store_event(std::move(e));
+        }
+        if (r.appendBreaksTheGroup) {
+            auto e = Kind('c', 10, id++);
+            walk.list.push_back(e.get());
+            c.add_event(std::move(e));
+            for (char kind : std::string("cnfcm")) {
+                auto more = Kind(kind, 10, id++);
+                walk.store(more.get());
+                c.store_event(std::move(more));
+            }
+        }
+        ASSERT_EQ(c.Count(), int(walk.list.size()));
+        for (int k = 0; k < c.Count(); ++k)
+            ASSERT_EQ(c.Event(k), walk.list[std::size_t(k)]) << "at " << k;
+    }
 }

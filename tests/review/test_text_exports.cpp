@@ -94,12 +94,12 @@ TEST(RRExport, WritesCrLfLinesAndReportsAFileThatCannotBeWritten)
     QTemporaryDir dir;
     const QString file = dir.filePath("RR_a.txt");
     QString error;
-    ASSERT_TRUE(RRTextExport(file, BeatsFromIntervals({800, 2000, 820, 810, 805}), true, 300,
+    ASSERT_TRUE(ExportRRText(file, BeatsFromIntervals({800, 2000, 820, 810, 805}), true, 300,
                              1700, &error))
         << error.toStdString();
     EXPECT_EQ(Bytes(file), QByteArray("810\r\n805\r\n"));
 
-    EXPECT_FALSE(RRTextExport(dir.filePath("missing/RR.txt"), BeatsFromIntervals({800}), false,
+    EXPECT_FALSE(ExportRRText(dir.filePath("missing/RR.txt"), BeatsFromIntervals({800}), false,
                               300, 1700, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/RR.txt")));
@@ -129,7 +129,7 @@ TEST_F(SeparatorTest, SignalExportWritesTheRateAndTheStoredValues)
     ASSERT_NE(mapping, nullptr);
     const QString out = dir.filePath("ECG_a.txt");
     QString error;
-    EXPECT_TRUE(SignalTextExport(out, mapping, &error)) << error.toStdString();
+    EXPECT_TRUE(ExportSignalText(out, mapping, &error)) << error.toStdString();
     CloseBFDMapping(mapping);
     EXPECT_EQ(Bytes(out),
               QByteArray("Samples per second=1024\r\n0,100000001490116\r\n-2\r\n1234,5\r\n"));
@@ -143,12 +143,12 @@ TEST_F(SeparatorTest, SignalExportOfOneRecordIsEmptyAndWithoutSignalWritesNothin
     TBFDMapping* mapping = OpenBFDMapping(signal);
     ASSERT_NE(mapping, nullptr);
     const QString out = dir.filePath("one.txt");
-    EXPECT_TRUE(SignalTextExport(out, mapping));
+    EXPECT_TRUE(ExportSignalText(out, mapping));
     CloseBFDMapping(mapping);
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_TRUE(Bytes(out).isEmpty());
 
-    EXPECT_TRUE(SignalTextExport(dir.filePath("none.txt"), nullptr));
+    EXPECT_TRUE(ExportSignalText(dir.filePath("none.txt"), nullptr));
     EXPECT_FALSE(QFile::exists(dir.filePath("none.txt")));
 }
 
@@ -160,12 +160,12 @@ TEST_F(SeparatorTest, SignalExportFailureIsReportedAndKeepsTheOldFile)
     TBFDMapping* mapping = OpenBFDMapping(signal);
     ASSERT_NE(mapping, nullptr);
     QString error;
-    EXPECT_FALSE(SignalTextExport(dir.filePath("missing/ECG.txt"), mapping, &error));
+    EXPECT_FALSE(ExportSignalText(dir.filePath("missing/ECG.txt"), mapping, &error));
     EXPECT_FALSE(error.isEmpty());
     // A folder where the file should go.
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.txt"));
     error.clear();
-    EXPECT_FALSE(SignalTextExport(dir.filePath("taken.txt"), mapping, &error));
+    EXPECT_FALSE(ExportSignalText(dir.filePath("taken.txt"), mapping, &error));
     EXPECT_FALSE(error.isEmpty());
     CloseBFDMapping(mapping);
 }

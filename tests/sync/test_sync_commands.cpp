@@ -258,21 +258,34 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
     ASSERT_TRUE(Database->Seance->Update());
     const QString absent = "S0000000000000000000000000000000A";
 
+    const QStringList all = {"PatGetRecCnt",
+                             "PatGetSes",
+                             "PatUpdateSeanceStatus:",
+                             "PatGetSes",
+                             "PatUpdateSeanceStatus:absent",
+                             "PatGetSes",
+                             "PatUpdateSeanceStatus:"};
     struct Row {
         const char* name;
-        bool lastConfirmFails;
+        int failingConfirmation; // of answer 1 or 3; 0: none
+        QStringList ops;
     };
-    for (const Row& row : {Row{"all confirmed", false}, Row{"the last confirmation fails", true}}) {
+    const Row rows[] = {
+        {"all confirmed", 0, all},
+        {"the last confirmation fails", 3, all},
+        {"the first confirmation fails and ends the loop", 1, all.mid(0, 3)},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedFakeService fake;
         auto& r = fake.service.replies;
-        r.push_back({true, "3"});       // PatGetRecCnt
-        r.push_back({true, guid1});     // PatGetSes 1
-        r.push_back({true, ""});        // confirmation 1
-        r.push_back({true, absent});    // PatGetSes 2
+        r.push_back({true, "3"});                        // PatGetRecCnt
+        r.push_back({true, guid1});                      // PatGetSes 1
+        r.push_back({row.failingConfirmation != 1, ""}); // confirmation 1
+        r.push_back({true, absent});                     // PatGetSes 2
         r.push_back({false, "not ok"}); // "absent": its failure does not end the loop
         r.push_back({true, guid1});     // PatGetSes 3
-        r.push_back({!row.lastConfirmFails, "no"});
+        r.push_back({row.failingConfirmation != 3, "no"}); // confirmation 3
         fake.service.chunks = {bytes, bytes};
         events.clear();
         SyncReceiveAnswers(ports);
@@ -280,11 +293,10 @@ TEST_F(SyncCommands, ThreeAnswersTheSecondAbsentAndAFailedConfirmation)
         for (const SyncCall& c : fake.service.calls)
             if (c.what != "receive")
                 ops << c.what + (c.what == "PatUpdateSeanceStatus" ? ":" + c.args[3] : QString());
-        EXPECT_EQ(ops, (QStringList{
-                           "PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:", "PatGetSes",
-                           "PatUpdateSeanceStatus:absent", "PatGetSes", "PatUpdateSeanceStatus:"}));
+        EXPECT_EQ(ops, row.ops);
         EXPECT_EQ(Get(seance.ID + "answer.txt"), "ok");
-        EXPECT_TRUE(log.join("\n").contains(Text("Sync.Log13") + " " + absent));
+        EXPECT_EQ(log.join("\n").contains(Text("Sync.Log13") + " " + absent),
+                  row.failingConfirmation != 1);
         EXPECT_EQ(events.last(), "empty");
     }
 }

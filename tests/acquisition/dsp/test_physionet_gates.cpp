@@ -115,7 +115,8 @@ TEST(PhysioNetGates, Record100FirstTwoIntervals)
         EcgDeviceChain chain(rate);
         std::vector<Beat> found;
         for (size_t i = 0; i < x.size() && found.size() < 2; ++i) {
-            const Beat b = chain.Put(x[i], static_cast<float>(static_cast<double>(i) / rate * 1000));
+            const Beat b =
+                chain.Put(x[i], static_cast<float>(static_cast<double>(i) / rate * 1000));
             if (b.found)
                 found.push_back(b);
         }
@@ -123,6 +124,34 @@ TEST(PhysioNetGates, Record100FirstTwoIntervals)
         for (size_t k = 0; k < 2; ++k) {
             EXPECT_NEAR(found[k].time, r.beatsMs[k + 1], 40) << k;
             EXPECT_NEAR(found[k].rr, r.beatsMs[k + 1] - r.beatsMs[k], 15) << k;
+        }
+    }
+}
+
+TEST(PhysioNetGates, A103lFirstIntervalIsARealOne)
+{
+    // Lead V starts 0.9 mV off the zero line with a small first QRS 170 ms in: the filters'
+    // settling must not be taken for its R peak, or the first interval comes out 110 ms long.
+    // The rhythm is steady, so the first interval matches the second.
+    std::vector<std::vector<int>> sig;
+    PULVEX_REQUIRE(ReadFormat16(PhysioNetDir() + "/a103l.mat", 24, 3, sig), MissingRecord("a103l"));
+    const double gain[] = {7247, 10520}; // adu/mV of leads II and V
+    for (size_t lead = 0; lead < 2; ++lead) {
+        std::vector<float> start;
+        for (size_t i = 0; i < 3 * 250; ++i)
+            start.push_back(static_cast<float>(sig[lead][i] * 1000.0 / gain[lead]));
+        for (float rate : {250.0f, 1024.0f}) {
+            SCOPED_TRACE(testing::Message() << "lead " << lead << " at " << rate << " Hz");
+            const std::vector<float> x = rate == 250 ? start : Resample(start, 250, rate);
+            EcgDeviceChain chain(rate);
+            std::vector<float> rr;
+            for (size_t i = 0; i < x.size() && rr.size() < 2; ++i)
+                if (const Beat b =
+                        chain.Put(x[i], static_cast<float>(static_cast<double>(i) / rate * 1000));
+                    b.found)
+                    rr.push_back(b.rr);
+            ASSERT_EQ(rr.size(), 2u);
+            EXPECT_NEAR(rr[0], rr[1], 15);
         }
     }
 }

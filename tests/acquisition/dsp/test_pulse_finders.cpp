@@ -207,7 +207,7 @@ TEST(PulseFinder2, ThresholdDecayFindsWeakBeatsButNeverNoise)
     // clean beats and then electrodes off: noise only, a share of the R wave, never a beat.
     struct Row {
         const char* name;
-        double weakR;     // µV R wave of the recording after Reset (strong one: 1200)
+        double weakR;      // µV R wave of the recording after Reset (strong one: 1200)
         double noiseShare; // leads off after 10 s: noise sd as a share of the R wave, or 0
     } rows[] = {{"weaker recording", 120, 0},
                 {"leads off, noise 0.2 %", 1200, 0.002},
@@ -237,8 +237,9 @@ TEST(PulseFinder2, ThresholdDecayFindsWeakBeatsButNeverNoise)
         const size_t missedBefore = static_cast<size_t>(std::count_if(
             beats.begin(), beats.end(), [&](double b) { return b * 1000 < found.front() - 1; }));
         if (r.noiseShare == 0) {
-            std::printf("after a 10x stronger recording the first weak beat is reported at %.1f s\n",
-                        found.front() / 1000);
+            std::printf(
+                "after a 10x stronger recording the first weak beat is reported at %.1f s\n",
+                found.front() / 1000);
             EXPECT_LT(found.front(), 10000);
         }
         // From the first reported beat on every beat is found, and nothing after the loss.
@@ -367,29 +368,51 @@ TEST(EcgDeviceChain, DetectionRecoversAfterAnArtefact)
 
 TEST(EcgDeviceChain, FirstIntervalAfterResetStartsAtTheFirstBeat)
 {
-    // The filters start from rest: an electrode offset makes their output step like a QRS in
-    // the first tens of ms. The first beat (250 ms) must be the reference, not time 0 or the
-    // step, so the first interval reported is the true one; likewise after a device re-open
-    // (Reset with the learnt threshold kept).
-    const std::vector<double> beats = BeatTimes(0.25, 6, {0.8, 0.85});
-    for (float rate : {360.0f, 1024.0f}) {
-        for (double offset : {400.0, -400.0}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, offset " << offset);
-            EcgOptions o;
-            o.offsetUv = offset;
-            o.noiseUv = 10;
-            const std::vector<float> ecg = SyntheticEcg(rate, 6, beats, o);
-            EcgDeviceChain chain(rate);
-            for (int run = 0; run < 2; ++run) {
-                SCOPED_TRACE(run == 0 ? "new detector" : "after Reset");
-                chain.filters.Reset();
-                chain.PF.Reset();
-                const ChainResult r = RunChain(ecg, rate, false, 400, &chain);
-                ASSERT_GE(r.times.size(), 2u);
-                EXPECT_NEAR(r.times[0], beats[1] * 1000, 40);
-                EXPECT_NEAR(r.intervals[0], (beats[1] - beats[0]) * 1000, 10);
-                EXPECT_NEAR(r.times[1], beats[2] * 1000, 40);
-                EXPECT_NEAR(r.intervals[1], (beats[2] - beats[1]) * 1000, 10);
+    // A quiet start: the filters start from rest, so an electrode offset makes their output
+    // step like a QRS in the first tens of ms, and they settle while baseline wander and the
+    // P wave come before the first QRS. Every beat the detector takes, the reference of the
+    // first interval included, must be a real QRS, and the first one the first QRS (not time
+    // 0, the step or a P wave), or the first interval of the seance comes out too long. A
+    // fresh detector and one after Reset (a device re-open, with the learnt threshold kept)
+    // alike.
+    for (double first : {0.25, 0.35, 0.5}) {
+        const std::vector<double> beats = BeatTimes(first, 6, {0.8, 0.85, 0.75});
+        for (float rate : {360.0f, 512.0f, 1024.0f}) {
+            for (double offset : {0.0, 400.0, -400.0}) {
+                for (double wander : {0.0, 300.0}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "first QRS at " << first * 1000 << " ms, " << rate
+                                 << " Hz, offset " << offset << ", wander " << wander);
+                    EcgOptions o;
+                    o.offsetUv = offset;
+                    o.baselineWanderUv = wander;
+                    o.noiseUv = 10;
+                    const std::vector<float> ecg = SyntheticEcg(rate, 6, beats, o);
+                    EcgDeviceChain chain(rate);
+                    for (int run = 0; run < 2; ++run) {
+                        SCOPED_TRACE(run == 0 ? "new detector" : "after Reset");
+                        chain.filters.Reset();
+                        chain.PF.Reset();
+                        std::vector<float> taken; // each beat time the detector held
+                        std::vector<Beat> reported;
+                        for (size_t i = 0; i < ecg.size() && reported.size() < 2; ++i) {
+                            const Beat b =
+                                chain.Put(ecg[i], static_cast<float>(i / double(rate) * 1000));
+                            if (chain.PF.Prev_R_Time != -1 &&
+                                (taken.empty() || taken.back() != chain.PF.Prev_R_Time))
+                                taken.push_back(chain.PF.Prev_R_Time);
+                            if (b.found)
+                                reported.push_back(b);
+                        }
+                        ASSERT_EQ(reported.size(), 2u);
+                        ASSERT_FALSE(taken.empty());
+                        EXPECT_NEAR(taken.front(), first * 1000, 20) << "the first beat taken";
+                        for (size_t k = 0; k < 2; ++k) {
+                            EXPECT_NEAR(reported[k].time, beats[k + 1] * 1000, 20) << k;
+                            EXPECT_NEAR(reported[k].rr, (beats[k + 1] - beats[k]) * 1000, 10) << k;
+                        }
+                    }
+                }
             }
         }
     }

@@ -4,7 +4,14 @@
 #include "midi/MSC_Out_Device.h"
 #include "midi/musicframe/MusicFrameUnit.h"
 
+#include "platform/core/Colors.h"
+
+#include <QBarSeries>
+#include <QBarSet>
 #include <QPieSeries>
+#include <QPieSlice>
+
+#include <algorithm>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -58,4 +65,32 @@ TEST_F(MusicFrame, BeforeItHasASizeNothingBreaks)
     EXPECT_LE(frame.iSong_scroll->width(), 0);
     EXPECT_TRUE(frame.iSong_scroll->Bitmap.isNull());
     EXPECT_EQ(frame.LastRuler.texts.size(), 5);
+}
+
+TEST_F(MusicFrame, SlicesAndBarsTakeTheirColours)
+{
+    // Colours from "music.ini" are counted from 1; the pie's fifth slice (unison and
+    // octave) takes the first, every other slice the next one after its own number.
+    const TMusicColors saved = MusicColors;
+    const uint32_t interval[5] = {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F};
+    std::copy(std::begin(interval), std::end(interval), MusicColors.MusicIntervalColors);
+    MusicColors.MusicMajorColor = 0x102030;
+    MusicColors.MusicMinorColor = 0x405060;
+    {
+        TfrMusic frame;
+        frame.resize(900, 500);
+        const std::vector<int> rr = {730, 780, 810, 800, 760, 900};
+        frame.LoadIVG(rr);
+        const int colourOfSlice[5] = {2, 3, 4, 5, 1};
+        const auto slices = frame.Series1->slices();
+        ASSERT_EQ(slices.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(slices[i]->color(), ColorFromBGR(interval[colourOfSlice[i] - 1]))
+                << "slice " << i + 1;
+        const auto bars = frame.Series2->barSets();
+        ASSERT_EQ(bars.size(), 2);
+        EXPECT_EQ(bars[0]->color(), ColorFromBGR(0x102030));
+        EXPECT_EQ(bars[1]->color(), ColorFromBGR(0x405060));
+    }
+    MusicColors = saved;
 }

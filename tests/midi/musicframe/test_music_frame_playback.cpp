@@ -11,16 +11,17 @@
 
 #include <cmath>
 
-#include <QLabel>
-#include <QMenu>
 #include <QChartView>
 #include <QFontMetricsF>
-#include <QValueAxis>
+#include <QGraphicsSimpleTextItem>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -34,6 +35,28 @@ Bytes On(int note, int velocity)
 Bytes Off(int note)
 {
     return {0x80, uint8_t(note), 0};
+}
+
+// Intervals around 760 ms that swing slowly, for totalMs of song.
+std::vector<int> WavyRR(int totalMs)
+{
+    std::vector<int> rr;
+    for (int t = 0, i = 0; t < totalMs; ++i) {
+        rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
+        t += rr.back();
+    }
+    return rr;
+}
+
+// A program folder whose language table is the shipped music table, in `language`.
+bool LayOutMusicTable(const QTemporaryDir& program, const char* language)
+{
+    QDir().mkpath(program.filePath("Language"));
+    QFile::link(QStringLiteral(PULVEX_APP_DIR "/Language/music.xls"),
+                program.filePath("Language/music.xls"));
+    QFile ini(program.filePath("Language/language.ini"));
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write(QByteArray("Language=") + language + "\r\n") > 0;
 }
 
 class MusicPlayback : public MemoryPortsFixture {
@@ -258,23 +281,14 @@ TEST_F(MusicPlayback, GrabWhilePlaying)
                    "the program folder is not laid out");
     for (const char* language : {"Russian", "English"}) {
         QTemporaryDir program;
-        QDir().mkpath(program.filePath("Language"));
-        QFile::link(app + "/Language/music.xls", program.filePath("Language/music.xls"));
-        QFile ini(program.filePath("Language/language.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QByteArray("Language=") + language + "\r\n");
-        ini.close();
+        ASSERT_TRUE(LayOutMusicTable(program, language));
         InitLanguage(program.path());
         MusicFolder = app + "/Music/";
         {
             TfrMusic f;
             f.resize(1200, 720);
             f.show();
-            std::vector<int> rr;
-            for (int t = 0, i = 0; t < 300000; ++i) {
-                rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
-                t += rr.back();
-            }
+            const std::vector<int> rr = WavyRR(300000);
             f.LoadIVG(rr);
             f.btnPlayPauseClick();
             for (int i = 0; i < 3000 && f.Playing; ++i) // 90 s in
@@ -311,11 +325,7 @@ TEST_F(MusicPlayback, LegendValuesShowWhenTheTabIsFirstShown)
     f->sChart1S[4] = QStringLiteral("Унисон и октава");
     f->sChart2S[0] = QStringLiteral("Мажор");
     f->sChart2S[1] = QStringLiteral("Минор");
-    std::vector<int> rr;
-    for (int t = 0, i = 0; t < 40000; ++i) {
-        rr.push_back(760 + int(90 * std::sin(i / 4.0)) + (i * 37) % 60);
-        t += rr.back();
-    }
+    const std::vector<int> rr = WavyRR(40000);
     f->LoadIVG(rr);
     host.resize(1250, 760);
     host.show();
@@ -360,7 +370,71 @@ TEST_F(MusicPlayback, TonalityAxisStaysReadableInASmallFrame)
         EXPECT_GE(chart->plotArea().height() / labels,
                   1.5 * QFontMetricsF(axis->labelsFont()).height())
             << height;
-        if (height == 1000)
+        if (height == 1000) {
             EXPECT_DOUBLE_EQ(axis->tickInterval(), 10) << height;
+        }
     }
+}
+
+// The legend titles come from the language table and show above their markers;
+// the pie's legend takes what room the chart gives it, and no more.
+TEST_F(MusicPlayback, LegendTitlesAndRoom)
+{
+    PULVEX_REQUIRE(QFile::exists(PULVEX_APP_DIR "/Language/music.xls"),
+                   "the program folder is not laid out");
+    QTemporaryDir program;
+    ASSERT_TRUE(LayOutMusicTable(program, "Russian"));
+    InitLanguage(program.path());
+    {
+        TfrMusic f;
+        const std::vector<int> rr = WavyRR(60000);
+        f.LoadIVG(rr);
+        f.show();
+        struct Case {
+            int width;
+            bool wholeNames; // every interval name fits
+        } cases[] = {{1200, false}, {1700, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.width);
+            f.resize(c.width, 720);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const struct {
+                QChartView* view;
+                QGraphicsSimpleTextItem* title;
+                const char* text;
+            } charts[] = {{f.Chart1, f.LegendTitle1, "Интервалы"},
+                          {f.Chart2, f.LegendTitle2, "Трезвучия"}};
+            for (const auto& chart : charts) {
+                QLegend* legend = chart.view->chart()->legend();
+                EXPECT_EQ(chart.title->text(), QString::fromUtf8(chart.text));
+                EXPECT_TRUE(chart.title->isVisible());
+                const QRectF title = chart.title->sceneBoundingRect();
+                EXPECT_TRUE(legend->geometry().contains(title));
+                ASSERT_FALSE(legend->markers().isEmpty());
+                // above every marker, close to the first
+                QRectF markers;
+                for (QGraphicsItem* item : legend->childItems())
+                    for (QGraphicsItem* marker : item->childItems())
+                        if (marker != chart.title)
+                            markers |= marker->sceneBoundingRect();
+                EXPECT_LE(title.bottom(), markers.top());
+                EXPECT_GE(title.bottom(), markers.top() - 2 * title.height());
+                // the legend stays inside the chart's margins
+                const QMargins m = chart.view->chart()->margins();
+                EXPECT_LE(legend->geometry().right(), chart.view->width() - m.right() + 1);
+            }
+            const auto pie = f.Chart1->chart()->legend()->markers();
+            ASSERT_EQ(pie.size(), 5);
+            bool whole = true;
+            for (int i = 0; i < 5; ++i)
+                whole = whole && pie[i]->label().startsWith(f.sChart1S[i] + "  ");
+            EXPECT_EQ(whole, c.wholeNames);
+            if (!c.wholeNames) { // cut, but only at the chart's own limit for a side legend
+                EXPECT_GE(f.Chart1->chart()->legend()->geometry().width(),
+                          0.4 * (f.Chart1->width() - 40) - 1);
+            }
+        }
+    }
+    FinalizeLanguage();
 }

@@ -6,6 +6,7 @@
 #include "review/indexes/MyHintControls.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
+#include "shell/ui/Options.h"
 #include "tests/review/ReviewFixture.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 using namespace pulvex;
@@ -307,4 +309,68 @@ TEST_F(IndexesInView, TabShowsBarsTextsAndBalloon)
     EXPECT_TRUE(clip->hasHtml());
     EXPECT_EQ(clip->text(), d->RVIntIndexes1->toPlainText());
     EXPECT_TRUE(clip->data("text/rtf").startsWith("{\\rtf"));
+}
+
+// Each bar's balloon opens at its own place beside the bar, titled with the region's
+// bounds; the ageing bar's bounds carry the display's decimal separator.
+TEST_F(IndexesInView, EachBalloonInItsPlace)
+{
+    const auto view = ShowSeance(40);
+    TfmSignalsview& v = *view;
+    TIntIndexesDisplay* d = v.IntIndexes;
+    ASSERT_NE(d, nullptr);
+    v.sPageControl1->setCurrentWidget(v.tsintIndexes);
+    QApplication::processEvents();
+    TMyHintWindow* hint = d->IndHintWindow();
+    const int windowBottom = v.window()->mapToGlobal(QPoint(0, v.window()->height())).y();
+    enum Place { LeftOfBar, RightOfBar, BelowPoint, AboveBar };
+    struct Case {
+        TIndBar* bar;
+        float value; // hovered
+        Place place;
+        const char* title; // with ',' for a separator
+    } cases[] = {
+        {d->VBS, 90, LeftOfBar, "60 - 120"},
+        {d->VB, 60, RightOfBar, "50 - 75"},
+        {d->HB, 40, BelowPoint, "30 - 50"},
+        {d->HBS, 1.3f, AboveBar, "0,7 - 2,0"},
+    };
+    for (const QChar separator : {u',', u'.'}) {
+        DecimalSeparator = separator;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.title << " with '" << separator.toLatin1() << "'");
+            TIndBar* bar = c.bar;
+            const QRectF& r = bar->BarRect;
+            const bool vertical = c.place == LeftOfBar || c.place == RightOfBar;
+            const TVScale scale = bar == d->VBS ? TVScale::Stress : TVScale::Linear;
+            const int x = vertical ? int(r.center().x())
+                                   : int(HPosOfValue(r, c.value, bar->Minimum(), bar->Maximum()));
+            const int y = vertical
+                              ? int(VPosOfValue(scale, r, c.value, bar->Minimum(), bar->Maximum()))
+                              : int(r.center().y());
+            Move(bar, x, y);
+            ASSERT_NE(bar->CurrRegion(), nullptr);
+            ASSERT_TRUE(hint->isVisible());
+            const QString title = QString::fromUtf8(c.title).replace(u',', separator);
+            EXPECT_EQ(hint->Title(), title);
+            const int h = hint->CalcHintHeight(300, title, bar->CurrRegion()->Text);
+            QPoint at;
+            switch (c.place) {
+            case LeftOfBar:
+            case RightOfBar:
+                at = bar->mapToGlobal(QPoint(c.place == LeftOfBar ? x - 320 : x + 20, y));
+                at.setY(std::min(at.y() - h / 2, windowBottom - h));
+                break;
+            case BelowPoint:
+                at = bar->mapToGlobal(QPoint(x - 150, y + 20));
+                break;
+            case AboveBar:
+                at = bar->mapToGlobal(QPoint(x - 150, int(std::nearbyint(r.top())) - 2 - h));
+                break;
+            }
+            EXPECT_EQ(hint->mapToGlobal(QPoint(0, 0)), at);
+            Leave(bar);
+        }
+    }
+    DecimalSeparator = u'.';
 }
