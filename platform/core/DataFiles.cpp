@@ -284,7 +284,9 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         error, mode);
 }
 
-bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
+namespace {
+
+bool ReadRegularFileUpTo(const QString& path, QByteArray& bytes, QString* error, qint64 limit)
 {
     bytes.clear();
     int raw;
@@ -305,7 +307,7 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         SetError(error, QStringLiteral("\"%1\" is not a regular file").arg(path));
         return false;
     }
-    if (st.st_size > kMaxReadSize) {
+    if (st.st_size > limit) {
         SetError(error, QStringLiteral("\"%1\" is too large").arg(path));
         return false;
     }
@@ -323,7 +325,7 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         if (n == 0)
             break;
         // A file growing while it is read is cut at the limit.
-        if (out.size() + n > kMaxReadSize) {
+        if (out.size() + n > limit) {
             SetError(error, QStringLiteral("\"%1\" is too large").arg(path));
             return false;
         }
@@ -331,6 +333,18 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
     }
     bytes = std::move(out);
     return true;
+}
+
+} // namespace
+
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    return ReadRegularFileUpTo(path, bytes, error, kMaxReadSize);
+}
+
+bool ReadSettingsFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    return ReadRegularFileUpTo(path, bytes, error, kMaxSettingsFileSize);
 }
 
 int OpenFileForWriting(const QString& path, QString* error)
