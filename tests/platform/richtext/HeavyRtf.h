@@ -101,7 +101,7 @@ inline QByteArray TableText(int rows)
     for (int r = 0; r < rows; ++r) {
         rtf += "\\pard ";
         for (int c = 0; c < kTableColumns; ++c)
-            rtf += "ab\\tab ";
+            rtf += "ab ";
         rtf += "\\par\n";
     }
     return rtf + "}";
