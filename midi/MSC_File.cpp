@@ -2,6 +2,7 @@
 
 #include "midi/MSC_Container.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 #include "platform/core/SafeFormat.h"
 
 #include <QBuffer>
@@ -13,14 +14,7 @@ namespace pulvex {
 
 TMIDI_Out_File::TMIDI_Out_File(const QString& filename) : MIDI_Out(filename)
 {
-    if (!MIDI_Out.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(filename, MIDI_Out.errorString()));
     bytes_written = 0;
-}
-
-TMIDI_Out_File::~TMIDI_Out_File()
-{
-    MIDI_Out.cancelWriting();
 }
 
 void TMIDI_Out_File::write_byte(std::uint8_t b)
@@ -131,9 +125,11 @@ void TMIDI_Out_File::save(const TMIDI_Container& container)
         end_track();
     }
 
-    if (MIDI_Out.write(image_) != image_.size() || !MIDI_Out.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
-                              .arg(MIDI_Out.fileName(), MIDI_Out.errorString()));
+    // The whole-file writer checks every byte and the sync, so a full disk is
+    // an error and the old file stays.
+    QString error;
+    if (!WriteWholeFile(MIDI_Out, image_, &error, kKeepFileMode))
+        throw EInOutError(error);
 }
 
 // ---- reader

@@ -3,7 +3,7 @@
 // is one container unit) and the reader with its annotated dump of every byte.
 #include "midi/MSC_Definitions.h"
 
-#include <QSaveFile>
+#include <QString>
 #include <QStringList>
 
 namespace pulvex {
@@ -19,7 +19,6 @@ class TMIDI_Out_File {
 public:
     // Nothing replaces an existing file until save has written the whole new one.
     explicit TMIDI_Out_File(const QString& filename);
-    ~TMIDI_Out_File();
     TMIDI_Out_File(const TMIDI_Out_File&) = delete;
     TMIDI_Out_File& operator=(const TMIDI_Out_File&) = delete;
 
@@ -39,7 +38,7 @@ private:
     void begin_track();
     void end_track();
 
-    QSaveFile MIDI_Out;
+    QString MIDI_Out;  // the file's name; save writes it whole
     QByteArray image_; // the file, built in memory
 };
 

@@ -59,7 +59,7 @@ bool ReadSettingsLines(const QString& fileName, QStringList& lines, QString* err
     if (!QFileInfo::exists(fileName))
         return true;
     QByteArray bytes;
-    if (!ReadRegularFile(fileName, bytes, error))
+    if (!ReadSettingsFile(fileName, bytes, error))
         return false;
     lines = SplitTextLines(DecodeSettingsText(bytes));
     return true;

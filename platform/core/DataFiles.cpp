@@ -352,7 +352,9 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         error, mode);
 }
 
-bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
+namespace {
+
+bool ReadRegularFileUpTo(const QString& path, QByteArray& bytes, QString* error, qint64 limit)
 {
     bytes.clear();
     int raw;
@@ -373,7 +375,7 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         SetError(error, TFault::NotARegularFile, path);
         return false;
     }
-    if (st.st_size > kMaxReadSize) {
+    if (st.st_size > limit) {
         SetError(error, TFault::TooLarge, path);
         return false;
     }
@@ -391,7 +393,7 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
         if (n == 0)
             break;
         // A file growing while it is read is cut at the limit.
-        if (out.size() + n > kMaxReadSize) {
+        if (out.size() + n > limit) {
             SetError(error, TFault::TooLarge, path);
             return false;
         }
@@ -399,6 +401,18 @@ bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
     }
     bytes = std::move(out);
     return true;
+}
+
+} // namespace
+
+bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    return ReadRegularFileUpTo(path, bytes, error, kMaxReadSize);
+}
+
+bool ReadSettingsFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    return ReadRegularFileUpTo(path, bytes, error, kMaxSettingsFileSize);
 }
 
 int OpenFileForWriting(const QString& path, QString* error)

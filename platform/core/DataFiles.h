@@ -46,6 +46,14 @@ bool WriteWholeFileFrom(const QString& path, const TFileProducer& produce,
 // caller. False with the reason in `error`; `bytes` is then empty.
 bool ReadRegularFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
 
+// No settings file of the program holds more than a few KB; a larger one is
+// planted or damaged, and reading it would only bloat the start-up.
+inline constexpr qint64 kMaxSettingsFileSize = qint64(4) << 20;
+
+// ReadRegularFile for the settings files (options, colours, atlas, password):
+// one larger than kMaxSettingsFileSize is refused as too large, unread.
+bool ReadSettingsFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
+
 // Opens a regular file for appending or rewriting in place, creating it with
 // mode 0600: never through a symbolic link, never waiting on a FIFO. The file is
 // not truncated. The descriptor (close-on-exec) or -1 with `error`.

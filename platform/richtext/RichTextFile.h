@@ -12,7 +12,8 @@ inline constexpr char kAnamnesisFileName[] = "Anamnez.rvf";
 
 // Loads an RTF file into doc. False when the file cannot be read (doc unchanged)
 // or does not parse as RTF (doc holds what could be read, empty for a file that
-// is not RTF at all, such as a document in the old binary format). *error gets
+// is not RTF at all, such as a document in the old binary format, and for one
+// too large to lay out, which is answered at once). *error gets
 // the reason. The caller keeps the document unmodified afterwards, so a failed
 // load is never written back unless the user edits it.
 bool LoadRtfFile(const QString& fileName, QTextDocument* doc, QString* error = nullptr);

@@ -8,11 +8,54 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <utility>
 
 namespace pulvex::rtf {
+namespace {
 
-DocumentBuilder::DocumentBuilder(QTextDocument* doc) : doc_(doc), cur_(doc) {}
+// Qt's layout stops finishing near 2^23 px of height. Real notes are a few
+// pages; the budgets stand far above them and well below that.
+constexpr double kMaxHeight = 1'000'000; // about 900 A4 pages
+constexpr qint64 kMaxParagraphs = 200'000;
+constexpr qint64 kMaxPictures = 20'000;
+
+// The estimate assumes a narrow editor and every character an em wide, so a
+// document is rather overestimated than laid out past the budget.
+constexpr double kAssumedWidth = 400;
+constexpr double kMinWidth = 20;
+
+// A QTextList costs each block added to it a pass over its blocks, so a long
+// run of items goes into lists of at most this many (a numbered list starts
+// counting again after them).
+constexpr int kMaxListItems = 500;
+
+// Each merge makes Qt rebuild the table's grid; past this much work a table's
+// further merges are left out.
+constexpr qint64 kMaxMergeWork = 20'000'000;
+
+} // namespace
+
+bool LayoutTally::overBudget(QString* reason) const
+{
+    QString why;
+    if (height > kMaxHeight)
+        why = QStringLiteral("the document is too long to lay out (%1 px and more)")
+                  .arg(qint64(kMaxHeight));
+    else if (paragraphs > kMaxParagraphs)
+        why = QStringLiteral("the document has more than %1 paragraphs").arg(kMaxParagraphs);
+    else if (pictures > kMaxPictures)
+        why = QStringLiteral("the document has more than %1 pictures").arg(kMaxPictures);
+    if (reason)
+        *reason = why;
+    return !why.isEmpty();
+}
+
+DocumentBuilder::DocumentBuilder(QTextDocument* doc, LayoutTally* plan)
+    : doc_(doc), plan_(plan), cur_(doc ? QTextCursor(doc) : QTextCursor())
+{
+}
 
 QColor DocumentBuilder::color(int index) const
 {
@@ -82,79 +125,104 @@ void DocumentBuilder::appendChar(QChar c, const CharState& ch, const ParaState& 
         pendingState_ = ch;
     }
     pending_.append(c);
+    if (!doc_) {
+        const double em = ch.sizeHalfPoints / 1.5; // half-points to pixels at 96 dpi
+        // A tab may reach as far as the line goes; a line break ends a line.
+        const bool wide = c == u'\t' || c == QChar::LineSeparator;
+        tallyFill(wide ? kAssumedWidth : em, em * 1.2, para);
+    }
 }
 
 void DocumentBuilder::flushText()
 {
     if (pending_.isEmpty())
         return;
-    cur_.insertText(pending_, charFormat(pendingState_));
+    if (doc_)
+        cur_.insertText(pending_, charFormat(pendingState_));
     pending_.clear();
+}
+
+void DocumentBuilder::openTable()
+{
+    if (!doc_ && paraFill_ > 0)
+        tallyParagraph(pendingState_, ParaState{}); // the text before stays above the table
+    tableOpen_ = true;
+    tableColumns_ = std::max<int>(1, static_cast<int>(rowDef.cells.size()));
+    tableRows_ = 1;
+    if (doc_) {
+        // Every row at once: each row added later makes Qt rebuild the grid.
+        if (plan_ && nextTable_ < plan_->tableRows.size())
+            tableRows_ = std::max(1, plan_->tableRows[nextTable_++]);
+        QTextTableFormat fmt;
+        fmt.setBorder(0);
+        fmt.setBorderCollapse(true);
+        fmt.setCellSpacing(0);
+        fmt.setCellPadding(rowDef.gap / kTwipsPerPixel);
+        if (rowDef.centered)
+            fmt.setAlignment(Qt::AlignHCenter);
+        table_ = cur_.insertTable(tableRows_, tableColumns_, fmt);
+    }
+    row_ = col_ = 0;
+    rowOpen_ = true;
+    placed_ = true;
+    widthsSet_ = false;
+    needBlock_ = false;
+    list_ = nullptr;
 }
 
 void DocumentBuilder::ensureFlow(bool inTable)
 {
     if (inTable) {
-        if (!table_) {
-            QTextTableFormat fmt;
-            fmt.setBorder(0);
-            fmt.setBorderCollapse(true);
-            fmt.setCellSpacing(0);
-            fmt.setCellPadding(rowDef.gap / kTwipsPerPixel);
-            if (rowDef.centered)
-                fmt.setAlignment(Qt::AlignHCenter);
-            const int columns = std::max<int>(1, static_cast<int>(rowDef.cells.size()));
-            table_ = cur_.insertTable(1, columns, fmt);
-            row_ = col_ = 0;
-            rowOpen_ = true;
-            placed_ = true;
-            widthsSet_ = false;
-            needBlock_ = false;
-            list_ = nullptr;
+        if (!tableOpen_) {
+            openTable();
         } else if (!rowOpen_) {
-            table_->appendRows(1);
-            row_ = table_->rows() - 1;
+            ++row_;
+            if (row_ >= tableRows_) {
+                if (table_)
+                    table_->appendRows(row_ - tableRows_ + 1);
+                tableRows_ = row_ + 1;
+            }
             col_ = 0;
             rowOpen_ = true;
             placed_ = false;
         }
         if (!placed_) {
-            if (col_ >= table_->columns()) {
+            bool intoLast = false;
+            if (col_ >= tableColumns_) {
                 if (col_ < kMaxColumns) {
-                    table_->appendColumns(col_ - table_->columns() + 1);
+                    if (table_)
+                        table_->appendColumns(col_ - tableColumns_ + 1);
+                    tableColumns_ = col_ + 1;
                 } else {
                     // Cells beyond the limit are read into the last one.
-                    col_ = table_->columns() - 1;
-                    cur_ = table_->cellAt(row_, col_).lastCursorPosition();
-                    placed_ = true;
-                    needBlock_ = true;
+                    col_ = tableColumns_ - 1;
+                    intoLast = true;
                 }
             }
-            if (!placed_) {
-                cur_ = table_->cellAt(row_, col_).firstCursorPosition();
-                placed_ = true;
-                needBlock_ = false;
+            if (table_) {
+                const QTextTableCell cell = table_->cellAt(row_, col_);
+                cur_ = intoLast ? cell.lastCursorPosition() : cell.firstCursorPosition();
             }
+            placed_ = true;
+            needBlock_ = intoLast;
         }
-    } else if (table_) {
+    } else if (tableOpen_) {
         closeTable();
     }
     if (needBlock_) {
-        cur_.insertBlock();
+        if (doc_) {
+            // The new block is not yet in the last one's list: joining a list
+            // and leaving it again costs a pass over the list's blocks each.
+            QTextBlockFormat fmt = cur_.blockFormat();
+            fmt.clearProperty(QTextFormat::ObjectIndex);
+            cur_.insertBlock(fmt);
+        }
         needBlock_ = false;
     }
 }
 
 void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& para)
 {
-    QTextBlockFormat fmt = blockFormat(para);
-    if (breakBeforeNext_) {
-        fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        breakBeforeNext_ = false;
-    }
-    cur_.setBlockFormat(fmt);
-    cur_.setBlockCharFormat(charFormat(ch));
-
     ListKind kind = para.listId > 0 ? ListKind::Bullet : para.pnKind;
     if (para.listId == 0)
         kind = ListKind::None;
@@ -167,13 +235,25 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
             }
     }
     listText.clear();
+    if (!doc_)
+        return;
+
+    QTextBlockFormat fmt = blockFormat(para);
+    if (breakBeforeNext_) {
+        fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        breakBeforeNext_ = false;
+    }
+    const bool sameList = list_ && listId_ == para.listId && listLevel_ == para.listLevel &&
+                          listKind_ == kind && listItems_ < kMaxListItems;
+    if (kind != ListKind::None && sameList) {
+        fmt.setObjectIndex(list_->objectIndex()); // joins the list in the same step
+        ++listItems_;
+    }
+    cur_.setBlockFormat(fmt);
+    cur_.setBlockCharFormat(charFormat(ch));
     if (kind == ListKind::None) {
         list_ = nullptr;
-        return;
-    }
-    if (list_ && listId_ == para.listId && listLevel_ == para.listLevel && listKind_ == kind) {
-        list_->add(cur_.block());
-    } else {
+    } else if (!sameList) {
         QTextListFormat lf;
         lf.setStyle(kind == ListKind::Number ? QTextListFormat::ListDecimal
                                              : QTextListFormat::ListDisc);
@@ -182,6 +262,7 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
         listId_ = para.listId;
         listLevel_ = para.listLevel;
         listKind_ = kind;
+        listItems_ = 1;
     }
 }
 
@@ -189,6 +270,8 @@ void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
 {
     ensureFlow(inRow(para));
     flushText();
+    if (!doc_)
+        tallyParagraph(ch, para);
     applyBlockFormat(ch, para);
     needBlock_ = true;
 }
@@ -196,7 +279,9 @@ void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
 void DocumentBuilder::pageBreak(const CharState& ch, const ParaState& para)
 {
     flushText();
-    if (!needBlock_ && cur_.block().length() > 1)
+    // The dry run has no blocks: an open paragraph shows as a partly filled line.
+    const bool blockHasText = doc_ ? cur_.block().length() > 1 : paraFill_ > 0;
+    if (!needBlock_ && blockHasText)
         endParagraph(ch, para);
     breakBeforeNext_ = true;
 }
@@ -205,6 +290,11 @@ void DocumentBuilder::endCell(const CharState& ch, const ParaState& para)
 {
     ensureFlow(true);
     flushText();
+    if (!doc_) {
+        tallyParagraph(ch, para);
+        rowHeight_ = std::max(rowHeight_, cellHeight_);
+        cellHeight_ = 0;
+    }
     applyBlockFormat(ch, para);
     list_ = nullptr;
     ++col_;
@@ -214,7 +304,7 @@ void DocumentBuilder::endCell(const CharState& ch, const ParaState& para)
 
 void DocumentBuilder::endRow()
 {
-    if (!table_)
+    if (!tableOpen_)
         return;
     if (!rowOpen_) {
         if (pending_.isEmpty())
@@ -222,9 +312,17 @@ void DocumentBuilder::endRow()
         ensureFlow(true);
     }
     flushText();
-    const int n = std::min<int>(static_cast<int>(rowDef.cells.size()), table_->columns());
+    if (!doc_)
+        tallyRow();
+    const int n = std::min<int>(static_cast<int>(rowDef.cells.size()), tableColumns_);
     for (int c = 0; c < n; ++c) {
         const CellDef& def = rowDef.cells[static_cast<size_t>(c)];
+        if (def.vmerge)
+            merges_.push_back({row_, c, true, def.vmerge == 1});
+        if (def.hmerge)
+            merges_.push_back({row_, c, false, def.hmerge == 1});
+        if (!table_)
+            continue;
         QTextTableCell cell = table_->cellAt(row_, c);
         QTextTableCellFormat fmt = cell.format().toTableCellFormat();
         const auto side = [&](Side s) -> const Border& { return def.border[int(s)]; };
@@ -252,12 +350,8 @@ void DocumentBuilder::endRow()
         if (const QColor bg = color(def.bg); bg.isValid())
             fmt.setBackground(bg);
         cell.setFormat(fmt);
-        if (def.vmerge)
-            merges_.push_back({row_, c, true, def.vmerge == 1});
-        if (def.hmerge)
-            merges_.push_back({row_, c, false, def.hmerge == 1});
     }
-    if (!widthsSet_ && !rowDef.cells.empty()) {
+    if (table_ && !widthsSet_ && !rowDef.cells.empty()) {
         QList<QTextLength> widths;
         int left = rowDef.left;
         for (const CellDef& def : rowDef.cells) {
@@ -265,7 +359,7 @@ void DocumentBuilder::endRow()
                                       std::max(1, def.right - left) / kTwipsPerPixel));
             left = std::max(left, def.right);
         }
-        while (widths.size() < table_->columns())
+        while (widths.size() < tableColumns_)
             widths.append(QTextLength());
         QTextTableFormat tf = table_->format();
         tf.setColumnWidthConstraints(widths);
@@ -277,33 +371,53 @@ void DocumentBuilder::endRow()
     col_ = 0;
 }
 
-void DocumentBuilder::closeTable()
+void DocumentBuilder::mergeCells()
 {
-    if (rowOpen_) {
-        rowOpen_ = false; // a row the file never ended keeps its cells
-    }
     // Merged cells: a first mark followed by continued marks along its column or row.
+    const auto key = [](int row, int col, bool vertical) {
+        return (quint64(quint32(row)) << 33) | (quint64(quint32(col)) << 1) | quint64(vertical);
+    };
+    std::unordered_set<quint64> continued;
+    for (const MergeMark& m : merges_)
+        if (!m.first)
+            continued.insert(key(m.row, m.col, m.vertical));
+    const qint64 cells = qint64(table_->rows()) * table_->columns();
+    qint64 work = 0;
     for (const MergeMark& m : merges_) {
         if (!m.first)
             continue;
         int span = 1;
-        for (;;) {
-            const int r = m.vertical ? m.row + span : m.row;
-            const int c = m.vertical ? m.col : m.col + span;
-            const bool cont = std::any_of(merges_.begin(), merges_.end(), [&](const MergeMark& o) {
-                return o.vertical == m.vertical && !o.first && o.row == r && o.col == c;
-            });
-            if (!cont)
-                break;
+        while (continued.count(m.vertical ? key(m.row + span, m.col, true)
+                                          : key(m.row, m.col + span, false)))
             ++span;
-        }
-        if (span > 1 && m.row < table_->rows() && m.col < table_->columns())
+        if (span > 1 && m.row < table_->rows() && m.col < table_->columns()) {
+            if ((work += cells) > kMaxMergeWork)
+                break;
             table_->mergeCells(m.row, m.col, m.vertical ? span : 1, m.vertical ? 1 : span);
+        }
+    }
+}
+
+void DocumentBuilder::closeTable()
+{
+    if (rowOpen_) {
+        rowOpen_ = false; // a row the file never ended keeps its cells
+        if (!doc_)
+            tallyRow();
+    }
+    if (table_) {
+        if (row_ + 1 < tableRows_) // only when the plan was wrong; never in practice
+            table_->removeRows(row_ + 1, tableRows_ - row_ - 1);
+        mergeCells();
+    } else {
+        plan_->tableRows.push_back(tableRows_);
     }
     merges_.clear();
+    tableOpen_ = false;
     table_ = nullptr;
     list_ = nullptr;
-    cur_.movePosition(QTextCursor::End);
+    if (doc_)
+        cur_.movePosition(QTextCursor::End);
     needBlock_ = false;
 }
 
@@ -314,16 +428,76 @@ void DocumentBuilder::insertImage(const QTextImageFormat& fmt, const CharState& 
         return;
     flushText();
     ensureFlow(inRow(para));
-    cur_.insertImage(fmt);
+    if (doc_) {
+        cur_.insertImage(fmt);
+    } else {
+        ++plan_->pictures;
+        tallyFill(fmt.width(), fmt.height(), para);
+    }
 }
 
 void DocumentBuilder::finish(const CharState& ch, const ParaState& para)
 {
     flushText();
-    if (table_)
+    if (tableOpen_)
         closeTable();
-    if (!needBlock_)
+    if (!needBlock_) {
+        if (!doc_)
+            tallyParagraph(ch, para);
         applyBlockFormat(ch, para);
+    }
+}
+
+double DocumentBuilder::availableWidth(const ParaState& para) const
+{
+    double width = kAssumedWidth - std::max(0, para.li) / kTwipsPerPixel -
+                   std::max(0, para.ri) / kTwipsPerPixel;
+    if (tableOpen_) {
+        width = kMinWidth;
+        const auto c = static_cast<size_t>(col_);
+        if (c < rowDef.cells.size())
+            width = (rowDef.cells[c].right - (c ? rowDef.cells[c - 1].right : rowDef.left)) /
+                    kTwipsPerPixel;
+    }
+    return std::clamp(width, kMinWidth, kAssumedWidth);
+}
+
+void DocumentBuilder::tallyFill(double width, double height, const ParaState& para)
+{
+    // A piece wider than the line takes a line of its own.
+    paraFill_ += height * std::min(1.0, width / availableWidth(para));
+    paraLine_ = std::max(paraLine_, height);
+}
+
+void DocumentBuilder::tallyParagraph(const CharState& ch, const ParaState& para)
+{
+    const double line = std::max(paraLine_, ch.sizeHalfPoints / 1.5 * 1.2);
+    double h = std::max(paraFill_, line);
+    if (para.sl != 0) {
+        const double lines = std::ceil(h / line);
+        if (para.slMult)
+            h *= std::max(1.0, std::abs(para.sl) / 240.0);
+        else
+            h = std::max(h, lines * std::abs(para.sl) / kTwipsPerPixel);
+    }
+    h += (para.sb + para.sa) / kTwipsPerPixel;
+    paraFill_ = paraLine_ = 0;
+    ++plan_->paragraphs;
+    if (tableOpen_)
+        cellHeight_ += h;
+    else
+        plan_->height += h;
+}
+
+void DocumentBuilder::tallyRow()
+{
+    if (paraFill_ > 0) {
+        // The last cell's paragraph the file left open.
+        tallyParagraph(pendingState_, ParaState{});
+    }
+    rowHeight_ = std::max(rowHeight_, cellHeight_);
+    plan_->height += rowHeight_ + 2 * rowDef.gap / kTwipsPerPixel;
+    rowHeight_ = cellHeight_ = 0;
 }
 
 } // namespace pulvex::rtf

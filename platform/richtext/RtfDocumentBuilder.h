@@ -71,14 +71,34 @@ struct RowDef {
 
 constexpr int kMaxColumns = 63; // Word's own limit
 
+// What a document would make, counted by a first reading that builds nothing:
+// enough to refuse a document that Qt's layout could not finish, and the rows
+// of each table, so that the second reading makes every table at its size once.
+struct LayoutTally {
+    double height = 0; // laid-out height in pixels, estimated on the high side
+    qint64 paragraphs = 0;
+    qint64 pictures = 0;
+    std::vector<int> tableRows; // in document order
+
+    // True once the document passed a budget; *reason then says which.
+    bool overBudget(QString* reason = nullptr) const;
+};
+
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(QTextDocument* doc);
+    // Builds into doc, making each table with the rows `plan` counted (when
+    // given); with doc null it builds nothing and counts into `plan` instead.
+    DocumentBuilder(QTextDocument* doc, LayoutTally* plan);
 
     QTextDocument* document() const { return doc_; }
     void setFontName(int number, const QString& name) { fontNames_[number] = name; }
-    void setColors(const QList<QColor>& colors) { colors_ = colors; }
+    // The colour table grows in place: copying it at every entry made a large
+    // table cost its square.
+    void clearColors() { colors_.clear(); }
+    void addColor(const QColor& c) { colors_.append(c); }
     QColor color(int index) const;
+    // A dry run stops reading once this is true.
+    bool overBudget() const { return !doc_ && plan_->overBudget(); }
 
     RowDef rowDef; // filled by the reader's table keywords
     // Between \trowd and \row every paragraph belongs to the row, \intbl or
@@ -104,12 +124,24 @@ private:
     bool inRow(const ParaState& para) const { return para.inTable || rowDefined; }
     void flushText();
     void ensureFlow(bool inTable);
+    void openTable();
     void applyBlockFormat(const CharState& ch, const ParaState& para);
     void closeTable();
+    void mergeCells();
     QTextCharFormat charFormat(const CharState& ch);
     QTextBlockFormat blockFormat(const ParaState& para) const;
 
+    // The dry run's estimate: each run of text and each picture fills the
+    // width it has; a paragraph ends as its lines and spacing, in a row as the
+    // tallest cell.
+    double availableWidth(const ParaState& para) const;
+    void tallyFill(double width, double height, const ParaState& para);
+    void tallyParagraph(const CharState& ch, const ParaState& para);
+    void tallyRow();
+
     QTextDocument* doc_;
+    LayoutTally* plan_;
+    size_t nextTable_ = 0; // the plan's entry for the next table
     QTextCursor cur_;
     QHash<int, QString> fontNames_;
     QList<QColor> colors_;
@@ -121,13 +153,18 @@ private:
     bool breakBeforeNext_ = false;
 
     QTextList* list_ = nullptr;
-    int listId_ = 0, listLevel_ = 0;
+    int listId_ = 0, listLevel_ = 0, listItems_ = 0;
     ListKind listKind_ = ListKind::None;
 
-    QTextTable* table_ = nullptr;
+    bool tableOpen_ = false;
+    QTextTable* table_ = nullptr; // the open table, when building
+    int tableRows_ = 0, tableColumns_ = 0;
     int row_ = 0, col_ = 0;
     bool rowOpen_ = false, placed_ = false, widthsSet_ = false;
     std::vector<MergeMark> merges_;
+
+    double paraFill_ = 0, paraLine_ = 0; // the dry run's open paragraph
+    double cellHeight_ = 0, rowHeight_ = 0;
 };
 
 } // namespace pulvex::rtf

@@ -58,9 +58,10 @@ struct PictState {
 
 class Reader {
 public:
-    Reader(const QByteArray& rtf, QTextDocument* doc)
-        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cur_(doc),
-          builder_(doc)
+    // With doc null a dry run: nothing is built, `plan` gets the counts.
+    Reader(const QByteArray& rtf, QTextDocument* doc, rtf::LayoutTally* plan)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc),
+          cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
     {
     }
 
@@ -101,7 +102,6 @@ private:
     QHash<int, FontEntry> fonts_;
     int fontNumber_ = 0;
     QString fontName_;
-    QList<QColor> colors_;
     int red_ = -1, green_ = -1, blue_ = -1;
 
     rtf::CellDef cellDef_;                // the cell being defined before its \cellx
@@ -137,12 +137,14 @@ bool Reader::run(QString* error)
         return false;
     }
     st_.table = &rtf::CodePageTable(docCodePage_);
-    const bool undo = doc_->isUndoRedoEnabled();
-    doc_->setUndoRedoEnabled(false);
-    cur_.beginEditBlock();
+    const bool undo = doc_ && doc_->isUndoRedoEnabled();
+    if (doc_) {
+        doc_->setUndoRedoEnabled(false);
+        cur_.beginEditBlock();
+    }
 
     bool closed = false;
-    while (p_ < end_ && error_.isEmpty()) {
+    while (p_ < end_ && error_.isEmpty() && !builder_.overBudget()) {
         const char c = *p_;
         if (c == '{') {
             ++p_;
@@ -178,12 +180,14 @@ bool Reader::run(QString* error)
 
     if (!closed)
         finishDocument(); // whatever was read stays in the document
-    // Landscape paper given in portrait order, as some writers do.
-    if (page_.landscape && page_.paperWidth < page_.paperHeight)
-        std::swap(page_.paperWidth, page_.paperHeight);
-    SetPageSetup(doc_, page_);
-    cur_.endEditBlock();
-    doc_->setUndoRedoEnabled(undo);
+    if (doc_) {
+        // Landscape paper given in portrait order, as some writers do.
+        if (page_.landscape && page_.paperWidth < page_.paperHeight)
+            std::swap(page_.paperWidth, page_.paperHeight);
+        SetPageSetup(doc_, page_);
+        cur_.endEditBlock();
+        doc_->setUndoRedoEnabled(undo);
+    }
     if (error)
         *error = error_;
     return error_.isEmpty();
@@ -387,12 +391,11 @@ void Reader::textByte(uchar byte)
         return;
     case Dest::ColorTable:
         if (byte == ';') {
-            colors_.append(
+            builder_.addColor(
                 red_ < 0 && green_ < 0 && blue_ < 0
                     ? QColor()
                     : QColor(qBound(0, red_, 255), qBound(0, green_, 255), qBound(0, blue_, 255)));
             red_ = green_ = blue_ = -1;
-            builder_.setColors(colors_);
         }
         return;
     default:
@@ -521,7 +524,7 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         return;
     case Kw::ColorTbl:
         st_.dest = Dest::ColorTable;
-        colors_.clear();
+        builder_.clearColors();
         return;
     case Kw::Pict:
         st_.dest = Dest::Pict;
@@ -871,10 +874,12 @@ void Reader::finishPicture()
         QImageReader probe(&buffer, pict.kind == Kw::PngBlip ? "png" : "jpeg");
         const QSize natural = probe.size();
         if (natural.isValid()) {
-            const QString name = rtf::NewImageName();
-            doc_->addResource(QTextDocument::ImageResource, QUrl(name), pict.data);
+            if (doc_) {
+                const QString name = rtf::NewImageName();
+                doc_->addResource(QTextDocument::ImageResource, QUrl(name), pict.data);
+                fmt.setName(name);
+            }
             const QSizeF size = sizeOf(natural);
-            fmt.setName(name);
             fmt.setWidth(size.width());
             fmt.setHeight(size.height());
             builder_.insertImage(fmt, st_.ch, st_.para);
@@ -889,7 +894,8 @@ void Reader::finishPicture()
                                ? QSizeF(pict.picw * himetricToPx, pict.pich * himetricToPx)
                                : QSizeF(pict.picw, pict.pich);
     const QSizeF size = sizeOf(natural.isEmpty() ? QSizeF(32, 32) : natural);
-    fmt.setName(rtf::MetafilePlaceholderName(doc_));
+    if (doc_)
+        fmt.setName(rtf::MetafilePlaceholderName(doc_));
     fmt.setWidth(size.width());
     fmt.setHeight(size.height());
     if (pict.kind == Kw::WMetafile || pict.kind == Kw::EmfBlip) {
@@ -915,7 +921,13 @@ bool LooksLikeRtf(const QByteArray& bytes)
 bool ReadRtf(const QByteArray& rtf, QTextDocument* doc, QString* error)
 {
     doc->clear();
-    Reader reader(rtf, doc);
+    // A dry run first: a document too large to lay out is refused before any
+    // of it is built, and the tables' rows are known before they are made.
+    rtf::LayoutTally plan;
+    Reader(rtf, nullptr, &plan).run(nullptr);
+    if (plan.overBudget(error))
+        return false;
+    Reader reader(rtf, doc, &plan);
     return reader.run(error);
 }
 

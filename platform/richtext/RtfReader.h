@@ -10,7 +10,10 @@ namespace pulvex {
 // Replaces doc's content with the RTF document in rtf. Returns false, with a
 // reason in *error, when the bytes are not RTF or the document is damaged
 // (unbalanced groups, truncated, nested too deeply); doc then holds what was
-// read up to the fault. Never throws on bad input.
+// read up to the fault. A document whose layout would pass the height,
+// paragraph or picture budget (far above any real document) is refused
+// before any of it is built: false with the reason, doc empty. Never throws
+// on bad input. Time grows with the document's size, whatever its shape.
 // Pictures: PNG and JPEG are kept as their original bytes (the document's image
 // resource); a Windows or enhanced metafile is shown as a grey box of its size
 // and written back unchanged by WriteRtf.

@@ -18,7 +18,7 @@ bool TAtlasConfig::Load(const QString& atlasDir)
     m_pictures.clear();
     const QString file = FindPathNoCase(atlasDir, QStringLiteral("Atlas.cfg"));
     QByteArray bytes;
-    if (file.isEmpty() || !ReadRegularFile(file, bytes))
+    if (file.isEmpty() || !ReadSettingsFile(file, bytes))
         return false;
     QString text = DecodeSettingsText(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -56,7 +56,11 @@ QImage TAtlasConfig::Picture(const QString& name) const
         return {};
     auto it = m_pictures.find(path);
     if (it == m_pictures.end()) {
-        QImage img(path);
+        // A name may point at a FIFO or a device: only a regular file is read.
+        QByteArray bytes;
+        QImage img;
+        if (ReadRegularFile(path, bytes))
+            img = QImage::fromData(bytes);
         if (!img.isNull())
             img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         it = m_pictures.insert(path, img);

@@ -59,7 +59,7 @@ QByteArray SetOptionsTextValue(const QByteArray& bytes, const QString& name, con
 bool SetOptionsFileValue(const QString& fileName, const QString& name, const QString& value)
 {
     QByteArray bytes;
-    if (!ReadRegularFile(fileName, bytes))
+    if (!ReadSettingsFile(fileName, bytes))
         return false;
     const QByteArray changed = SetOptionsTextValue(bytes, name, value);
     if (changed == bytes)

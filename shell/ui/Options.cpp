@@ -92,7 +92,7 @@ TOptions ReadOptionsFile(const QString& fileName, const QString& appDir,
         return {};
     QByteArray bytes;
     QString error;
-    if (!ReadRegularFile(fileName, bytes, &error))
+    if (!ReadSettingsFile(fileName, bytes, &error))
         throw EFileError(error);
     const QStringList lines = SplitOptionsText(bytes);
     if (cfgFile)

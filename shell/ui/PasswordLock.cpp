@@ -36,7 +36,7 @@ QString DefaultScrambledPassword()
 bool ReadPasswordFile(const QString& fileName, QString& pwd)
 {
     QByteArray bytes;
-    if (!ReadRegularFile(fileName, bytes))
+    if (!ReadSettingsFile(fileName, bytes))
         return false;
     pwd.clear();
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)

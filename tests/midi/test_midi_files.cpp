@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "MidiTestUtil.h"
+#include "common/FullDisk.h"
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -162,6 +163,26 @@ TEST(MidiFileWriter, FailedSaveLeavesTheOldFile)
     }
     EXPECT_EQ(readAll(path), "old content");
     EXPECT_THROW(c.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/x.mid"))), EInOutError);
+}
+
+// A full disk is reported and the old song stays whole, never a 0-byte file.
+TEST(MidiFileWriter, AFullDiskIsAnErrorAndKeepsTheOldFile)
+{
+    FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    const QString path = disk.Path() + QStringLiteral("/song.mid");
+    TMIDI_Container c;
+    c.SaveToFile(path);
+    const QByteArray old = readAll(path);
+    ASSERT_EQ(old, EmptyFile);
+    disk.Fill();
+    for (std::uint32_t t = 0; t < 200; ++t)
+        c.store_event(note(t, 1, 0x90, 60, 100, 1));
+    EXPECT_THROW(c.SaveToFile(path), EInOutError);
+    EXPECT_EQ(readAll(path), old);
+    disk.Free();
+    c.SaveToFile(path);
+    EXPECT_GT(readAll(path).size(), old.size());
 }
 
 TEST(MidiFileReader, CsvmidiFixture)

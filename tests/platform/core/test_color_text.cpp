@@ -1,6 +1,7 @@
 // Colour texts of the heart song's and the atlas's settings files.
 #include "platform/core/ColorText.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,4 +63,32 @@ TEST(ColorText, SettingsTextUtf8ElseCp1251)
 {
     EXPECT_EQ(DecodeSettingsText(QStringLiteral("Печень").toUtf8()), QStringLiteral("Печень"));
     EXPECT_EQ(DecodeSettingsText(ToCp1251(QStringLiteral("Печень"))), QStringLiteral("Печень"));
+}
+
+// A settings file past a few MB is refused unread, whoever reads it.
+TEST(ColorText, SettingsFilesPastTheBoundAreTooLarge)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("PHPServer.ini");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Atlas1=(1,2,3)\r\n");
+    ASSERT_TRUE(f.resize(kMaxSettingsFileSize)); // sparse: no disk is spent
+    f.close();
+    QStringList lines;
+    ASSERT_TRUE(ReadSettingsLines(file, lines));
+    EXPECT_EQ(NameValueOf(lines, u"Atlas1"), "(1,2,3)");
+
+    ASSERT_TRUE(QFile::resize(file, kMaxSettingsFileSize + 1));
+    QString error;
+    EXPECT_FALSE(ReadSettingsLines(file, lines, &error));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    std::vector<TColorSetting> s = {{"Atlas1", 7}};
+    EXPECT_FALSE(ReadColorSettings(file, s, &error));
+    EXPECT_EQ(s[0].Color, 7u);
+    QByteArray bytes;
+    EXPECT_FALSE(ReadSettingsFile(file, bytes, &error));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(ReadRegularFile(file, bytes)); // other files keep the larger bound
 }

@@ -2,6 +2,7 @@
 
 #include "common/FileBytes.h"
 #include "common/FullDisk.h"
+#include "common/HangGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +23,6 @@ void Write(const QString& path, const QByteArray& bytes)
 {
     ASSERT_TRUE(test::WriteFileBytes(path, bytes)) << path.toStdString();
 }
-
-// A hang on a FIFO would stop the whole test program; the alarm turns it into a failure.
-struct HangGuard {
-    HangGuard() { ::alarm(20); }
-    ~HangGuard() { ::alarm(0); }
-};
 
 struct RootScope {
     explicit RootScope(const QString& root) : Saved(PrivateRoot()) { SetPrivateRoot(root); }
@@ -131,7 +126,7 @@ TEST(DataFileReading, AFifoOrAFolderIsRefusedWithoutWaiting)
     QTemporaryDir dir;
     const QString fifo = dir.path() + "/badrr.dat";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    HangGuard guard;
+    test::HangGuard guard;
     QByteArray bytes("stale");
     QString error;
     EXPECT_FALSE(ReadRegularFile(fifo, bytes, &error));

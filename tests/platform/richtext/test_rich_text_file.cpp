@@ -1,9 +1,13 @@
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfReader.h"
 
+#include "HeavyRtf.h"
 #include "RichTextTestUtil.h"
 #include "common/FullDisk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -84,4 +88,41 @@ TEST(RichTextFile, AFullDiskKeepsTheOldDocument)
     EXPECT_EQ(back.toPlainText(), "Первое заключение");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
+}
+
+// Notes whose layout Qt could never finish: answered at once with a reason,
+// nothing built (the notes tab then shows the failure and keeps the file).
+TEST(RichTextFile, ADocumentTooLargeToLayOutIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kConclusionFileName);
+    const struct {
+        const char* what;
+        QByteArray rtf;
+    } shapes[] = {
+        {"10,000 widely spaced paragraphs", SpacedParagraphs(10000)},
+        {"450 pictures of 20,000 px", TallPictures(450)},
+        {"600,000 plain lines", PlainLines(600000)},
+    };
+    for (const auto& shape : shapes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(shape.rtf);
+        f.close();
+        QTextDocument doc;
+        doc.setPlainText("previous");
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(LoadRtfFile(path, &doc, &error)) << shape.what;
+        EXPECT_LT(timer.elapsed(), 1000) << shape.what;
+        EXPECT_FALSE(error.isEmpty()) << shape.what;
+        EXPECT_TRUE(doc.isEmpty()) << shape.what;
+    }
+    // Long but real documents still load: 40,000 lines, a 2,000-row table.
+    for (const QByteArray& rtf : {PlainLines(40000), TableRows(2000)}) {
+        QTextDocument doc;
+        QString error;
+        EXPECT_TRUE(ReadRtf(rtf, &doc, &error)) << error.toStdString();
+    }
 }

@@ -1,11 +1,16 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include "HeavyRtf.h"
 #include "RichTextTestUtil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTextList>
+#include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -93,4 +98,62 @@ TEST(RtfMalformed, DamagedFixtures)
             WriteRtf(doc);
         }
     }
+}
+
+namespace {
+
+// The better of two readings, in ms.
+double ReadMs(const QByteArray& rtf)
+{
+    double best = 1e9;
+    for (int i = 0; i < 2; ++i) {
+        QTextDocument doc;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(ReadRtf(rtf, &doc));
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+// Four times the list items, colour entries or table rows cost about four
+// times the time, not sixteen.
+TEST(RtfCost, GrowsLinearlyWithListsColourTablesAndTables)
+{
+    const struct {
+        const char* what;
+        QByteArray (*make)(int);
+        int n;
+    } shapes[] = {
+        {"list items", ListItems, 1000},
+        {"colour table entries", ColorTable, 50000},
+        {"table rows", TableRows, 500}, // smaller tables hide the square under Qt's own cost
+    };
+    for (const auto& shape : shapes) {
+        const double once = ReadMs(shape.make(shape.n));
+        const double four = ReadMs(shape.make(4 * shape.n));
+        EXPECT_LT(four, 8 * once + 5) << shape.what << ": " << once << " ms, then " << four;
+    }
+
+    // What is built: every item in a bulleted list, one table of every row.
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(ListItems(1200), &doc));
+    QTextList* list = doc.begin().textList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
+    int listed = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        listed += b.textList() && b.textList()->format() == list->format();
+    EXPECT_EQ(listed, 1200);
+
+    ASSERT_TRUE(ReadRtf(TableRows(300), &doc));
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 1);
+    const auto* table = qobject_cast<QTextTable*>(frames[0]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 300);
+    EXPECT_EQ(table->columns(), 63); // the 64th cell is read into the 63rd
+    EXPECT_EQ(table->cellAt(299, 0).firstCursorPosition().block().text(), "ab");
 }

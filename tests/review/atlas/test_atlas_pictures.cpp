@@ -1,12 +1,16 @@
 // "Atlas.cfg" lookups and the two atlas pictures, on a small atlas folder made here.
 #include "review/atlas/AtlasPictures.h"
 
+#include "common/HangGuard.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pulvex;
 
@@ -106,4 +110,26 @@ TEST_F(AtlasFolder, NoConfigDrawsNothing)
     const TAtlasPictures p = BuildAtlasPictures(cfg, "Man", all, {}, zones);
     EXPECT_TRUE(p.Pic1.isNull());
     EXPECT_TRUE(p.Pic2.isNull());
+}
+
+// A picture name may lead anywhere: a FIFO is skipped at once (the base alone
+// is drawn), and a configuration of megabytes is not read at all.
+TEST_F(AtlasFolder, AFifoPictureOrAHugeConfigIsRefused)
+{
+    ASSERT_TRUE(QFile::remove(atlas + "Man/z1n.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(atlas + "Man/z1n.png").constData(), 0600), 0);
+    TAtlasConfig cfg;
+    ASSERT_TRUE(cfg.Load(atlas));
+    std::array<bool, kAtlasZoneCount> ticked{};
+    ticked[0] = true;
+    {
+        test::HangGuard guard;
+        EXPECT_TRUE(cfg.Picture("Man1.N").isNull());
+        const TAtlasPictures p = BuildAtlasPictures(cfg, "Man", ticked, {}, zones);
+        EXPECT_EQ(p.Pic1.pixelColor(3, 4), QColor(Qt::white));
+    }
+
+    ASSERT_TRUE(QFile::resize(atlas + "Atlas.cfg", kMaxSettingsFileSize + 1));
+    EXPECT_FALSE(cfg.Load(atlas));
+    EXPECT_TRUE(cfg.Value("Man").isEmpty());
 }

@@ -1,9 +1,11 @@
 #include "sessions/monitor/OptionsRewrite.h"
 
 #include "common/FullDisk.h"
+#include "platform/core/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,20 @@ TEST(OptionsRewrite, FileIsReplacedWholeAndNeverCreated)
     EXPECT_EQ(after.st_mode & 0777, 0640u);
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(OptionsRewrite, AFileOfMegabytesIsLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("options.ini"));
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DeviceType=ECG_QVL\r\n");
+        ASSERT_TRUE(f.resize(kMaxSettingsFileSize + 1));
+    }
+    EXPECT_FALSE(SetOptionsFileValue(name, QStringLiteral("DeviceType"), QStringLiteral("PPG")));
+    EXPECT_EQ(QFileInfo(name).size(), kMaxSettingsFileSize + 1);
 }
 
 TEST(OptionsRewrite, AFullDiskKeepsTheOptionsFile)

@@ -3,8 +3,9 @@
 #include "acquisition/analysis/RROptions.h"
 #include "acquisition/devices/DeviceBase.h"
 #include "platform/core/Cp1251.h"
-#include "shell/Paths.h"
+#include "platform/core/DataFiles.h"
 #include "shell/Errors.h"
+#include "shell/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,23 @@ TEST(Options, UnreadableFileIsAnError)
     if (QFile(name).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running as a user who reads every file";
     EXPECT_THROW(ReadOptionsFile(name, App, "Pulvex"), EFileError);
+}
+
+TEST(Options, AFileOfMegabytesIsTooLarge)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("options.ini");
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DeviceType=PPG\r\n");
+    ASSERT_TRUE(f.resize(kMaxSettingsFileSize + 1));
+    f.close();
+    try {
+        ReadOptionsFile(name, App, "Pulvex");
+        ADD_FAILURE() << "read";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Options, ApplyHandsTheValuesToTheProgram)

@@ -1,4 +1,6 @@
 #include "shell/ui/PasswordLock.h"
+
+#include "platform/core/DataFiles.h"
 #include "shell/ui/SeanceRules.h"
 
 #include "shell/Errors.h"
@@ -81,4 +83,15 @@ TEST(PasswordLock, FileHoldsTheCodeUnitsWithoutMark)
     ASSERT_TRUE(ReadPasswordFile(fn, back));
     EXPECT_EQ(back, pwd);
     EXPECT_THROW(WritePasswordFile(dir.filePath("no/such/Options.dat"), pwd), EFileError);
+}
+
+TEST(PasswordLock, AFileOfMegabytesIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString fn = dir.filePath("Options.dat");
+    WritePasswordFile(fn, ScramblePassword("secret"));
+    ASSERT_TRUE(QFile::resize(fn, kMaxSettingsFileSize + 1));
+    QString back = "kept";
+    EXPECT_FALSE(ReadPasswordFile(fn, back));
+    EXPECT_EQ(back, "kept");
 }
