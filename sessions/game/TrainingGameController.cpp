@@ -148,7 +148,7 @@ void TTrainingGameController::StartClick()
             m_view->CloseRequested();
         return;
     }
-    const QString device = IsMini()                        ? QStringLiteral("Ravelin")
+    const QString device = IsMini()                         ? QStringLiteral("Ravelin")
                            : m_gameEnv.DeviceName.isEmpty() ? QStringLiteral("Pulvex")
                                                             : m_gameEnv.DeviceName;
     if (m_gameEnv.WriteDeviceSetting)
@@ -159,7 +159,8 @@ void TTrainingGameController::StartClick()
     const QString file = GameFileName();
     if (!m_gameEnv.Game || !m_gameEnv.Game->Start(file)) {
         ShowMessage(MsgKind::Error, QString(),
-                    SafeFormat(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)), mbCancel);
+                    SafeFormat(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)),
+                    mbCancel);
         return;
     }
     m_gameRunning = true;
@@ -290,6 +291,8 @@ void TTrainingGameController::ReadSignal()
             m_view->SignalPoint(t, ecgValue);
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
+    // One write per tick: a crash loses at most this tick's samples.
+    FlushSessionFiles();
     if (FileFailed()) {
         StopOnFileFailure(true);
         return;
@@ -326,6 +329,7 @@ void TTrainingGameController::ReadMiniBeats()
         if (++m_rrNum > BarCount)
             ClearGraph();
     }
+    FlushSessionFiles();
     if (FileFailed()) {
         StopOnFileFailure(true);
         return;

@@ -116,10 +116,7 @@ protected:
     }
     void TearDown() override { DeviceKind = oldKind; }
 
-    void Begin()
-    {
-        ASSERT_TRUE(ctl->Begin(sid, QStringLiteral("Иван")));
-    }
+    void Begin() { ASSERT_TRUE(ctl->Begin(sid, QStringLiteral("Иван"))); }
     void StartGame()
     {
         ctl->StartClick();
@@ -238,13 +235,65 @@ TEST_F(GameTest, ThreeTrialsRecordedWithTheirPrefixesThenTheWindowCloses)
     Tick();
     ctl->Close();
     EXPECT_TRUE(ctl->Finish());
-    EXPECT_EQ(BfdFiles(), (QStringList{"2_PPG.bfd", "2_RR.bfd", "3_PPG.bfd", "3_RR.bfd",
-                                       "PPG.bfd", "RR.bfd"}));
+    EXPECT_EQ(BfdFiles(),
+              (QStringList{"2_PPG.bfd", "2_RR.bfd", "3_PPG.bfd", "3_RR.bfd", "PPG.bfd", "RR.bfd"}));
     EXPECT_GT(Records(sid + "PPG.bfd"), 900);
     EXPECT_GT(Records(sid + "2_RR.bfd"), 1);
     // The third trial began and ended in one poll: its files exist, empty.
     EXPECT_EQ(Records(sid + "3_PPG.bfd"), 0);
     EXPECT_EQ(writer.sent.last(), "SYS.EXIT = 1\n");
+}
+
+// What a tick read is on the disk in both trial files when the tick ends, and a disk
+// that refuses it stops the seance in that same tick.
+TEST_F(GameTest, EachReadTickReachesBothTrialFilesAndAFailedFlushStopsInThatTick)
+{
+    for (TDeviceKind kind : {dtPPG, dtMini}) {
+        SCOPED_TRACE(kind == dtMini ? "Mini" : "PPG");
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        DeviceKind = kind;
+        files.failFlush = false;
+        view.closeRequests = 0;
+        Make();
+        Begin();
+        StartGame();
+        reader.Post({"BFB.CURRENT.TRIAL = 1\n"});
+        miniBeats = {{800, 0}};
+        Tick();
+        // The open file cannot be mapped: its size tells what reached the disk.
+        const QString rr = sid + "RR.bfd";
+        const qint64 rrBytes = QFileInfo(rr).size();
+        const qsizetype sent = SentRR().size();
+        if (kind == dtPPG) {
+            ExpectEachTickInFile(sid + "PPG.bfd", [this] { Tick(); });
+            Ticks(20);
+        } else {
+            for (int tick = 1; tick <= 3; ++tick) {
+                for (int i = 0; i < 3; ++i)
+                    miniBeats.push_back({800, float((tick * 3 + i) * 800)});
+                Tick();
+            }
+        }
+        ASSERT_GT(SentRR().size() - sent, 2);
+        EXPECT_EQ(QFileInfo(rr).size() - rrBytes, 8 * (SentRR().size() - sent));
+
+        files.failFlush = true;
+        miniBeats.push_back({800, 12 * 800});
+        Tick();
+        EXPECT_FALSE(ctl->IsReading());
+        EXPECT_EQ(view.closeRequests, 1);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_TRUE(boxes.requests[0].text.contains(
+            QDir::toNativeSeparators(sid + (kind == dtPPG ? "PPG.bfd" : "RR.bfd"))))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests[0].text.endsWith(TrainingTexts().RecordingKept));
+        files.failFlush = false;
+        ctl->Close();
+        EXPECT_TRUE(ctl->Finish());
+        EXPECT_EQ(boxes.requests.size(), 1);
+        dev = nullptr; // Finish freed it
+    }
 }
 
 TEST_F(GameTest, ATrialEndAndTheNextStartInOnePollLoseNoTrial)
