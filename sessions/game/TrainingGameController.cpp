@@ -82,6 +82,8 @@ void TTrainingGameController::Close()
     TSessionController::Close();
     if (m_gameEnv.Writer)
         m_gameEnv.Writer->Send(GameExitMessage());
+    if (m_gameEnv.Game)
+        m_gameEnv.Game->ReapWhenEnded();
 }
 
 bool TTrainingGameController::Finish()
