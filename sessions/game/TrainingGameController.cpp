@@ -67,6 +67,7 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
     }
     m_trialCnt = 1;
     m_gameRunning = false;
+    m_linkRefused = m_linkRefusedTold = false;
     m_minV = m_maxV = 0;
     if (m_gameEnv.Reader)
         m_gameEnv.Reader->Clear();
@@ -80,8 +81,7 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
 void TTrainingGameController::Close()
 {
     TSessionController::Close();
-    if (m_gameEnv.Writer)
-        m_gameEnv.Writer->Send(GameExitMessage());
+    SendToGame(GameExitMessage());
     if (m_gameEnv.Game)
         m_gameEnv.Game->ReapWhenEnded();
 }
@@ -180,13 +180,51 @@ void TTrainingGameController::EndByGame()
         m_view->CloseRequested();
 }
 
+void TTrainingGameController::LinkRefused(IGameMailbox& box)
+{
+    m_linkRefused = true;
+    // A Size word left beyond the area would block the link for the rest of the seance.
+    box.Clear();
+}
+
+void TTrainingGameController::SendToGame(const QByteArray& message)
+{
+    if (!m_gameEnv.Writer)
+        return;
+    m_gameEnv.Writer->Send(message);
+    if (!m_gameEnv.Writer->Refused())
+        return;
+    LinkRefused(*m_gameEnv.Writer);
+    m_gameEnv.Writer->Send(message);
+}
+
+void TTrainingGameController::TellLinkRefused()
+{
+    if (!m_linkRefused || m_linkRefusedTold)
+        return;
+    m_linkRefusedTold = true;
+    // The seance goes on: what the trials hold stays, and later ones are recorded.
+    ShowMessage(MsgKind::Warning, QString(), TrainingTexts().GameLinkRefused, mbOK);
+}
+
 bool TTrainingGameController::TakeGameMessages()
 {
     QByteArray ms;
-    if (!m_gameEnv.Reader || !m_gameEnv.Reader->Recv(ms))
+    if (!m_gameEnv.Reader)
         return false;
+    if (!m_gameEnv.Reader->Recv(ms)) {
+        if (m_gameEnv.Reader->Refused())
+            LinkRefused(*m_gameEnv.Reader);
+        return false;
+    }
+    bool whole = true;
+    const QList<QByteArrayView> records = SplitMailboxRecords(ms, &whole);
+    // What follows a length past the received bytes cannot be placed: the records
+    // before it still count.
+    if (!whole)
+        m_linkRefused = true;
     // Every record in order: a trial end and the next start may well share one poll.
-    for (QByteArrayView record : SplitMailboxRecords(ms)) {
+    for (QByteArrayView record : records) {
         for (const TGameLine& line : ParseGameMessage(record)) {
             if (line.Name == kTrialName) {
                 if (line.Value == kTrialEnd) {
@@ -207,8 +245,8 @@ bool TTrainingGameController::TakeGameMessages()
                     EndByGame();
                     return true;
                 }
-                if (line.Value == QStringLiteral("LOAD;") && m_gameEnv.Writer)
-                    m_gameEnv.Writer->Send(GameSetupMessage(m_nickName));
+                if (line.Value == QStringLiteral("LOAD;"))
+                    SendToGame(GameSetupMessage(m_nickName));
             }
         }
     }
@@ -242,6 +280,13 @@ void TTrainingGameController::ReadTick()
 {
     if (!m_reading || !m_device)
         return;
+    ReadGameAndDevice();
+    // Last: the box's own event loop may run further ticks.
+    TellLinkRefused();
+}
+
+void TTrainingGameController::ReadGameAndDevice()
+{
     if (m_gameRunning && (!m_gameEnv.Game || !m_gameEnv.Game->IsAlive())) {
         m_gameRunning = false;
         m_reading = false;
@@ -286,8 +331,8 @@ void TTrainingGameController::ReadSignal()
                 break;
             if (m_dhRR >= 0)
                 m_isRecorded = true;
-            if (m_gameRunning && m_gameEnv.Writer)
-                m_gameEnv.Writer->Send(GameRRMessage(std::llround(double(pulseValue) * 1000)));
+            if (m_gameRunning)
+                SendToGame(GameRRMessage(std::llround(double(pulseValue) * 1000)));
         }
         if (m_view)
             m_view->SignalPoint(t, ecgValue);
@@ -323,8 +368,7 @@ void TTrainingGameController::ReadMiniBeats()
                 }
                 m_isRecorded = true;
             }
-            if (m_gameEnv.Writer)
-                m_gameEnv.Writer->Send(GameRRMessage(std::llround(double(pulseValue))));
+            SendToGame(GameRRMessage(std::llround(double(pulseValue))));
         }
         if (m_rrNum < BarCount && m_gameView)
             m_gameView->RRBar(m_rrNum, pulseValue);
