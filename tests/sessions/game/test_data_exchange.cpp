@@ -307,6 +307,19 @@ TEST_F(DataExchangeTest, ObjectsOfAnotherNamespaceAreOthers)
     ::setenv("BFB_NAMESPACE", ns.space.c_str(), 1);
 }
 
+// Two test programs, or two runs of the suite, never share a mailbox: each program has
+// a namespace of its own, and a test's own namespace gives way to it again.
+TEST(GameMailboxNames, EachTestProgramHasANamespaceOfItsOwn)
+{
+    const std::string own = "/memBFB.DataToGame.pulvextest-" + std::to_string(::getpid());
+    EXPECT_EQ(ipc::SharedObjectName("memBFB.DataToGame"), own);
+    {
+        MailboxNamespace test("names");
+        EXPECT_NE(ipc::SharedObjectName("memBFB.DataToGame"), own);
+    }
+    EXPECT_EQ(ipc::SharedObjectName("memBFB.DataToGame"), own);
+}
+
 // ---- the record walk ----
 
 TEST(GameMessages, TheWalkSkipsEmptyRecordsAndStopsAtAnOverlongLength)
