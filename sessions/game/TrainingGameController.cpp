@@ -60,11 +60,8 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
     ClearGraph();
     LoadSettings();
     ApplyInvert();
-    if (!m_device || !m_device->Open()) {
-        m_device.reset();
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
+    if (!StartReading())
         return false;
-    }
     m_trialCnt = 1;
     m_gameRunning = false;
     m_linkRefused = m_linkRefusedTold = false;
@@ -73,7 +70,6 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
         m_gameEnv.Reader->Clear();
     if (m_gameEnv.Writer)
         m_gameEnv.Writer->Clear();
-    BeginReading();
     Changed();
     return true;
 }
@@ -146,8 +142,7 @@ void TTrainingGameController::StartClick()
     if (!m_reading)
         return;
     if (m_gameRunning) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
     const QString device = IsMini()                         ? QStringLiteral("Ravelin")
@@ -176,8 +171,7 @@ void TTrainingGameController::EndByGame()
     m_reading = false;
     if (m_gameView)
         m_gameView->BringToFront();
-    if (m_view)
-        m_view->CloseRequested();
+    AskToClose();
 }
 
 void TTrainingGameController::LinkRefused(IGameMailbox& box)
@@ -260,13 +254,7 @@ void TTrainingGameController::StartTrialRecording(int n)
     const QString prefix = n == 1 ? QString() : QString::number(n) + u'_';
     if (IsMini()) {
         m_signalWritten = 0;
-        if (m_env.Files) {
-            m_rrFile = m_sid + prefix + QStringLiteral("RR.bfd");
-            m_dhRR = m_env.Files->Create(m_sid, prefix + QStringLiteral("RR"));
-            if (m_dhRR < 0)
-                m_failedFile = m_rrFile;
-        }
-        if (!FileFailed())
+        if (CreateSessionFile(m_dhRR, m_rrFile, prefix + QStringLiteral("RR")))
             SeanceStartTime = m_env.Now ? m_env.Now() : QDateTime::currentDateTime();
     } else {
         OpenSessionFiles(prefix);
@@ -290,9 +278,7 @@ void TTrainingGameController::ReadGameAndDevice()
     if (m_gameRunning && (!m_gameEnv.Game || !m_gameEnv.Game->IsAlive())) {
         m_gameRunning = false;
         m_reading = false;
-        Changed();
-        if (m_view)
-            m_view->CloseRequested();
+        CloseWhenEnded();
         return;
     }
     if (TakeGameMessages())
@@ -338,13 +324,7 @@ void TTrainingGameController::ReadSignal()
             m_view->SignalPoint(t, ecgValue);
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
-    // One write per tick: a crash loses at most this tick's samples.
-    FlushSessionFiles();
-    if (FileFailed()) {
-        StopOnFileFailure(true);
-        return;
-    }
-    if (DeviceWentSilent(readAny))
+    if (!EndReadTick(readAny, true))
         return;
     Changed();
 }
@@ -361,11 +341,9 @@ void TTrainingGameController::ReadMiniBeats()
         if (m_gameRunning) {
             if (m_startTime == -1)
                 m_startTime = pulseTime;
-            if (m_dhRR >= 0 && m_env.Files) {
-                if (!m_env.Files->Write(m_dhRR, pulseValue, (pulseTime - m_startTime) * 0.001f)) {
-                    m_failedFile = m_rrFile;
+            if (m_dhRR >= 0) {
+                if (!WriteRecord(m_dhRR, m_rrFile, pulseValue, (pulseTime - m_startTime) * 0.001f))
                     break;
-                }
                 m_isRecorded = true;
             }
             SendToGame(GameRRMessage(std::llround(double(pulseValue))));
@@ -375,13 +353,10 @@ void TTrainingGameController::ReadMiniBeats()
         if (++m_rrNum > BarCount)
             ClearGraph();
     }
-    FlushSessionFiles();
-    if (FileFailed()) {
-        StopOnFileFailure(true);
-        return;
-    }
-    // No silence check: the RR-only device brings a beat a second or less, so a quiet
+    // No silence rule: the RR-only device brings a beat a second or less, so a quiet
     // tick says nothing.
+    if (!EndReadTick(true, false))
+        return;
     Changed();
 }
 

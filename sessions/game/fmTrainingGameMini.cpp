@@ -104,12 +104,6 @@ bool TfmTrainingGameMini::Execute(const QString& ID, const QString& ANickName)
     return RunModal();
 }
 
-void TfmTrainingGameMini::FormClose()
-{
-    Timer1.stop();
-    m_ctl->Close();
-}
-
 void TfmTrainingGameMini::RRBar(int i, float ms)
 {
     SeriesRR->setBarValue(i, ms);
@@ -149,8 +143,6 @@ void TfmTrainingGameMini::Refresh()
     m_refreshing = false;
     SeriesRR->setValueRange(std::min(c.RRScaleMin(), c.RRScaleMax()),
                             std::max(c.RRScaleMin(), c.RRScaleMax()));
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex
