@@ -10,6 +10,22 @@ namespace {
 
 constexpr std::size_t kSizeOffset = 4;
 
+// Repeats `call(bytes done so far)` until all `n` bytes are done; false when the object
+// ended first or the call failed.
+template <typename Call> bool EveryByte(std::size_t n, Call call)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = call(done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += std::size_t(r);
+    }
+    return true;
+}
+
 } // namespace
 
 TDataExchange::~TDataExchange()
@@ -22,33 +38,17 @@ TDataExchange::~TDataExchange()
 bool TDataExchange::ReadAt(std::size_t offset, void* to, std::size_t n) const
 {
     auto* p = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t r = ::pread(FMap.Descriptor(), p, n, off_t(offset));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        offset += std::size_t(r);
-        n -= std::size_t(r);
-    }
-    return true;
+    return EveryByte(n, [&](std::size_t done) {
+        return ::pread(FMap.Descriptor(), p + done, n - done, off_t(offset + done));
+    });
 }
 
 bool TDataExchange::WriteAt(std::size_t offset, const void* from, std::size_t n)
 {
     const auto* p = static_cast<const char*>(from);
-    while (n > 0) {
-        const ssize_t r = ::pwrite(FMap.Descriptor(), p, n, off_t(offset));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        offset += std::size_t(r);
-        n -= std::size_t(r);
-    }
-    return true;
+    return EveryByte(n, [&](std::size_t done) {
+        return ::pwrite(FMap.Descriptor(), p + done, n - done, off_t(offset + done));
+    });
 }
 
 bool TDataExchange::ReadWord(std::size_t offset, std::uint32_t& v) const
