@@ -45,8 +45,8 @@ public:
     // record that does not fit is dropped silently (a refused Size word drops it too,
     // and Refused says so). False when the lock was not had.
     bool Send(const QByteArray& script) override;
-    // Appends the whole record area to MS and empties the mailbox; false when there was
-    // nothing (MS untouched) or the lock was not had.
+    // Appends the whole record area to MS and empties the mailbox; false (MS untouched)
+    // when there was nothing, the lock was not had or the mailbox was refused.
     bool Recv(QByteArray& MS) override;
     // Empties the mailbox; false when it was empty.
     bool Clear() override;
