@@ -4,6 +4,11 @@
 function(pulvex_add_test name)
   cmake_parse_arguments(T "QT;HEADLESS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Every test program owns its mailbox namespace and runtime folder.
+  if(NOT TARGET pulvex_own_resources)
+    add_library(pulvex_own_resources OBJECT ${PROJECT_SOURCE_DIR}/tests/common/OwnResources.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE pulvex_own_resources)
   if(T_QT)
     target_link_libraries(${name} PRIVATE pulvex_test_main_qt)
   else()

@@ -1,11 +1,7 @@
 #include "sessions/MiniSessionController.h"
 
-#include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
-#include "platform/core/SafeFormat.h"
 #include "shell/Paths.h"
-
-#include <QDir>
 
 #include <algorithm>
 
@@ -18,20 +14,25 @@ const QString kRRMaximum = QStringLiteral("Training.Scale.RR.Maximum");
 
 } // namespace
 
+// No silence rule: the RR-only device brings a beat a second or less, so a quiet tick
+// says nothing, and no clock is needed.
 TMiniSessionController::TMiniSessionController(TMiniSessionEnvironment env)
-    : m_env(std::move(env))
+    : TSeanceLife(env.Files, {}), m_env(std::move(env))
 {
 }
 
-TMiniSessionController::~TMiniSessionController()
-{
-    CloseRRFile();
-}
+TMiniSessionController::~TMiniSessionController() = default;
 
 void TMiniSessionController::Changed()
 {
     if (m_view)
         m_view->StateChanged();
+}
+
+void TMiniSessionController::AskToClose()
+{
+    if (m_view)
+        m_view->CloseRequested();
 }
 
 bool TMiniSessionController::OpenDevice(const std::function<void()>& beforeOpen)
@@ -41,30 +42,10 @@ bool TMiniSessionController::OpenDevice(const std::function<void()>& beforeOpen)
     LoadSettings();
     if (beforeOpen)
         beforeOpen();
-    if (!m_device || !m_device->Open()) {
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
-        m_device.reset();
+    if (!StartReading())
         return false;
-    }
-    m_reading = true;
     Changed();
     return true;
-}
-
-void TMiniSessionController::Close()
-{
-    m_reading = false;
-    if (m_device)
-        m_device->Close();
-    CloseRRFile();
-    Changed();
-}
-
-void TMiniSessionController::FinishDevice()
-{
-    if (m_reading || m_dhRR >= 0)
-        Close();
-    m_device.reset();
 }
 
 // ---- settings and scale ----
@@ -143,13 +124,9 @@ bool TMiniSessionController::CreateRRFile(const QString& prefix)
 {
     CloseRRFile();
     m_stored = 0;
-    m_rrFile = m_sid + prefix + QStringLiteral("RR.bfd");
-    if (m_env.Files) {
-        m_dhRR = m_env.Files->Create(m_sid, prefix + QStringLiteral("RR"));
-        if (m_dhRR < 0) {
-            StopOnFileFailure(m_rrFile, false);
-            return false;
-        }
+    if (!CreateSessionFile(m_dhRR, m_rrFile, prefix + QStringLiteral("RR"))) {
+        StopOnFileFailure(true);
+        return false;
     }
     SeanceStartTime = m_env.Now ? m_env.Now() : QDateTime::currentDateTime();
     return true;
@@ -157,52 +134,20 @@ bool TMiniSessionController::CreateRRFile(const QString& prefix)
 
 bool TMiniSessionController::WriteRR(float t, float ms)
 {
-    if (!m_env.Files) {
-        ++m_stored;
-        return true;
-    }
-    if (m_dhRR < 0 || !m_env.Files->Write(m_dhRR, ms, t)) {
-        StopOnFileFailure(m_rrFile, m_stored > 0);
+    if (!WriteRecord(m_dhRR, m_rrFile, ms, t)) {
+        StopOnFileFailure(true);
         return false;
     }
     ++m_stored;
     return true;
 }
 
-bool TMiniSessionController::FlushRR()
-{
-    if (m_dhRR < 0 || !m_env.Files || m_env.Files->Flush(m_dhRR))
-        return true;
-    StopOnFileFailure(m_rrFile, false);
-    return false;
-}
-
 void TMiniSessionController::CloseRRFile()
 {
     if (m_dhRR < 0)
         return;
-    const int h = m_dhRR;
-    m_dhRR = -1;
-    if (m_env.Files && !m_env.Files->Close(h))
-        StopOnFileFailure(m_rrFile, false);
-}
-
-void TMiniSessionController::StopOnFileFailure(const QString& file, bool kept)
-{
-    if (m_failed)
-        return;
-    m_failed = true;
-    const bool wasReading = m_reading;
-    m_reading = false;
-    CloseRRFile();
-    Changed();
-    const TTrainingCommonTexts& t = TrainingTexts();
-    ShowMessage(MsgKind::Error, QString(),
-                SafeFormat(t.FileError, QDir::toNativeSeparators(file)) + QStringLiteral("\r\n") +
-                    (kept ? t.RecordingKept : t.RecordingNone),
-                mbOK);
-    if (wasReading && m_view)
-        m_view->CloseRequested();
+    CloseSessionFiles();
+    StopOnFileFailure(true);
 }
 
 } // namespace pulvex

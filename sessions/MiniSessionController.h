@@ -2,8 +2,10 @@
 // What the two seances of the RR-only device share without widgets: the device
 // and its intervals, the participant's RR scale, the 300-bar rhythmogram and the
 // seance's RR file. Its window drives it with a 100 ms read tick and the user's
-// clicks, and draws the bars it is told.
+// clicks, and draws the bars it is told. Their life (reading, file, failures, close)
+// is the seance's own.
 #include "acquisition/devices/DeviceMini.h"
+#include "sessions/SeanceLife.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/TrainingPorts.h"
 
@@ -42,23 +44,14 @@ struct TMiniSessionEnvironment {
     ISessionMessage* SesMessage = nullptr; // the box between training sessions
 };
 
-class TMiniSessionController {
+class TMiniSessionController : public TSeanceLife {
 public:
     static constexpr int RhythmBars = 300;
 
     explicit TMiniSessionController(TMiniSessionEnvironment env);
-    virtual ~TMiniSessionController();
-    TMiniSessionController(const TMiniSessionController&) = delete;
-    TMiniSessionController& operator=(const TMiniSessionController&) = delete;
+    ~TMiniSessionController() override;
 
     void SetView(IRROnlyView* view) { m_view = view; }
-
-    // Window closing: reading stops, the device and the RR file close.
-    virtual void Close();
-    // After the window closed: frees the device; whether the seance was recorded.
-    virtual bool Finish() = 0;
-    virtual void ReadTick() = 0;   // Timer1, every 100 ms
-    virtual void StartClick() = 0; // sbStart
 
     // ---- the user's edits; each applies at once ----
     void SetRRMin(float ms);
@@ -68,9 +61,6 @@ public:
     void SaveSettings();
 
     // ---- state the window shows ----
-    bool IsReading() const { return m_reading; }
-    bool IsRecorded() const { return m_isRecorded; }
-    bool Failed() const { return m_failed; }
     float RRMin() const { return m_rrMin; }
     float RRMax() const { return m_rrMax; }
     // The bars' value axis: from the smaller to the larger bound.
@@ -79,7 +69,12 @@ public:
     int RR_Num() const { return m_rrNum; }
 
 protected:
-    void Changed();
+    void Changed() override;
+    void AskToClose() override;
+    TDeviceBase* SeanceDevice() const override { return m_device.get(); }
+    void ReleaseDevice() override { m_device.reset(); }
+    // An interval reached the RR file now open.
+    bool HasUsableRecording() const override { return m_stored > 0; }
     // Creates the device, loads the settings; false (after the warning box, the
     // device freed) when it does not open. `beforeOpen` runs between the two.
     bool OpenDevice(const std::function<void()>& beforeOpen);
@@ -97,33 +92,20 @@ protected:
     bool CreateRRFile(const QString& prefix);
     // One record; false (the failure box shown, the reading stopped) when it failed.
     bool WriteRR(float t, float ms);
+    // A file that could not take all it was given stops the seance with its box.
     void CloseRRFile();
-    // What this tick wrote reaches the disk; false (the failure box shown, the reading
-    // stopped) when it could not.
-    bool FlushRR();
-    // Frees the device after closing what is still open.
-    void FinishDevice();
     void PlayBeepIfEnabled();
-    // A failed file ends the seance: the file closes with what it holds, the reading
-    // stops, one box says why and the window is asked to close.
-    void StopOnFileFailure(const QString& file, bool kept);
 
     TMiniSessionEnvironment m_env;
     IRROnlyView* m_view = nullptr;
     std::unique_ptr<TDeviceMini> m_device;
-    QString m_sid;
-    bool m_reading = false;
-    bool m_isRecorded = false;
     bool m_isScaleSetup = false;
     bool m_playBeep = false;
-    bool m_failed = false;
     float m_rrMin = 300;
     float m_rrMax = 1500;
     float m_axisMin = 300;
     float m_axisMax = 1500;
     int m_rrNum = 0;
-    int m_dhRR = -1;
-    QString m_rrFile;
     // Records that reached the RR file now open.
     qint64 m_stored = 0;
 };

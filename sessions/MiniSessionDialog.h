@@ -33,9 +33,7 @@ public:
 
 protected:
     virtual TMiniSessionController& SessionController() = 0;
-    void ReadTick() override { SessionController().ReadTick(); }
-    bool FinishSeance() override { return SessionController().Finish(); }
-    void StartClick() override { SessionController().StartClick(); }
+    TSeanceLife& Seance() override { return SessionController(); }
 
     // The program's RR-only device, RR files and participant record.
     TMiniSessionEnvironment DefaultEnvironment();

@@ -1,6 +1,7 @@
 #include "sessions/SeanceWindow.h"
 
 #include "plots/PlotCanvas.h"
+#include "sessions/SeanceLife.h"
 #include "sessions/SessionRecords.h"
 #include "shell/Database.h"
 
@@ -20,7 +21,12 @@ TSeanceWindow::TSeanceWindow(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, [this] { ReadTick(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        Seance().ReadTick();
+        // A seance that stopped reads no more.
+        if (!Seance().IsReading())
+            Timer1.stop();
+    });
 }
 
 TSeanceWindow::~TSeanceWindow() = default;
@@ -93,7 +99,7 @@ void TSeanceWindow::AddStartAndSetup(QFrame* header, QHBoxLayout* h)
     sbStart->setAutoDefault(false);
     connect(sbStart, &QPushButton::clicked, this, [this] {
         if (StartClickAccepted())
-            StartClick();
+            Seance().StartClick();
     });
     h->addWidget(sbStart);
     bSetup = new QToolButton(header);
@@ -124,14 +130,16 @@ bool TSeanceWindow::RunModal()
     setWindowState(windowState() | Qt::WindowMaximized);
     Timer1.start();
     exec();
-    return FinishSeance();
+    return Seance().Finish();
 }
 
 void TSeanceWindow::done(int r)
 {
     if (!m_closing) {
         m_closing = true;
+        Timer1.stop();
         FormClose();
+        Seance().Close();
     }
     QDialog::done(r);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What every seance window does alike, whatever its controller: the 100 ms read
-// timer, the modal run with the reading on, the closing that runs once, Escape
-// that never ends a recording, a close asked from inside a tick, and the frames
-// of its header and settings panel.
+// timer that stops with the reading, the modal run with the reading on, the closing
+// that runs once and closes the seance, Escape that never ends a recording, a close
+// asked from inside a tick, and the frames of its header and settings panel.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -23,6 +23,7 @@ namespace pulvex {
 class IParticipantSettings;
 class ISessionFiles;
 class PlotCanvas;
+class TSeanceLife;
 
 class TSeanceWindow : public QDialog {
     Q_OBJECT
@@ -36,19 +37,18 @@ public:
     QTimer Timer1;
 
 protected:
-    virtual void ReadTick() = 0;
-    virtual void StartClick() = 0; // sbStart
-    // The window's own part of closing; runs once per seance.
-    virtual void FormClose() = 0;
+    // The controller the window shows now.
+    virtual TSeanceLife& Seance() = 0;
+    // The window's own part of closing, after the read timer stopped and before the
+    // seance closes; runs once per seance.
+    virtual void FormClose() {}
     // Shows the controller's state in every control.
     virtual void Refresh() = 0;
-    // After the window closed: the controller's result.
-    virtual bool FinishSeance() = 0;
     void done(int r) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    // Shows the window maximised and modally with the reading on; FinishSeance once
-    // it closed.
+    // Shows the window maximised and modally with the reading on; the seance's result
+    // once it closed.
     bool RunModal();
     // False for the second click of a double click, which would start and at once
     // stop a recording.

@@ -1,11 +1,7 @@
 #include "sessions/SessionController.h"
 
-#include "platform/core/MessageBoxes.h"
-#include "platform/core/SafeFormat.h"
 #include "shell/Paths.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -24,12 +20,12 @@ const QString kAlgSkipTime = QStringLiteral("Training.Algorithm.SkipTime");
 
 } // namespace
 
-TSessionController::TSessionController(TSessionEnvironment env) : m_env(std::move(env)) {}
-
-TSessionController::~TSessionController()
+TSessionController::TSessionController(TSessionEnvironment env)
+    : TSeanceLife(env.Files, env.ClockMs), m_env(std::move(env))
 {
-    CloseSessionFiles();
 }
+
+TSessionController::~TSessionController() = default;
 
 void TSessionController::Changed()
 {
@@ -37,30 +33,10 @@ void TSessionController::Changed()
         m_view->StateChanged();
 }
 
-void TSessionController::BeginReading()
+void TSessionController::AskToClose()
 {
-    m_failed = false;
-    m_failedFile.clear();
-    m_reading = true;
-    DeviceHeard();
-}
-
-void TSessionController::Close()
-{
-    const bool recording = m_dhECG >= 0;
-    m_reading = false;
-    if (m_device)
-        m_device->Close();
-    CloseSessionFiles();
-    StopOnFileFailure(recording);
-    Changed();
-}
-
-void TSessionController::FinishDevice()
-{
-    if (m_reading || m_dhECG >= 0 || m_dhRR >= 0)
-        Close();
-    m_device.reset();
+    if (m_view)
+        m_view->CloseRequested();
 }
 
 QString TSessionController::Chart1Title() const
@@ -173,127 +149,28 @@ void TSessionController::ApplySignalScale()
 bool TSessionController::OpenSessionFiles(const QString& prefix)
 {
     m_signalWritten = 0;
-    if (m_env.Files) {
-        const QString signal =
-            prefix + (m_kind == dtPPG ? QStringLiteral("PPG") : QStringLiteral("ECG"));
-        const QString rr = prefix + QStringLiteral("RR");
-        m_ecgFile = m_sid + signal + QStringLiteral(".bfd");
-        m_rrFile = m_sid + rr + QStringLiteral(".bfd");
-        m_dhECG = m_env.Files->Create(m_sid, signal);
-        if (m_dhECG < 0) {
-            m_failedFile = m_ecgFile;
-            return false;
-        }
-        m_dhRR = m_env.Files->Create(m_sid, rr);
-        if (m_dhRR < 0) {
-            // A signal file without its beat file is no session: the empty one goes.
-            m_failedFile = m_rrFile;
-            m_env.Files->Close(m_dhECG);
-            m_dhECG = -1;
-            QFile::remove(m_ecgFile);
-            return false;
-        }
+    const QString signal =
+        prefix + (m_kind == dtPPG ? QStringLiteral("PPG") : QStringLiteral("ECG"));
+    if (!CreateSessionFile(m_dhECG, m_ecgFile, signal))
+        return false;
+    if (!CreateSessionFile(m_dhRR, m_rrFile, prefix + QStringLiteral("RR"))) {
+        // A signal file without its beat file is no session: the empty one goes.
+        const QString empty = m_ecgFile;
+        CloseSessionFiles();
+        QFile::remove(empty);
+        return false;
     }
     SeanceStartTime = m_env.Now ? m_env.Now() : QDateTime::currentDateTime();
     return true;
 }
 
-void TSessionController::CloseSessionFiles()
-{
-    if (!m_env.Files)
-        return;
-    // Both close whatever the other did; the first failure is the one told.
-    if (m_dhECG >= 0 && !m_env.Files->Close(m_dhECG) && !FileFailed())
-        m_failedFile = m_ecgFile;
-    m_dhECG = -1;
-    if (m_dhRR >= 0 && !m_env.Files->Close(m_dhRR) && !FileFailed())
-        m_failedFile = m_rrFile;
-    m_dhRR = -1;
-}
-
-bool TSessionController::FlushSessionFiles()
-{
-    if (!m_env.Files)
-        return true;
-    // Both flush whatever the other did; the first failure is the one told.
-    bool ok = true;
-    if (m_dhECG >= 0 && !m_env.Files->Flush(m_dhECG)) {
-        ok = false;
-        if (!FileFailed())
-            m_failedFile = m_ecgFile;
-    }
-    if (m_dhRR >= 0 && !m_env.Files->Flush(m_dhRR)) {
-        ok = false;
-        if (!FileFailed())
-            m_failedFile = m_rrFile;
-    }
-    return ok;
-}
-
 bool TSessionController::WriteSignal(float t, float value)
 {
-    if (!m_env.Files)
-        return true;
-    if (FileFailed())
+    if (!WriteRecord(m_dhECG, m_ecgFile, value, t))
         return false;
-    if (!m_env.Files->Write(m_dhECG, value, t)) {
-        m_failedFile = m_ecgFile;
-        return false;
-    }
-    ++m_signalWritten;
+    if (m_env.Files)
+        ++m_signalWritten;
     return true;
-}
-
-// ---- failures ----
-
-qint64 TSessionController::ClockMs() const
-{
-    if (m_env.ClockMs)
-        return m_env.ClockMs();
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
-
-bool TSessionController::DeviceWentSilent(bool readAny)
-{
-    if (readAny) {
-        DeviceHeard();
-        return false;
-    }
-    if (ClockMs() - m_lastSampleMs < DeviceSilenceMs)
-        return false;
-    StopOnFailure(TrainingTexts().DeviceLost, m_dhECG >= 0);
-    return true;
-}
-
-void TSessionController::StopOnFileFailure(bool recording)
-{
-    if (FileFailed())
-        StopOnFailure(SafeFormat(TrainingTexts().FileError, QDir::toNativeSeparators(m_failedFile)),
-                      recording);
-}
-
-void TSessionController::StopOnFailure(const QString& why, bool recording)
-{
-    if (m_failed)
-        return;
-    m_failed = true;
-    const bool wasReading = m_reading;
-    // Nothing more is written, so the signal and the beat file end together.
-    m_reading = false;
-    CloseSessionFiles();
-    Changed();
-    QString text = why;
-    if (recording) {
-        const TTrainingCommonTexts& t = TrainingTexts();
-        text += QStringLiteral("\r\n") + (HasUsableRecording() ? t.RecordingKept : t.RecordingNone);
-    }
-    // Reading stopped first: the ticks that come while the box is up do nothing.
-    ShowMessage(MsgKind::Error, QString(), text, mbOK);
-    if (wasReading && m_view)
-        m_view->CloseRequested();
 }
 
 // ---- samples ----
@@ -305,15 +182,7 @@ bool TSessionController::TakeBeat(float bt, float pulseValue, float pulseECGValu
     if (m_view)
         m_view->BeatPoint(bt, pulseECGValue);
     m_lastBeatRR = pulseValue;
-    if (!store || !m_env.Files)
-        return true;
-    if (FileFailed())
-        return false;
-    if (!m_env.Files->Write(m_dhRR, pulseValue, bt)) {
-        m_failedFile = m_rrFile;
-        return false;
-    }
-    return true;
+    return !store || WriteRecord(m_dhRR, m_rrFile, pulseValue, bt);
 }
 
 void TSessionController::SweepSignal(float t, float value, bool autoScale)

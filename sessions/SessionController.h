@@ -1,7 +1,9 @@
 #pragma once
-// What a training and a monitoring seance have in common without widgets: the
-// device and its detector settings, the participant's signal scale, the signal
-// chart's sweep with the automatic scale, the beats and the two session files.
+// What the training, monitoring and game seances of the sample devices have in common
+// without widgets: the device and its detector settings, the participant's signal
+// scale, the signal chart's sweep with the automatic scale, the beats and the two
+// session files; their life (reading, files, failures, close) is the seance's own.
+#include "sessions/SeanceLife.h"
 #include "sessions/TrainingCommon.h"
 #include "sessions/TrainingPorts.h"
 
@@ -11,19 +13,11 @@
 
 namespace pulvex {
 
-class TSessionController {
+class TSessionController : public TSeanceLife {
 public:
     explicit TSessionController(TSessionEnvironment env);
-    virtual ~TSessionController();
-    TSessionController(const TSessionController&) = delete;
-    TSessionController& operator=(const TSessionController&) = delete;
+    ~TSessionController() override;
 
-    // Window closing: reading stops, the device closes, the files close.
-    virtual void Close();
-    // After the window closed: frees the device; whether the seance was recorded.
-    virtual bool Finish() = 0;
-    virtual void ReadTick() = 0;   // Timer1, every 100 ms
-    virtual void StartClick() = 0; // sbStart
     void SaveSettings();
 
     // ---- the user's edits; each applies at once ----
@@ -38,10 +32,6 @@ public:
     bool ScaleAuto() const { return m_scaleAuto; }
 
     // ---- state the window shows ----
-    bool IsReading() const { return m_reading; }
-    bool IsRecorded() const { return m_isRecorded; }
-    // A file failed or the device went silent: the seance ended early.
-    bool Failed() const { return m_failed; }
     int Progress() const { return m_progress; }
     QString ElapsedText() const { return FormatMinSec(float(m_progress)); } // lTime1
     QString Chart1Title() const; // msgChart1Title, a line break and the last RR
@@ -61,9 +51,10 @@ public:
 
 protected:
     void SetSessionView(ISessionView* view) { m_view = view; }
-    void Changed();
-    // The reading begins: no failure yet, the device counts as heard now.
-    void BeginReading();
+    void Changed() override;
+    void AskToClose() override;
+    TDeviceBase* SeanceDevice() const override { return m_device.get(); }
+    void ReleaseDevice() override { m_device.reset(); }
 
     // The scale edits and then the detector controls, each group applied once.
     void LoadSettings();
@@ -79,36 +70,12 @@ protected:
     void ApplyAlgorithm();
     void ApplyInvert();
 
-    // A device that brings no sample for this long is taken for gone.
-    static constexpr qint64 DeviceSilenceMs = 2000;
-
     // The signal and RR files of the seance folder, named after the device kind
     // behind `prefix`; the seance's start time is taken with them. False when
     // either could not be made: neither is kept open and FileFailed() says which.
     bool OpenSessionFiles(const QString& prefix);
-    void CloseSessionFiles();
-    // The read tick's records go to the files; false (and FileFailed() says which)
-    // when a write failed.
-    bool FlushSessionFiles();
     // The signal record of a recorded sample; false once a file failed.
     bool WriteSignal(float t, float value);
-    // Frees the device after closing what is still open.
-    void FinishDevice();
-    // Some file of the recording could not be made or written.
-    bool FileFailed() const { return !m_failedFile.isEmpty(); }
-    // After a tick's reading: true (the seance then stopped) when the device has
-    // brought nothing for DeviceSilenceMs.
-    bool DeviceWentSilent(bool readAny);
-    // The reading is paused on purpose (the between-session box): silence does not count.
-    void DeviceHeard() { m_lastSampleMs = ClockMs(); }
-    // A failed file or a silent device ends the seance: both files close with what
-    // they hold, the reading stops, one box says why and the window is asked to close.
-    void StopOnFailure(const QString& why, bool recording);
-    // The file failure of this tick, when there was one.
-    void StopOnFileFailure(bool recording);
-    // Whether what the files hold makes a recording worth keeping.
-    virtual bool HasUsableRecording() const = 0;
-    qint64 ClockMs() const;
 
     // A beat at `bt`: the beep, its mark, its RR record when `store`, the title's RR.
     // False when its record could not be written.
@@ -122,9 +89,6 @@ protected:
     std::unique_ptr<TDeviceBase> m_device;
     TDeviceKind m_kind = dtECG;
 
-    QString m_sid;
-    bool m_reading = false;
-    bool m_isRecorded = false;
     bool m_isScaleSetup = false;
     bool m_isAlgorithmSetup = false;
     bool m_playBeep = false;
@@ -147,13 +111,6 @@ protected:
     bool m_invert = false;
 
     QString m_msgChart1Title;
-    int m_dhECG = -1;
-    int m_dhRR = -1;
-    QString m_ecgFile; // the open files' paths, for the error box
-    QString m_rrFile;
-    QString m_failedFile;
-    bool m_failed = false;
-    qint64 m_lastSampleMs = 0;
     // Records that reached the signal file of the current recording.
     qint64 m_signalWritten = 0;
 };

@@ -55,9 +55,7 @@ public:
 protected:
     // The controller the window shows now.
     virtual TSessionController& SessionController() = 0;
-    void ReadTick() override { SessionController().ReadTick(); }
-    bool FinishSeance() override { return SessionController().Finish(); }
-    void StartClick() override { SessionController().StartClick(); }
+    TSeanceLife& Seance() override { return SessionController(); }
 
     // The program's device objects, session files and participant record.
     TSessionEnvironment DefaultEnvironment();

@@ -25,13 +25,15 @@ void InitTrainingCommon()
         GetLangText("tf.common.device_init_error", "Не удалось проинициализировать устройство...");
     t.GameStartError =
         GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s");
+    t.GameLinkRefused = GetLangText(
+        "tf.common.game_link_refused",
+        "Сообщение игры не удалось прочесть, связь с игрой восстановлена. Записанное сохраняется.");
     t.FileError = GetLangText("tf.common.file_error", "Не удалось записать файл:\r\n%s");
     t.DeviceLost = GetLangText("tf.common.device_lost",
                                "Устройство перестало передавать данные (отключено?).");
     t.RecordingKept =
         GetLangText("tf.common.rec_kept", "Запись остановлена, записанные данные сохранены.");
-    t.RecordingNone =
-        GetLangText("tf.common.rec_none", "Запись остановлена, данные не сохранены.");
+    t.RecordingNone = GetLangText("tf.common.rec_none", "Запись остановлена, данные не сохранены.");
     t.BtnStart1 = GetLangText("tf.common.btn.start1", "Начать запись");
     t.BtnStart2 = GetLangText("tf.common.btn.start2", "Прервать");
     t.LblSetup = GetLangText("tf.common.lbl.setup", "Настройки");
@@ -84,7 +86,7 @@ QString FormatRRPulse(float rr)
     const double a = double(rr) * 1000.0;
     if (a > 0)
         return SafeFormat(TrainingTexts().RRChartTT, qint64(RoundHalfEven(a)),
-                   qint64(RoundHalfEven(60000.0 / a)));
+                          qint64(RoundHalfEven(60000.0 / a)));
     return QStringLiteral(" ");
 }
 

@@ -12,6 +12,7 @@ struct TTrainingCommonTexts {
     QString SesCaption3;     // tf.common.ses_caption3
     QString DeviceInitError; // tf.common.device_init_error
     QString GameStartError;  // tf.common.game_start_error
+    QString GameLinkRefused; // tf.common.game_link_refused
     QString FileError;       // tf.common.file_error
     QString DeviceLost;      // tf.common.device_lost
     QString RecordingKept;   // tf.common.rec_kept

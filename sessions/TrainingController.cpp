@@ -51,13 +51,9 @@ bool TTrainingController::Begin(const QString& ID, const QString& TimeLimit, flo
     ApplyInvert();
     m_sessionNo = 1;
     NewSession(1);
-    if (!m_device || !m_device->Open()) {
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
-        m_device.reset();
+    if (!StartReading())
         return false;
-    }
     m_minV = m_maxV = 0;
-    BeginReading();
     Changed();
     return true;
 }
@@ -73,8 +69,8 @@ bool TTrainingController::Finish()
 {
     FinishDevice();
     return m_firstSessionKept &&
-           QFileInfo::exists(m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd")
-                                                      : QStringLiteral("ECG.bfd")));
+           QFileInfo::exists(
+               m_sid + (m_kind == dtPPG ? QStringLiteral("PPG.bfd") : QStringLiteral("ECG.bfd")));
 }
 
 void TTrainingController::DeleteFilesByMask(const QString& folder, const QString& pattern)
@@ -175,8 +171,7 @@ void TTrainingController::ResetCharts()
 bool TTrainingController::StartDataRecording(int sesNo)
 {
     StopDataRecording();
-    return !FileFailed() &&
-           OpenSessionFiles(SessionFilePrefix(sesNo));
+    return !FileFailed() && OpenSessionFiles(SessionFilePrefix(sesNo));
 }
 
 // ---- threshold ----
@@ -209,8 +204,7 @@ void TTrainingController::ThresholdDragged(float ms)
 void TTrainingController::StartClick()
 {
     if (m_isRecorded) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
     if (m_countdown.Running())
@@ -310,13 +304,7 @@ void TTrainingController::ReadTick()
         }
     }
 
-    // One write per tick: a crash loses at most this tick's samples.
-    FlushSessionFiles();
-    if (FileFailed()) {
-        StopOnFileFailure(true);
-        return;
-    }
-    if (m_reading && DeviceWentSilent(readAny))
+    if (!EndReadTick(readAny, true))
         return;
 
     if (m_isRecorded && readAny) {
@@ -325,12 +313,8 @@ void TTrainingController::ReadTick()
             m_progress = g;
     }
 
-    if (!m_reading) {
-        Changed();
-        if (m_view)
-            m_view->CloseRequested();
+    if (CloseWhenEnded())
         return;
-    }
 
     if (m_sessionNo == 1 && m_isRecorded && !m_thresholdActive && t >= FirstThresholdSeconds) {
         CalcThreshold();

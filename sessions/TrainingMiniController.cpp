@@ -101,8 +101,7 @@ void TTrainingMiniController::StartClick()
     if (!m_reading)
         return;
     if (m_isRecorded) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
     if (m_countdown.Running())
@@ -194,13 +193,7 @@ void TTrainingMiniController::ReadTick()
                 m_view->MediaActivated();
         }
     }
-    if (!m_reading) {
-        Changed();
-        if (m_view)
-            m_view->CloseRequested();
-        return;
-    }
-    if (!FlushRR())
+    if (!EndReadTick(true, false) || CloseWhenEnded())
         return;
     if (m_isRecorded && m_thresholdActive && m_roses.Tick(RoseGreen(), m_roseCount) && m_view)
         m_view->RoseChanged();

@@ -243,10 +243,8 @@ bool TfmTraining::Execute(const QString& ID, const QString& TimeLimit,
 
 void TfmTraining::FormClose()
 {
-    Timer1.stop();
     // The countdown stops with the window, so no later run starts recording unasked.
     Timer2.stop();
-    m_ctl->Close();
     if (fmSesMessage && fmSesMessage->isVisible())
         fmSesMessage->hide();
 }
@@ -338,8 +336,6 @@ void TfmTraining::SyncTimers()
         Timer2.start();
     else if (!m_ctl->IsCountingDown() && Timer2.isActive())
         Timer2.stop();
-    if (!m_ctl->IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 void TfmTraining::Refresh()

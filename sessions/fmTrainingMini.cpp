@@ -145,9 +145,7 @@ bool TfmTrainingMini::Execute(const QString& ID, const QString& /*TimeLimit*/,
 
 void TfmTrainingMini::FormClose()
 {
-    Timer1.stop();
     Timer2.stop();
-    m_ctl->Close();
     if (fmSesMessage && fmSesMessage->isVisible())
         fmSesMessage->hide();
 }
@@ -189,8 +187,7 @@ void TfmTrainingMini::Refresh()
     const TTrainingMiniController& c = *m_ctl;
     m_refreshing = true;
     sLabelFX11->setText(c.SessionCaption());
-    ShowStartButton(c.StartButtonText(), c.IsCountingDown(),
-                                    c.IsRecorded());
+    ShowStartButton(c.StartButtonText(), c.IsCountingDown(), c.IsRecorded());
     ShowScale({Chart1, ChartBarRR});
     m_refreshing = false;
 
@@ -205,8 +202,6 @@ void TfmTrainingMini::Refresh()
         Timer2.start();
     else if (!c.IsCountingDown() && Timer2.isActive())
         Timer2.stop();
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex

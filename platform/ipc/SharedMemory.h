@@ -35,6 +35,8 @@ public:
     bool IsOpen() const { return FData != nullptr; }
     bool Created() const { return FCreated; }
     std::uint8_t* Data() const { return FData; }
+    // The object's descriptor, for pread/pwrite that fail where a shrunk mapping would fault.
+    int Descriptor() const { return FFd; }
     std::size_t MappedSize() const { return FMapped; }
     // The object's size now: another process may have shrunk it since it was mapped,
     // and touching mapped bytes past it would kill this process. 0 on failure.

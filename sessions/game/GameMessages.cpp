@@ -7,7 +7,7 @@
 
 namespace pulvex {
 
-QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes)
+QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes, bool* whole)
 {
     QList<QByteArrayView> records;
     const char* p = bytes.constData();
@@ -17,14 +17,20 @@ QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes)
         const auto* w = reinterpret_cast<const std::uint8_t*>(p + at);
         const std::uint64_t n = std::uint64_t(w[0]) | std::uint64_t(w[1]) << 8 |
                                 std::uint64_t(w[2]) << 16 | std::uint64_t(w[3]) << 24;
-        if (n == 0 || n > total - at - 4)
+        // An empty record leaves the next one where it was: only a length past the
+        // bytes received makes the rest unreadable.
+        if (n > total - at - 4)
             break;
         const char* text = p + at + 4;
-        const void* nul = std::memchr(text, 0, std::size_t(n));
+        // n may be 0: memchr of no bytes finds nothing.
+        const void* nul = n ? std::memchr(text, 0, std::size_t(n)) : nullptr;
         const qsizetype len = nul ? qsizetype(static_cast<const char*>(nul) - text) : qsizetype(n);
-        records.append(QByteArrayView(text, len));
+        if (n > 0)
+            records.append(QByteArrayView(text, len));
         at += 4 + n;
     }
+    if (whole)
+        *whole = at == total;
     return records;
 }
 

@@ -18,9 +18,10 @@ struct TGameLine {
 };
 
 // The texts of the records in what a Recv handed over, in order. The walk follows the
-// length words and ends at a length of 0 or one beyond the bytes received; a text ends
-// at its NUL or at the end of its record. The views point into `bytes`.
-QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes);
+// length words, passes over a record of length 0 and ends at a length beyond the bytes
+// received; a text ends at its NUL or at the end of its record. `whole` (when given)
+// tells whether the walk reached the end of the bytes. The views point into `bytes`.
+QList<QByteArrayView> SplitMailboxRecords(const QByteArray& bytes, bool* whole = nullptr);
 // The lines of one record: " = " taken as "=", lines split at CR, LF or CR LF, the name
 // before a line's first "=", the value after it (empty lines dropped).
 QList<TGameLine> ParseGameMessage(QByteArrayView text);

@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <thread>
+#include <utility>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +35,26 @@ bool TRunProgramGame::IsAlive()
         return true;
     FPid = -1;
     return false;
+}
+
+TRunProgramGame::~TRunProgramGame()
+{
+    ReapWhenEnded();
+}
+
+void TRunProgramGame::ReapWhenEnded()
+{
+    if (FPid <= 0)
+        return;
+    const pid_t pid = std::exchange(FPid, -1);
+    if (::waitpid(pid, nullptr, WNOHANG) != 0)
+        return;
+    // The game reads its quit message after the window closed; nothing watches it any
+    // more, so a waiter of its own takes its exit status whenever it comes.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 namespace {
@@ -73,8 +97,7 @@ void EmptyGameDataFolder(const QString& appDir)
 {
     if (appDir.isEmpty())
         return;
-    int fd = ::open(QFile::encodeName(appDir).constData(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(QFile::encodeName(appDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* part : {"GAMES", "Velorun", "DATA"}) {
         if (fd < 0)
             return;

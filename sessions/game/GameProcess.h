@@ -13,14 +13,22 @@ public:
     virtual bool Start(const QString& fileName) = 0;
     // False once the started program has ended (or none was started).
     virtual bool IsAlive() = 0;
+    // The game was asked to quit and is no longer watched: it is reaped once it ends.
+    virtual void ReapWhenEnded() {}
 };
 
 // Started through RunProgram in its own folder, with no descriptor of ours. The check
-// reaps the child, so an ended game leaves no zombie.
+// reaps the child, and so does a game let go, so an ended game leaves no zombie.
 class TRunProgramGame : public IGameProcess {
 public:
+    TRunProgramGame() = default;
+    ~TRunProgramGame() override;
+    TRunProgramGame(const TRunProgramGame&) = delete;
+    TRunProgramGame& operator=(const TRunProgramGame&) = delete;
+
     bool Start(const QString& fileName) override;
     bool IsAlive() override;
+    void ReapWhenEnded() override;
 
 private:
     pid_t FPid = -1;

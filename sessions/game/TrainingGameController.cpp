@@ -60,19 +60,16 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
     ClearGraph();
     LoadSettings();
     ApplyInvert();
-    if (!m_device || !m_device->Open()) {
-        m_device.reset();
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
+    if (!StartReading())
         return false;
-    }
     m_trialCnt = 1;
     m_gameRunning = false;
+    m_linkRefused = m_linkRefusedTold = false;
     m_minV = m_maxV = 0;
     if (m_gameEnv.Reader)
         m_gameEnv.Reader->Clear();
     if (m_gameEnv.Writer)
         m_gameEnv.Writer->Clear();
-    BeginReading();
     Changed();
     return true;
 }
@@ -80,8 +77,9 @@ bool TTrainingGameController::Begin(const QString& ID, const QString& nickName)
 void TTrainingGameController::Close()
 {
     TSessionController::Close();
-    if (m_gameEnv.Writer)
-        m_gameEnv.Writer->Send(GameExitMessage());
+    SendToGame(GameExitMessage());
+    if (m_gameEnv.Game)
+        m_gameEnv.Game->ReapWhenEnded();
 }
 
 bool TTrainingGameController::Finish()
@@ -144,11 +142,10 @@ void TTrainingGameController::StartClick()
     if (!m_reading)
         return;
     if (m_gameRunning) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
-    const QString device = IsMini()                        ? QStringLiteral("Ravelin")
+    const QString device = IsMini()                         ? QStringLiteral("Ravelin")
                            : m_gameEnv.DeviceName.isEmpty() ? QStringLiteral("Pulvex")
                                                             : m_gameEnv.DeviceName;
     if (m_gameEnv.WriteDeviceSetting)
@@ -159,7 +156,8 @@ void TTrainingGameController::StartClick()
     const QString file = GameFileName();
     if (!m_gameEnv.Game || !m_gameEnv.Game->Start(file)) {
         ShowMessage(MsgKind::Error, QString(),
-                    SafeFormat(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)), mbCancel);
+                    SafeFormat(TrainingTexts().GameStartError, QDir::toNativeSeparators(file)),
+                    mbCancel);
         return;
     }
     m_gameRunning = true;
@@ -173,17 +171,54 @@ void TTrainingGameController::EndByGame()
     m_reading = false;
     if (m_gameView)
         m_gameView->BringToFront();
-    if (m_view)
-        m_view->CloseRequested();
+    AskToClose();
+}
+
+void TTrainingGameController::LinkRefused(IGameMailbox& box)
+{
+    m_linkRefused = true;
+    // A Size word left beyond the area would block the link for the rest of the seance.
+    box.Clear();
+}
+
+void TTrainingGameController::SendToGame(const QByteArray& message)
+{
+    if (!m_gameEnv.Writer)
+        return;
+    m_gameEnv.Writer->Send(message);
+    if (!m_gameEnv.Writer->Refused())
+        return;
+    LinkRefused(*m_gameEnv.Writer);
+    m_gameEnv.Writer->Send(message);
+}
+
+void TTrainingGameController::TellLinkRefused()
+{
+    if (!m_linkRefused || m_linkRefusedTold)
+        return;
+    m_linkRefusedTold = true;
+    // The seance goes on: what the trials hold stays, and later ones are recorded.
+    ShowMessage(MsgKind::Warning, QString(), TrainingTexts().GameLinkRefused, mbOK);
 }
 
 bool TTrainingGameController::TakeGameMessages()
 {
     QByteArray ms;
-    if (!m_gameEnv.Reader || !m_gameEnv.Reader->Recv(ms))
+    if (!m_gameEnv.Reader)
         return false;
+    if (!m_gameEnv.Reader->Recv(ms)) {
+        if (m_gameEnv.Reader->Refused())
+            LinkRefused(*m_gameEnv.Reader);
+        return false;
+    }
+    bool whole = true;
+    const QList<QByteArrayView> records = SplitMailboxRecords(ms, &whole);
+    // What follows a length past the received bytes cannot be placed: the records
+    // before it still count.
+    if (!whole)
+        m_linkRefused = true;
     // Every record in order: a trial end and the next start may well share one poll.
-    for (QByteArrayView record : SplitMailboxRecords(ms)) {
+    for (QByteArrayView record : records) {
         for (const TGameLine& line : ParseGameMessage(record)) {
             if (line.Name == kTrialName) {
                 if (line.Value == kTrialEnd) {
@@ -204,8 +239,8 @@ bool TTrainingGameController::TakeGameMessages()
                     EndByGame();
                     return true;
                 }
-                if (line.Value == QStringLiteral("LOAD;") && m_gameEnv.Writer)
-                    m_gameEnv.Writer->Send(GameSetupMessage(m_nickName));
+                if (line.Value == QStringLiteral("LOAD;"))
+                    SendToGame(GameSetupMessage(m_nickName));
             }
         }
     }
@@ -219,13 +254,7 @@ void TTrainingGameController::StartTrialRecording(int n)
     const QString prefix = n == 1 ? QString() : QString::number(n) + u'_';
     if (IsMini()) {
         m_signalWritten = 0;
-        if (m_env.Files) {
-            m_rrFile = m_sid + prefix + QStringLiteral("RR.bfd");
-            m_dhRR = m_env.Files->Create(m_sid, prefix + QStringLiteral("RR"));
-            if (m_dhRR < 0)
-                m_failedFile = m_rrFile;
-        }
-        if (!FileFailed())
+        if (CreateSessionFile(m_dhRR, m_rrFile, prefix + QStringLiteral("RR")))
             SeanceStartTime = m_env.Now ? m_env.Now() : QDateTime::currentDateTime();
     } else {
         OpenSessionFiles(prefix);
@@ -239,12 +268,17 @@ void TTrainingGameController::ReadTick()
 {
     if (!m_reading || !m_device)
         return;
+    ReadGameAndDevice();
+    // Last: the box's own event loop may run further ticks.
+    TellLinkRefused();
+}
+
+void TTrainingGameController::ReadGameAndDevice()
+{
     if (m_gameRunning && !IsGameProcessAlive()) {
         m_gameRunning = false;
         m_reading = false;
-        Changed();
-        if (m_view)
-            m_view->CloseRequested();
+        CloseWhenEnded();
         return;
     }
     if (TakeGameMessages())
@@ -283,18 +317,14 @@ void TTrainingGameController::ReadSignal()
                 break;
             if (m_dhRR >= 0)
                 m_isRecorded = true;
-            if (m_gameRunning && m_gameEnv.Writer)
-                m_gameEnv.Writer->Send(GameRRMessage(std::llround(double(pulseValue) * 1000)));
+            if (m_gameRunning)
+                SendToGame(GameRRMessage(std::llround(double(pulseValue) * 1000)));
         }
         if (m_view)
             m_view->SignalPoint(t, ecgValue);
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
-    if (FileFailed()) {
-        StopOnFileFailure(true);
-        return;
-    }
-    if (DeviceWentSilent(readAny))
+    if (!EndReadTick(readAny, true))
         return;
     Changed();
 }
@@ -311,27 +341,22 @@ void TTrainingGameController::ReadMiniBeats()
         if (m_gameRunning) {
             if (m_startTime == -1)
                 m_startTime = pulseTime;
-            if (m_dhRR >= 0 && m_env.Files) {
-                if (!m_env.Files->Write(m_dhRR, pulseValue, (pulseTime - m_startTime) * 0.001f)) {
-                    m_failedFile = m_rrFile;
+            if (m_dhRR >= 0) {
+                if (!WriteRecord(m_dhRR, m_rrFile, pulseValue, (pulseTime - m_startTime) * 0.001f))
                     break;
-                }
                 m_isRecorded = true;
             }
-            if (m_gameEnv.Writer)
-                m_gameEnv.Writer->Send(GameRRMessage(std::llround(double(pulseValue))));
+            SendToGame(GameRRMessage(std::llround(double(pulseValue))));
         }
         if (m_rrNum < BarCount && m_gameView)
             m_gameView->RRBar(m_rrNum, pulseValue);
         if (++m_rrNum > BarCount)
             ClearGraph();
     }
-    if (FileFailed()) {
-        StopOnFileFailure(true);
-        return;
-    }
-    // No silence check: the RR-only device brings a beat a second or less, so a quiet
+    // No silence rule: the RR-only device brings a beat a second or less, so a quiet
     // tick says nothing.
+    if (!EndReadTick(true, false))
+        return;
     Changed();
 }
 

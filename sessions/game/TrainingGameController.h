@@ -91,8 +91,16 @@ private:
     void ApplyScale() override { ApplySignalScale(); }
     bool HasUsableRecording() const override { return m_isRecorded; }
 
+    void ReadGameAndDevice();
     // Acts on every record of the poll in order; true when one of them ended the seance.
     bool TakeGameMessages();
+    // A message to the game; a refused mailbox is reset and the message sent again.
+    void SendToGame(const QByteArray& message);
+    // The mailbox's header or a record was garbage: its Size word is reset and the
+    // window told at the tick's end.
+    void LinkRefused(IGameMailbox& box);
+    // One box a seance; the seance goes on.
+    void TellLinkRefused();
     // The game ended the seance: nothing more is read, the window closes.
     void EndByGame();
     void StartTrialRecording(int n);
@@ -107,6 +115,8 @@ private:
     QString m_nickName;
     int m_trialCnt = 1;
     bool m_gameRunning = false;
+    bool m_linkRefused = false;     // the link refused something since the seance began
+    bool m_linkRefusedTold = false; // and the window said so
     float m_startTime = -1;
     float m_rrScaleMin = 300;
     float m_rrScaleMax = 1500;

@@ -142,12 +142,6 @@ bool TfmTrainingGame::Execute(const QString& ID, const QString& ANickName)
     return RunModal();
 }
 
-void TfmTrainingGame::FormClose()
-{
-    Timer1.stop();
-    m_ctl->Close();
-}
-
 // ---- what the controller tells ----
 
 void TfmTrainingGame::ChartsReset()
@@ -199,8 +193,6 @@ void TfmTrainingGame::Refresh()
     Chart1->setValueRange(std::min(c.ScaleMin(), c.ScaleMax()),
                           std::max(c.ScaleMin(), c.ScaleMax()));
     ShowSignalWindow();
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex

@@ -40,7 +40,6 @@ public:
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
-    void FormClose() override;
     void Refresh() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;

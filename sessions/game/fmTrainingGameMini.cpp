@@ -110,12 +110,6 @@ bool TfmTrainingGameMini::Execute(const QString& ID, const QString& ANickName)
     return RunModal();
 }
 
-void TfmTrainingGameMini::FormClose()
-{
-    Timer1.stop();
-    m_ctl->Close();
-}
-
 void TfmTrainingGameMini::RRBar(int i, float ms)
 {
     SeriesRR->setBarValue(i, ms);
@@ -155,8 +149,6 @@ void TfmTrainingGameMini::Refresh()
     m_refreshing = false;
     SeriesRR->setValueRange(std::min(c.RRScaleMin(), c.RRScaleMax()),
                             std::max(c.RRScaleMin(), c.RRScaleMax()));
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex

@@ -22,7 +22,6 @@ public:
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
-    void FormClose() override;
     void Refresh() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;

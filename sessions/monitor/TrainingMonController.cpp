@@ -78,8 +78,7 @@ void TTrainingMonController::StartClick()
     if (!m_reading)
         return;
     if (m_isRecorded) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
     // No countdown: the next sample read starts the recording.
@@ -119,32 +118,24 @@ void TTrainingMonController::ReadTick()
         // The signal first: a beat is never stored past the last stored sample.
         if (m_recording && !WriteSignal(t, ecgValue))
             break;
-        if (pulseValue > 0 &&
-            !TakeBeat(m_recording ? pulseTime - m_startTime : pulseTime, pulseValue,
-                      pulseECGValue, m_recording))
+        if (pulseValue > 0 && !TakeBeat(m_recording ? pulseTime - m_startTime : pulseTime,
+                                        pulseValue, pulseECGValue, m_recording))
             break;
         if (m_view)
             m_view->SignalPoint(t, ecgValue);
 
         SweepSignal(t, ecgValue, m_scaleAuto);
     }
-    // One write per tick: a crash loses at most this tick's samples.
-    FlushSessionFiles();
-    if (FileFailed()) {
-        StopOnFileFailure(true);
+    if (!EndReadTick(readAny, true))
         return;
-    }
-    if (m_reading && DeviceWentSilent(readAny))
-        return;
-
     if (m_isRecorded && readAny) {
         const int g = int(RoundHalfEven(t));
         if (g != m_progress)
             m_progress = g;
     }
+    if (CloseWhenEnded())
+        return;
     Changed();
-    if (!m_reading && m_view)
-        m_view->CloseRequested();
 }
 
 } // namespace pulvex

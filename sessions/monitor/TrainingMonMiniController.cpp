@@ -42,8 +42,7 @@ void TTrainingMonMiniController::StartClick()
     if (!m_reading)
         return;
     if (m_isRecorded) {
-        if (m_view)
-            m_view->CloseRequested();
+        AskToClose();
         return;
     }
     m_isRecorded = true;
@@ -74,11 +73,9 @@ void TTrainingMonMiniController::ReadTick()
             break;
         }
     }
-    if (m_reading && !FlushRR())
+    if (!EndReadTick(true, false) || CloseWhenEnded())
         return;
     Changed();
-    if (!m_reading && m_view)
-        m_view->CloseRequested();
 }
 
 } // namespace pulvex

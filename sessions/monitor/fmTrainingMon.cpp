@@ -75,12 +75,6 @@ bool TfmTrainingMon::Execute(const QString& ID, const QString& TimeLimit)
     return RunModal();
 }
 
-void TfmTrainingMon::FormClose()
-{
-    Timer1.stop();
-    m_ctl->Close();
-}
-
 // ---- what the controller tells ----
 
 void TfmTrainingMon::ChartsReset()
@@ -127,8 +121,6 @@ void TfmTrainingMon::Refresh()
     Chart1->setValueRange(std::min(c.ScaleMin(), c.ScaleMax()),
                           std::max(c.ScaleMin(), c.ScaleMax()));
     ShowSignalWindow();
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex

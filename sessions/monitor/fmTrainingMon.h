@@ -24,7 +24,6 @@ public:
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
-    void FormClose() override;
     void Refresh() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;

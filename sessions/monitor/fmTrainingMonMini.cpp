@@ -54,12 +54,6 @@ bool TfmTrainingMonMini::Execute(const QString& ID, const QString& /*TimeLimit*/
     return RunModal();
 }
 
-void TfmTrainingMonMini::FormClose()
-{
-    Timer1.stop();
-    m_ctl->Close();
-}
-
 void TfmTrainingMonMini::BarsCleared(int)
 {
     for (int i = 0; i < Chart1->slotCount(); ++i)
@@ -78,8 +72,6 @@ void TfmTrainingMonMini::Refresh()
     ShowStartButton(c.StartButtonText(), false, c.IsRecorded());
     ShowScale({Chart1});
     m_refreshing = false;
-    if (!c.IsReading() && Timer1.isActive())
-        Timer1.stop();
 }
 
 } // namespace pulvex

@@ -23,7 +23,6 @@ public:
 
 protected:
     TMiniSessionController& SessionController() override { return *m_ctl; }
-    void FormClose() override;
     void Refresh() override;
     void BuildBody(QHBoxLayout* body) override;
 

@@ -21,8 +21,8 @@
 #include <cmath>
 #include <functional>
 
-// Real .bfd files that fail on purpose: the create of one named file, or every
-// write after a number of records, as on a disk that fills up.
+// Real .bfd files that fail on purpose: the create of one named file, every write
+// after a number of records, or the flush, as on a disk that fills up.
 class FailingSessionFiles : public pulvex::TBFDSessionFiles {
 public:
     int Create(const QString& seanceID, const QString& fileName) override
@@ -39,8 +39,11 @@ public:
         written += ok;
         return ok;
     }
+    // A disk that fills up while the records wait in memory: only the flush tells.
+    bool Flush(int handle) override { return !failFlush && TBFDSessionFiles::Flush(handle); }
     QString failCreate;     // e.g. "RR" or "2_ECG"
     qint64 writesLeft = -1; // records that still fit; -1: no end
+    bool failFlush = false;
     qint64 written = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pulvex::test {
@@ -63,6 +64,21 @@ protected:
 
     std::filesystem::path FPrevious;
 };
+
+// The driver's open lock lies in this program's own runtime folder: device tests
+// running beside each other never wait for each other's open.
+TEST_F(SimulatedPPGTest, TheDriversOpenLockIsThisProgramsOwn)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(runtime, nullptr);
+    const QString folder = QString::fromLocal8Bit(runtime);
+    EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/pulvextest-%1-").arg(::getpid())))
+        << runtime;
+    auto device = CreateDevice();
+    ASSERT_TRUE(device->Open());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/QORVEL3_OPEN_MUTEX.lock")));
+    device->Close();
+}
 
 TEST_F(SimulatedPPGTest, ReadsTheSimulatedPulseWaveWithItsBeatsAndReplaysItsRecording)
 {

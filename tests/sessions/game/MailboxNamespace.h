@@ -1,5 +1,6 @@
 #pragma once
-// A namespace of the test's own for the mailbox objects, removed with everything in it.
+// A namespace of the test's own for the mailbox objects, removed with everything in it;
+// the one before it comes back.
 #include "platform/ipc/SharedMemory.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@ public:
     explicit MailboxNamespace(const char* tag)
         : space(std::string("pulvextest-") + tag + "-" + std::to_string(::getpid()))
     {
+        if (const char* old = std::getenv("BFB_NAMESPACE"))
+            previous = old;
         ::setenv("BFB_NAMESPACE", space.c_str(), 1);
     }
     ~MailboxNamespace()
@@ -22,7 +25,12 @@ public:
             for (const char* kind : {"mem", "mut"})
                 ::shm_unlink(ipc::SharedObjectName(std::string(kind) + name).c_str());
         }
-        ::unsetenv("BFB_NAMESPACE");
+        // The program's own namespace again, not the user's shared one.
+        if (previous.empty())
+            ::unsetenv("BFB_NAMESPACE");
+        else
+            ::setenv("BFB_NAMESPACE", previous.c_str(), 1);
     }
     std::string space;
+    std::string previous;
 };

@@ -83,8 +83,8 @@ TEST_F(DataExchangeTest, CreatorWritesTheHeaderAndSendLaysOutOneRecord)
     EXPECT_EQ(box.BufSize(), 2097152u - 9);
 
     ASSERT_TRUE(box.Send("BFB.RR1 = 857\n"));
-    const unsigned char expected[] = {0x0F, 0, 0, 0, 'B', 'F', 'B', '.', 'R', 'R', '1', ' ',
-                                      '=',  ' ', '8', '5', '7', '\n', 0};
+    const unsigned char expected[] = {0x0F, 0,   0,   0,   'B', 'F', 'B', '.',  'R', 'R',
+                                      '1',  ' ', '=', ' ', '8', '5', '7', '\n', 0};
     EXPECT_EQ(raw.Word(4), 19u);
     EXPECT_EQ(std::memcmp(raw.p + 8, expected, sizeof expected), 0);
 
@@ -200,6 +200,45 @@ TEST_F(DataExchangeTest, HostileHeaderWordsNeverReachPastTheMapping)
     EXPECT_FALSE(box.Clear());
 }
 
+// A peer that ignores the lock shrinks the object to nothing and back, over and over,
+// while a mailbox works on it: every operation may fail, none may kill the process.
+TEST_F(DataExchangeTest, APeerShrinkingTheObjectUnderTheLockNeverCrashesIt)
+{
+    TDataExchange creator;
+    ASSERT_TRUE(creator.Open("BFB.Test"));
+    RawObject raw("memBFB.Test");
+    ASSERT_GE(raw.fd, 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDataExchange box;
+        const char opened = box.Open("BFB.Test") ? '1' : '0';
+        (void)!::write(ready[1], &opened, 1);
+        QByteArray ms;
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 1000 == 999 || !box.IsOpen())
+                box.Open("BFB.Test");
+            box.Send("BFB.RR1 = 857\n");
+            box.Recv(ms);
+            box.Clear();
+            ms.clear();
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(opened, '1');
+    int status = 0;
+    for (int i = 0; ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        (void)!::ftruncate(raw.fd, i % 2 ? off_t(TDataExchange::CreateSize) : 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 TEST_F(DataExchangeTest, ALockWhoseHolderDiedIsFreeAHungHolderFailsWithinTheBound)
 {
     TDataExchange box;
@@ -268,32 +307,58 @@ TEST_F(DataExchangeTest, ObjectsOfAnotherNamespaceAreOthers)
     ::setenv("BFB_NAMESPACE", ns.space.c_str(), 1);
 }
 
+// Two test programs, or two runs of the suite, never share a mailbox: each program has
+// a namespace of its own, and a test's own namespace gives way to it again.
+TEST(GameMailboxNames, EachTestProgramHasANamespaceOfItsOwn)
+{
+    const std::string own = "/memBFB.DataToGame.pulvextest-" + std::to_string(::getpid());
+    EXPECT_EQ(ipc::SharedObjectName("memBFB.DataToGame"), own);
+    {
+        MailboxNamespace test("names");
+        EXPECT_NE(ipc::SharedObjectName("memBFB.DataToGame"), own);
+    }
+    EXPECT_EQ(ipc::SharedObjectName("memBFB.DataToGame"), own);
+}
+
 // ---- the record walk ----
 
-TEST(GameMessages, TheWalkStopsAtAZeroOrOverlongLength)
+TEST(GameMessages, TheWalkSkipsEmptyRecordsAndStopsAtAnOverlongLength)
 {
     const QByteArray two = Record("a = 1\n") + Record("b = 2\n");
+    const QByteArray empty(4, '\0');
     struct {
         const char* what;
         QByteArray bytes;
         QList<QByteArray> texts;
+        bool whole;
     } cases[] = {
-        {"two records", two, {"a = 1\n", "b = 2\n"}},
-        {"a zero length ends it", Record("a") + QByteArray(4, '\0') + Record("b"), {"a"}},
-        {"a length past the bytes ends it", Record("a") + QByteArray("\xff\xff\xff\x7f", 4) + "xyz",
-         {"a"}},
-        {"a length word cut short", Record("a") + QByteArray(2, '\x05'), {"a"}},
-        {"a text without its NUL ends at its record", QByteArray("\x03\0\0\0abc", 7) + Record("d"),
-         {"abc", "d"}},
-        {"a text ends at its first NUL", QByteArray("\x05\0\0\0ab\0cd", 9), {"ab"}},
-        {"nothing", QByteArray(), {}},
+        {"two records", two, {"a = 1\n", "b = 2\n"}, true},
+        {"a zero length is passed over", Record("a") + empty + Record("b"), {"a", "b"}, true},
+        {"zero lengths first and last", empty + Record("a") + empty, {"a"}, true},
+        {"a length past the bytes ends it",
+         Record("a") + QByteArray("\xff\xff\xff\x7f", 4) + "xyz",
+         {"a"},
+         false},
+        {"one byte past the bytes ends it",
+         Record("a") + QByteArray("\x04\0\0\0abc", 7),
+         {"a"},
+         false},
+        {"a length word cut short", Record("a") + QByteArray(2, '\x05'), {"a"}, false},
+        {"a text without its NUL ends at its record",
+         QByteArray("\x03\0\0\0abc", 7) + Record("d"),
+         {"abc", "d"},
+         true},
+        {"a text ends at its first NUL", QByteArray("\x05\0\0\0ab\0cd", 9), {"ab"}, true},
+        {"nothing", QByteArray(), {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QList<QByteArray> texts;
-        for (QByteArrayView v : SplitMailboxRecords(c.bytes))
+        bool whole = !c.whole;
+        for (QByteArrayView v : SplitMailboxRecords(c.bytes, &whole))
             texts.append(v.toByteArray());
         EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(whole, c.whole);
     }
 }
 

@@ -1,6 +1,7 @@
 // A game seance on a simulated clock: 100 ms read ticks over a fake device, fake
 // mailboxes and a fake game, writing real .bfd files into a temporary seance folder.
 #include "sessions/SessionControllerFixture.h"
+#include "sessions/game/MailboxNamespace.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "sessions/game/TrainingGameController.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace pulvex;
 
@@ -98,8 +102,8 @@ protected:
     {
         TTrainingGameEnvironment env;
         FillEnvironment(env, [](TDeviceKind, FakeTrainingDevice&) {});
-        env.Reader = &reader;
-        env.Writer = &writer;
+        env.Reader = readerBox;
+        env.Writer = writerBox;
         env.Game = &game;
         env.AppFolder = app;
         env.WriteDeviceSetting = [this](const QString& d) { devices.append(d); };
@@ -116,10 +120,7 @@ protected:
     }
     void TearDown() override { DeviceKind = oldKind; }
 
-    void Begin()
-    {
-        ASSERT_TRUE(ctl->Begin(sid, QStringLiteral("Иван")));
-    }
+    void Begin() { ASSERT_TRUE(ctl->Begin(sid, QStringLiteral("Иван"))); }
     void StartGame()
     {
         ctl->StartClick();
@@ -146,6 +147,8 @@ protected:
     }
 
     FakeMailbox reader, writer;
+    IGameMailbox* readerBox = &reader;
+    IGameMailbox* writerBox = &writer;
     FakeGame game;
     CountingView view;
     QStringList devices;
@@ -238,13 +241,65 @@ TEST_F(GameTest, ThreeTrialsRecordedWithTheirPrefixesThenTheWindowCloses)
     Tick();
     ctl->Close();
     EXPECT_TRUE(ctl->Finish());
-    EXPECT_EQ(BfdFiles(), (QStringList{"2_PPG.bfd", "2_RR.bfd", "3_PPG.bfd", "3_RR.bfd",
-                                       "PPG.bfd", "RR.bfd"}));
+    EXPECT_EQ(BfdFiles(),
+              (QStringList{"2_PPG.bfd", "2_RR.bfd", "3_PPG.bfd", "3_RR.bfd", "PPG.bfd", "RR.bfd"}));
     EXPECT_GT(Records(sid + "PPG.bfd"), 900);
     EXPECT_GT(Records(sid + "2_RR.bfd"), 1);
     // The third trial began and ended in one poll: its files exist, empty.
     EXPECT_EQ(Records(sid + "3_PPG.bfd"), 0);
     EXPECT_EQ(writer.sent.last(), "SYS.EXIT = 1\n");
+}
+
+// What a tick read is on the disk in both trial files when the tick ends, and a disk
+// that refuses it stops the seance in that same tick.
+TEST_F(GameTest, EachReadTickReachesBothTrialFilesAndAFailedFlushStopsInThatTick)
+{
+    for (TDeviceKind kind : {dtPPG, dtMini}) {
+        SCOPED_TRACE(kind == dtMini ? "Mini" : "PPG");
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        DeviceKind = kind;
+        files.failFlush = false;
+        view.closeRequests = 0;
+        Make();
+        Begin();
+        StartGame();
+        reader.Post({"BFB.CURRENT.TRIAL = 1\n"});
+        miniBeats = {{800, 0}};
+        Tick();
+        // The open file cannot be mapped: its size tells what reached the disk.
+        const QString rr = sid + "RR.bfd";
+        const qint64 rrBytes = QFileInfo(rr).size();
+        const qsizetype sent = SentRR().size();
+        if (kind == dtPPG) {
+            ExpectEachTickInFile(sid + "PPG.bfd", [this] { Tick(); });
+            Ticks(20);
+        } else {
+            for (int tick = 1; tick <= 3; ++tick) {
+                for (int i = 0; i < 3; ++i)
+                    miniBeats.push_back({800, float((tick * 3 + i) * 800)});
+                Tick();
+            }
+        }
+        ASSERT_GT(SentRR().size() - sent, 2);
+        EXPECT_EQ(QFileInfo(rr).size() - rrBytes, 8 * (SentRR().size() - sent));
+
+        files.failFlush = true;
+        miniBeats.push_back({800, 12 * 800});
+        Tick();
+        EXPECT_FALSE(ctl->IsReading());
+        EXPECT_EQ(view.closeRequests, 1);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_TRUE(boxes.requests[0].text.contains(
+            QDir::toNativeSeparators(sid + (kind == dtPPG ? "PPG.bfd" : "RR.bfd"))))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests[0].text.endsWith(TrainingTexts().RecordingKept));
+        files.failFlush = false;
+        ctl->Close();
+        EXPECT_TRUE(ctl->Finish());
+        EXPECT_EQ(boxes.requests.size(), 1);
+        dev = nullptr; // Finish freed it
+    }
 }
 
 TEST_F(GameTest, ATrialEndAndTheNextStartInOnePollLoseNoTrial)
@@ -376,4 +431,97 @@ TEST_F(GameTest, MiniScaleKeepsItsOwnSettings)
     ctl->SaveSettings();
     EXPECT_EQ(settings.values["Training.Scale.RR.Maximum"], "1700");
     EXPECT_EQ(settings.values["Training.Scale.Minimum"], "-300");
+}
+
+namespace {
+
+// Real mailboxes between the seance and a game that writes garbage into them.
+class GameLinkTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fromGame.Open(DataFromGameName));
+        ASSERT_TRUE(toGame.Open(DataToGameName));
+        ASSERT_TRUE(gameOut.Open(DataFromGameName));
+        ASSERT_TRUE(gameIn.Open(DataToGameName));
+        readerBox = &fromGame;
+        writerBox = &toGame;
+        GameTest::SetUp();
+    }
+    // What the game may write anywhere in its objects, lock or no lock.
+    static void Poke(const char* mailbox, std::size_t at, const QByteArray& bytes)
+    {
+        const int fd =
+            ::shm_open(ipc::SharedObjectName(std::string("mem") + mailbox).c_str(), O_RDWR, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), off_t(at)),
+                  bytes.size());
+        ::close(fd);
+    }
+    static QByteArray Word(std::uint32_t v) { return QByteArray(reinterpret_cast<char*>(&v), 4); }
+
+    MailboxNamespace ns{"link"};
+    TDataExchange fromGame, toGame; // the seance's
+    TDataExchange gameOut, gameIn;  // the game's
+};
+
+} // namespace
+
+// Garbage from the game is told once; the link goes on and the trials are recorded.
+TEST_F(GameLinkTest, ARefusedLinkIsToldOnceAndRecoversKeepingTheTrials)
+{
+    const QByteArray load = Record("CONTROL.STATE = LOAD;\n");
+    const struct {
+        const char* what;
+        std::function<void(GameLinkTest&)> garbage;
+    } cases[] = {
+        {"a Size word beyond the area from the game",
+         [](GameLinkTest&) { Poke(DataFromGameName, 4, Word(0xFFFFFFF0u)); }},
+        {"a record whose length runs past the bytes",
+         [load](GameLinkTest&) {
+             const QByteArray area = load + Word(0x7FFF) + "xy";
+             Poke(DataFromGameName, 8, area);
+             Poke(DataFromGameName, 4, Word(std::uint32_t(area.size())));
+         }},
+        {"a Size word beyond the area towards the game",
+         [](GameLinkTest&) { Poke(DataToGameName, 4, Word(0xFFFFFFF0u)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        Make();
+        Begin();
+        StartGame();
+        ASSERT_TRUE(gameOut.Send("BFB.CURRENT.TRIAL = 1\n"));
+        Ticks(10);
+        ASSERT_TRUE(ctl->IsTrialOpen());
+        ASSERT_TRUE(gameOut.Send(kTrialEnd));
+        Tick();
+        QByteArray got;
+        gameIn.Recv(got);
+        for (int round = 0; round < 2; ++round) {
+            c.garbage(*this);
+            Ticks(10);
+        }
+        EXPECT_TRUE(ctl->IsReading());
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].text, TrainingTexts().GameLinkRefused);
+        // Reset: the game's next messages reach the seance, the seance's reach the game.
+        EXPECT_TRUE(gameOut.Send("BFB.CURRENT.TRIAL = 2\n"));
+        Ticks(10);
+        EXPECT_TRUE(ctl->IsTrialOpen());
+        EXPECT_EQ(ctl->TrialCnt(), 2);
+        got.clear();
+        EXPECT_TRUE(gameIn.Recv(got));
+        EXPECT_TRUE(got.contains("BFB.RR1 = ")) << got.toStdString();
+        ctl->Close();
+        EXPECT_TRUE(ctl->Finish());
+        EXPECT_GT(Records(sid + "PPG.bfd"), 400);
+        EXPECT_GT(Records(sid + "2_PPG.bfd"), 400);
+        EXPECT_EQ(boxes.requests.size(), 1);
+        dev = nullptr; // Finish freed it
+        for (const QString& f : BfdFiles())
+            QFile::remove(sid + f);
+    }
 }

@@ -3,15 +3,15 @@
 #include "sessions/game/MailboxNamespace.h"
 
 #include "platform/core/MessageBoxes.h"
-#include "plots/SignalPlot.h"
-#include "sessions/SessionRecords.h"
+#include "platform/core/SafeFormat.h"
 #include "plots/BarPlot.h"
+#include "plots/SignalPlot.h"
 #include "sessions/FakeTrainingDevice.h"
+#include "sessions/SessionRecords.h"
 #include "sessions/game/fmTrainingGame.h"
 #include "sessions/game/fmTrainingGameMini.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
-#include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
 
 #include <QDir>
@@ -28,10 +28,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace pulvex;
 
 namespace {
+
+// This process's children, zombies included.
+int ChildCount()
+{
+    int n = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        n += fields.size() > 1 && fields[1] == self.toLatin1();
+    }
+    return n;
+}
 
 class GameWindowTest : public ::testing::Test {
 protected:
@@ -69,8 +87,8 @@ protected:
     }
     void LayOutGame(const QString& script)
     {
-        ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/GAMES/Velorun/Rundale",
-                                appDir + "GAMES/Velorun/Rundale"));
+        ASSERT_TRUE(
+            QFile::copy(PULVEX_APP_DIR "/GAMES/Velorun/Rundale", appDir + "GAMES/Velorun/Rundale"));
         QFile f(appDir + "script.txt");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(script.toUtf8());
@@ -160,6 +178,8 @@ TEST_F(GameWindowTest, ThreeTrialsWithTheStandInGame)
     EXPECT_TRUE(log.contains("recv CONTROL.PLAYER = Иван")) << log.toStdString();
     EXPECT_TRUE(log.contains("recv SYS.EXIT = 1"));
     EXPECT_TRUE(log.contains("end 0"));
+    // The game quit after the window closed, and nothing of it stays behind.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ChildCount() == 0; }, 5000)) << ChildCount();
 
     EXPECT_EQ(QDir(sid).entryList({"*.bfd"}, QDir::Files, QDir::Name),
               (QStringList{"2_PPG.bfd", "2_RR.bfd", "3_PPG.bfd", "3_RR.bfd", "PPG.bfd", "RR.bfd"}));
@@ -188,8 +208,7 @@ TEST_F(GameWindowTest, ThreeTrialsWithTheStandInGame)
 TEST_F(GameWindowTest, AGameKilledMidTrialClosesTheWindowWithWholeFiles)
 {
     // It dies holding the lock of the window's mailbox: the kernel drops it.
-    ASSERT_NO_FATAL_FAILURE(
-        LayOutGame("wait CONTROL.PLAYER\ntrial 1\nwaitrr 2\nsleep 500\ndie\n"));
+    ASSERT_NO_FATAL_FAILURE(LayOutGame("wait CONTROL.PLAYER\ntrial 1\nwaitrr 2\nsleep 500\ndie\n"));
     TfmTrainingGame w;
     QTimer::singleShot(300, &w, [&] { w.sbStart->click(); });
     QTimer::singleShot(30000, &w, [&] {
@@ -218,7 +237,8 @@ TEST_F(GameWindowTest, AMissingGameShowsTheErrorAndTheWindowStays)
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].text,
-              SafeFormat(GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s"),
+              SafeFormat(
+                  GetLangText("tf.common.game_start_error", "Ошибка запуска исполняемого файла:%s"),
                   appDir + "GAMES/Velorun/Rundale"));
     EXPECT_TRUE(QDir(sid).entryList(QDir::Files).isEmpty());
 }
