@@ -83,7 +83,7 @@ TEST(ColorText, SettingsFilesPastTheBoundAreTooLarge)
     QString error;
     EXPECT_FALSE(ReadSettingsLines(file, lines, &error));
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("слишком велик"))) << error.toStdString();
     std::vector<TColorSetting> s = {{"Atlas1", 7}};
     EXPECT_FALSE(ReadColorSettings(file, s, &error));
     EXPECT_EQ(s[0].Color, 7u);

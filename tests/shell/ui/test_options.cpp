@@ -165,7 +165,7 @@ TEST(Options, AFileOfMegabytesIsTooLarge)
         ReadOptionsFile(name, App, "Pulvex");
         ADD_FAILURE() << "read";
     } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("слишком велик"))) << e.what();
     }
 }
 
