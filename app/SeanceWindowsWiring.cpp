@@ -11,7 +11,7 @@
 #include "review/ConclusionToolbar.h"
 #include "review/SignalsViewExports.h"
 #include "review/dynamics/Dynamics.h"
-#include "shell/ui/RtfExport.h"
+#include "mainwindow/RtfExport.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -21,8 +21,8 @@
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "sessions/monitor/fmTrainingMonMini.h"
-#include "shell/ui/SeanceWindows.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmMain.h"
 
 #include <QLineEdit>
 #include <QPushButton>

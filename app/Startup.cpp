@@ -19,9 +19,9 @@
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/fmAlgorithmSetup.h"
-#include "shell/ui/Options.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/fmAlgorithmSetup.h"
+#include "shell/options/Options.h"
+#include "mainwindow/fmMain.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncCommands.h"
 

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 #include "platform/gui/GuardedApplication.h"
 #include "platform/gui/QtMessageBoxes.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/fmMain.h"
 
 #include <exception>
 

@@ -22,7 +22,7 @@
 #include "review/atlas/AtlasDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

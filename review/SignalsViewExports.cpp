@@ -18,7 +18,7 @@
 #include "review/analysis/StatisticsTableView.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QEvent>
 #include <QFileDialog>

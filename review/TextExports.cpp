@@ -4,7 +4,7 @@
 #include "platform/core/RtlText.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <algorithm>
 #include <string>

@@ -14,7 +14,7 @@
 #include "plots/SignalPlot.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -2,7 +2,7 @@
 
 #include "platform/core/RtlText.h"
 #include "shell/Paths.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 namespace pulvex {
 

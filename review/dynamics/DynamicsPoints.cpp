@@ -2,7 +2,7 @@
 
 #include "acquisition/analysis/RRIndices.h"
 #include "review/RRFiles.h"
-#include "shell/ui/SeanceRules.h"
+#include "shell/options/SeanceRules.h"
 
 #include <memory>
 

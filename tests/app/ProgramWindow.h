@@ -2,12 +2,12 @@
 // The program's windows as they start, over the small database, in a language.
 #include "app/Startup.h"
 
-#include "../shell/ui/SmallDatabase.h"
+#include "../mainwindow/SmallDatabase.h"
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/FormContainer.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/fmMain.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,18 +3,18 @@
 // no English sentence of ours in the Russian interface's windows, boxes and logs.
 #include "ProgramWindow.h"
 
-#include "../shell/ui/SmallDatabase.h"
+#include "../mainwindow/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "plots/PlotCanvas.h"
 #include "review/analysis/IntervalogramDisplay.h"
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/FormContainer.h"
-#include "shell/ui/PatientTV.h"
-#include "shell/ui/fmAboutPatient.h"
-#include "shell/ui/fmMain.h"
-#include "shell/ui/fmTextInput.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/PatientTV.h"
+#include "mainwindow/fmAboutPatient.h"
+#include "mainwindow/fmMain.h"
+#include "mainwindow/fmTextInput.h"
 
 #include <QAbstractButton>
 #include <QAction>

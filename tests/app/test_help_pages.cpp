@@ -3,15 +3,15 @@
 // language, so the help cannot drift from the program.
 #include "ProgramWindow.h"
 
-#include "../shell/ui/SmallDatabase.h"
+#include "../mainwindow/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/FormContainer.h"
-#include "shell/ui/Options.h"
-#include "shell/ui/SeanceWindows.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/FormContainer.h"
+#include "shell/options/Options.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmMain.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "acquisition/devices/DeviceBase.h"
 
-#include "../shell/ui/SmallDatabase.h"
+#include "../mainwindow/SmallDatabase.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
 #include "review/ECGParameters.h"
@@ -23,16 +23,16 @@
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/FormContainer.h"
-#include "shell/ui/PatientTV.h"
-#include "shell/ui/SeanceWindows.h"
-#include "shell/ui/fmAboutPatient.h"
-#include "shell/ui/fmAlgorithmSetup.h"
-#include "shell/ui/fmChangePwd.h"
-#include "shell/ui/fmFind.h"
-#include "shell/ui/fmMain.h"
-#include "shell/ui/fmRVFEditor.h"
-#include "shell/ui/fmTextInput.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/PatientTV.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmAboutPatient.h"
+#include "mainwindow/fmAlgorithmSetup.h"
+#include "mainwindow/fmChangePwd.h"
+#include "mainwindow/fmFind.h"
+#include "mainwindow/fmMain.h"
+#include "mainwindow/fmRVFEditor.h"
+#include "mainwindow/fmTextInput.h"
 
 #include <QApplication>
 #include <QDir>

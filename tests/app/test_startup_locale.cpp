@@ -10,8 +10,8 @@
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
-#include "shell/ui/fmMain.h"
-#include "../shell/ui/SmallDatabase.h"
+#include "mainwindow/fmMain.h"
+#include "../mainwindow/SmallDatabase.h"
 
 #include <QApplication>
 #include <QDir>

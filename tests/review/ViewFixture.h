@@ -3,7 +3,7 @@
 #include "ReviewFixture.h"
 
 #include "review/SignalsView.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 

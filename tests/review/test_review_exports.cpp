@@ -16,10 +16,10 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "review/conclusion/ConclusionDisplay.h"
-#include "shell/ui/RtfExport.h"
+#include "mainwindow/RtfExport.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -12,8 +12,8 @@
 #include "review/SignalsView.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/Options.h"
-#include "../shell/ui/SmallDatabase.h"
+#include "shell/options/Options.h"
+#include "../mainwindow/SmallDatabase.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "review/TextExports.h"
 #include "shell/BFDFile.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The web upload frame as the user would see it: captions in both languages,
 // the password box, the log, and an addresses file that cannot be read.
-#include "../shell/ui/SmallDatabase.h"
+#include "../mainwindow/SmallDatabase.h"
 #include "SyncTestFiles.h"
 #include "common/FakeWebServer.h"
 #include "common/GrabPicture.h"

@@ -6,7 +6,7 @@
 #include "review/analysis/FrequencyDisplay.h"
 #include "review/analysis/StatisticsTable.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <gtest/gtest.h>

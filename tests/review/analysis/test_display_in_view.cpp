@@ -6,7 +6,7 @@
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/FrequencyCharts.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "review/analysis/ScattergramChart.h"
 #include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/StatisticsTableView.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "review/atlas/AtlasDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
 #include "shell/Paths.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "platform/richtext/RichTextFile.h"
 #include "DocumentImages.h"
 #include "review/conclusion/ConclusionTexts.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "review/SignalsView.h"
 #include "DocumentImages.h"
 #include "review/conclusion/ConclusionDisplay.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
 #include <QApplication>

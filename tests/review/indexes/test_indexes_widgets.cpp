@@ -6,7 +6,7 @@
 #include "review/indexes/MyHintControls.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "shell/ui/Options.h"
+#include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
 #include <QApplication>

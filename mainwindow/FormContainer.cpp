@@ -1,0 +1,134 @@
+#include "mainwindow/FormContainer.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+
+namespace pulvex {
+
+// Shows the composed frame on top of the forms while a transition runs.
+class TFormContainer::Overlay : public QWidget {
+public:
+    Overlay(TFormContainer* owner) : QWidget(owner), FOwner(owner)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, FOwner->FWork);
+    }
+
+private:
+    TFormContainer* FOwner;
+};
+
+TFormContainer::TFormContainer(QWidget* owner) : QFrame(owner)
+{
+    setFrameShape(QFrame::NoFrame);
+    setLineWidth(0);
+    setContentsMargins(0, 0, 0, 0);
+    FOverlay = new Overlay(this);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(10);
+    connect(&FTimer, &QTimer::timeout, this, &TFormContainer::NextFrame);
+}
+
+TFormContainer::~TFormContainer() = default;
+
+void TFormContainer::AdoptForm(QWidget* form)
+{
+    form->setWindowFlags(Qt::Widget);
+    form->setParent(this);
+    form->setGeometry(rect());
+    form->hide();
+    FForms << form;
+    FOverlay->raise();
+}
+
+QImage TFormContainer::PictureOf(QWidget* form)
+{
+    if (QLayout* l = form->layout())
+        l->activate();
+    return form->grab(QRect(0, 0, width(), height())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interval)
+{
+    const QSize size = this->size();
+    // An animation still running ends here; its last picture is the current form.
+    FTimer.stop();
+    FOverlay->hide();
+
+    QImage oldPic(size, QImage::Format_RGB32);
+    oldPic.fill(Qt::black);
+    if (FCurrentForm) {
+        oldPic = PictureOf(FCurrentForm);
+        FCurrentForm->hide();
+    } else if (!Background.isNull()) {
+        QPainter p(&oldPic);
+        p.drawImage(0, 0, Background);
+    }
+    form->setGeometry(0, 0, size.width(), size.height());
+    const QImage newPic = PictureOf(form);
+
+    FOld = oldPic;
+    FNew = newPic;
+    FWork = QImage(size, QImage::Format_RGB32);
+    FEffect = effect;
+    FInterval = interval > 0 ? interval : 1;
+    FStartTick = TransitionClock();
+    ComposeTransitionFrame(FWork, FOld, FNew, FEffect, 0.0);
+
+    form->show();
+    FCurrentForm = form;
+    FOverlay->setGeometry(rect());
+    FOverlay->raise();
+    FOverlay->show();
+    FTimer.start();
+}
+
+void TFormContainer::NextFrame()
+{
+    const double p = TransitionProgress(FStartTick, TransitionClock(), FInterval);
+    ComposeTransitionFrame(FWork, FOld, FNew, FEffect, p);
+    FOverlay->update();
+    if (p >= 1.0) {
+        FTimer.stop();
+        FOverlay->hide();
+        FOld = FNew = FWork = QImage();
+    }
+}
+
+void TFormContainer::CreateBackground(QImage& b)
+{
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    b = s ? s->grabWindow(0, at.x(), at.y(), width(), height()).toImage().convertToFormat(
+                QImage::Format_RGB888)
+          : QImage();
+}
+
+void TFormContainer::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!Background.isNull()) {
+        QPainter p(this);
+        p.drawImage(0, 0, Background);
+    }
+}
+
+void TFormContainer::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    for (const auto& f : FForms)
+        if (f)
+            f->setGeometry(rect());
+    FOverlay->setGeometry(rect());
+}
+
+} // namespace pulvex

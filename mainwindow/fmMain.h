@@ -1,0 +1,226 @@
+#pragma once
+// The main window: participant list and course list on the left, the participant
+// card, the results and the exchange on the right.
+#include "mainwindow/FennickTV.h"
+#include "shell/options/Options.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDialog;
+class QPrinter;
+class QTextEdit;
+class QUrl;
+class QVBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QPushButton;
+
+namespace pulvex {
+
+class TFormContainer;
+class TPatientTV;
+class TCourseTV;
+class TSyncPanel;
+class TfmPHPServerSync;
+class TDBObject;
+class IResultsView;
+class ISeanceWindows;
+
+// The add-seance command starts recording without the sex and anthropometry questions.
+constexpr bool SkipSeanceChecks = true;
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    // Saves everything pending; with `saveSignalsView` also the results view.
+    void SaveChanges(bool saveSignalsView);
+    void miDeviceEmulationClick();
+
+    // The participant list and the card.
+    void ClearPatientTV();
+    void FillPatientTV();
+    void FillPatientInfo(const QString& id);
+    void SavePatientChanges(PVirtualNode node);
+    QString GetCurrentPatientSex() const;
+    // The heart-song frame's texts by key (card fields as shown, current seance).
+    QString GetInfo(const QString& What) const;
+    void PatientInfoChange(QObject* sender);
+    void PatientTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
+    void PatientTVFocusChanged(PVirtualNode node);
+    void ActPatientAddExecute();
+    void ActPatientDelExecute();
+    void ActPatientFindExecute();
+    void ActPatientInfoExecute();
+    void SetVisiblePatientInfo(bool v);
+    void SetPatientObservationView(bool patient, bool isRefresh);
+    void sbPatientViewClick();
+    void tbPatientAddFromTextClick();
+    PVirtualNode AddRemotePatient();
+    PVirtualNode AddRemoteSeance();
+    // Arrow keys of the card's edits; true when the key was used.
+    bool PatientKeyDown(QWidget* sender, int key);
+    bool ENickNameKeyDown(int key);
+    void LabelPatientNameClick(QLabel* sender);
+
+    // The seance list and the recording road.
+    void ActSeanceAddExecute();
+    PVirtualNode AddSeanceRecord();
+    bool RunMonitoringSeance(PVirtualNode node);
+    bool RunTrainingSeance(PVirtualNode node);
+    bool RunGameSeance(PVirtualNode node);
+    void ActSeanceDelExecute();
+    bool ConfirmNearNode(const QString& text, TFennickTV* tree, PVirtualNode node);
+    void FillCourse();
+    void CompletePendingSeances();
+    void bSes0RRClick(QPushButton* sender);
+    // The dynamics report of the focused seance; nothing without one.
+    void bSesDynamicsRRClick();
+    void CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
+    void CourseTVFocusChanged(PVirtualNode node);
+    void ActionList1Update();
+    // Every holder of a path below a renamed record folder follows it.
+    void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
+    bool IsPatientListShown() const;
+
+    // The web upload frame's handlers (fmMainSync.cpp): "Data.xml" and
+    // "Conclusion.rtf" of the shown session before every send; nothing after it.
+    void WriteSyncDataXml();
+    void SyncAfterDataSend();
+
+    // The seance notes, the anamnesis, help and About (fmMainNotes.cpp).
+    // Writes the notes of node's seance when edited; with clearContent empties the
+    // editor. False when they could not be written: the editor keeps them, edited.
+    bool SaveRVEChanges(PVirtualNode node, bool clearContent);
+    // Loads node's notes; nothing without a seance.
+    void LoadConclusion(PVirtualNode node);
+    void tbSaveRVE_RRClick();
+    void tbPrintRRClick();
+    void tbConclusionCopyRRClick();
+    void tbConclusionPasteClick();
+    void ActHelpExecute();
+    void ActHelpAboutExecute();
+    // True when the anamnesis was saved.
+    bool bAnamnezClick();
+    QString ProgramTitle() const;
+    // Tests replace the printer question, the desktop's opener and modal runs.
+    std::function<bool(QPrinter&, QWidget*)> AskPrinter;
+    std::function<bool(const QUrl&)> OpenUrl;
+    std::function<int(QDialog&)> ExecDialog;
+
+    // Own fields.
+    TfmPHPServerSync* fmPHPServerSync = nullptr;
+    bool SetPatientInfo = false;
+    QStringList CfgFile;
+    TFormContainer* fcTV = nullptr;
+    TPatientTV* PatientTV = nullptr;
+    TCourseTV* CourseTV = nullptr;
+    bool IsSexChanged = false;
+    // The values read from the options file, as handed to the program.
+    TOptions Options;
+    // The results view on tsECG; none when the program has none installed.
+    std::unique_ptr<IResultsView> fmSignalsView;
+    // The session dialogs and windows; none when the program has none installed.
+    ISeanceWindows* SeanceWindows = nullptr;
+    // Brings the results tab to the front once when 1.
+    int tsResultsRRTag = 0;
+    QTimer ActionListTimer;
+
+    // Commands.
+    QAction *ActPatientAdd, *ActPatientDel, *ActPatientInfo, *ActPatientFind;
+    QAction *ActSeanceAdd, *ActSeanceDel, *ActSetup, *miDeviceEmulation, *ActHelp, *ActHelpAbout;
+    QMenu *miPatients, *miSeance, *N1, *miHelp;
+    QAction *miPatientsMenu, *miSeanceMenu, *N1Menu, *miHelpMenu;
+    QToolBar* TB;
+    QAction *tbPatientAddFromText, *tbPatientInfo, *tbNSImport, *tbSetup;
+    QMenu *pmPatientTV, *pmEdits, *pmEditsRO;
+    QAction *N6, *N7, *N5, *miCopy, *miPast, *N4, *miCopyRO;
+
+    // Left side.
+    QWidget* PatientsTab;
+    QLabel* PPatientCaption;
+    QToolButton* sbPatientView;
+    QSplitter* Splitter1;
+
+    // Right side.
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *tsResultsRR, *tsSyncPanel, *tsSolwen;
+    TSyncPanel* SyncPanel = nullptr;
+    QTabWidget* pcResults;
+    QWidget *tsECG, *sTabSheet1, *tsECGConclusion;
+    QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
+    QPushButton* bSesDynamicsRR;
+    QToolButton *tbSaveRVE_RR, *tbConclusionCopyRR, *tbConclusionPaste, *tbPrintRR;
+    QTextEdit* rveRR = nullptr;
+
+    // The participant card.
+    QWidget *PPatientNick, *PPatientgeneralInfo;
+    QLineEdit *ENickName, *ESurname, *EAge, *EAddress, *EPhone, *EEducation, *EOccupation, *EJob;
+    QLabel *lblPatientNickName, *lblPatientName, *lblPatientAge, *lblPatientAddress,
+        *lblPatientPhone, *lblPatientEducation, *lblPatientOccupation, *lblPatientJob, *Label1;
+    QRadioButton *sRadioButton1, *sRadioButton2;
+    QLabel *sLabel1, *LAntro1, *LAntro5, *LAntro2, *LAntro4_1, *LAntro4_2, *LAntro3_1, *LAntro3_2;
+    QLineEdit *EAntro1, *EAntro5, *EAntro2, *EAntro4, *EAntro3_M;
+    QComboBox* EAntro3_W;
+
+    // Module texts kept for the window's lifetime.
+    QString TextShowPatients;  // "mf.l1"
+    QString TextShowCourse;    // "mf.l2"
+    QString TextCourseCaption; // "mf.l3"
+    QString TextPatientsCaption; // "mf.l4"
+    QString TextNewPatient;    // "mf.msg1"
+    QString TextDeletePatient; // "mf.msg2"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildCommands();
+    void BuildLeftSide();
+    void BuildRightSide();
+    void BuildNotesEditor(QVBoxLayout* page);
+    QWidget* BuildCard();
+    void TranslateCaptions();
+    void WireSyncPanel();
+    void ApplyVariantLook();
+    bool RunSeance(PVirtualNode node, int kind);
+    // Reports a record folder that could not be removed entirely.
+    void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
+    void DeleteFailedSeanceNode(PVirtualNode node);
+    bool FShown = false;
+    bool FDestroyed = false;
+    // The seance folder whose notes the editor holds; they are written nowhere else.
+    QString FNotesSeance;
+    // Its "z.rvf" could not be read: the editor stays empty and read-only for it.
+    bool FNotesUnreadable = false;
+    // The seance whose notes could not be written as the focus left it.
+    PVirtualNode FNotesHeldNode = nullptr;
+    // Unwritten notes of seances no longer shown, by folder, until shown again.
+    QHash<QString, QString> FUnsavedNotes;
+};
+
+extern TfmMain* fmMain;
+
+} // namespace pulvex

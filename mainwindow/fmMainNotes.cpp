@@ -1,0 +1,258 @@
+// The main window's documents: the seance notes (rveRR), the anamnesis, help and About.
+#include "mainwindow/fmMain.h"
+
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/print/RichTextPrint.h"
+#include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfReader.h"
+#include "shell/Paths.h"
+#include "shell/SeanceData.h"
+#include "shell/lang/LangTables.h"
+#include "mainwindow/ListForms.h"
+#include "mainwindow/PatientTV.h"
+#include "mainwindow/RtfExport.h"
+#include "mainwindow/fmAbout.h"
+#include "mainwindow/fmRVFEditor.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace pulvex {
+
+namespace {
+
+QString Lang(const char* key, const QString& def)
+{
+    return GetLangText(QLatin1String(key), def);
+}
+
+void ShowError(QWidget* owner, const char* key, const QString& def, const QString& reason)
+{
+    ShowMessage(MsgKind::Error, QString(), Lang(key, def).replace(QLatin1String("%s"), reason),
+                mbOK, owner);
+}
+
+} // namespace
+
+QString TfmMain::ProgramTitle() const
+{
+    return ApplicationTitle().isEmpty() ? windowTitle() : ApplicationTitle();
+}
+
+bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
+{
+    if (!rveRR || !rveRR->document()->isModified())
+        return true;
+    const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
+    // The editor may hold another seance's notes, or none it could read: never
+    // written over this seance's file.
+    if (!data || data->ID.isEmpty() || data->ID != FNotesSeance || FNotesUnreadable)
+        return true;
+    // A seance deleted meanwhile keeps no notes: its folder is not made again.
+    if (QFileInfo(data->ID).isDir()) {
+        QString error;
+        if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
+                         &error)) {
+            // The text stays on screen, edited, for the next try or a save elsewhere.
+            ShowError(this, "mf.notes.savefail",
+                      QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"), error);
+            return false;
+        }
+    }
+    if (clearContent) {
+        rveRR->clear();
+        // Emptied while its seance may stay focused: what is typed next is no
+        // longer that seance's notes.
+        FNotesSeance.clear();
+    }
+    rveRR->document()->setModified(false);
+    return true;
+}
+
+void TfmMain::LoadConclusion(PVirtualNode node)
+{
+    const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
+    if (!rveRR || !data)
+        return;
+    QTextDocument* doc = rveRR->document();
+    if (doc->isModified() && !FNotesSeance.isEmpty()) {
+        // Notes that could not be written stay with their seance.
+        if (FNotesSeance == data->ID)
+            return;
+        FUnsavedNotes.insert(FNotesSeance, doc->toHtml());
+    }
+    // Emptied before every load: a failed load never leaves another seance's notes.
+    rveRR->setReadOnly(false);
+    rveRR->clear();
+    FNotesSeance = data->ID;
+    FNotesUnreadable = false;
+    if (const auto kept = FUnsavedNotes.constFind(data->ID); kept != FUnsavedNotes.cend()) {
+        rveRR->setHtml(*kept);
+        FUnsavedNotes.erase(kept);
+        doc->setModified(true);
+        return;
+    }
+    const QString file = data->ID + QLatin1String(kConclusionFileName);
+    if (QFileInfo::exists(file)) {
+        QString reason;
+        if (!LoadRtfFile(file, doc, &reason)) {
+            rveRR->clear();
+            rveRR->setReadOnly(true);
+            FNotesUnreadable = true;
+            QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+            if (!reason.contains(file))
+                text += QDir::toNativeSeparators(file);
+            if (!reason.isEmpty())
+                text += QStringLiteral("\r(") + reason + u')';
+            MessageRequest r;
+            r.kind = MsgKind::Warning;
+            r.text = text;
+            r.buttons = mbCancel; // the Close button
+            r.owner = this;
+            MessageBoxes().Show(r);
+        }
+    }
+    doc->setModified(false);
+}
+
+void TfmMain::tbSaveRVE_RRClick()
+{
+    if (rveRR)
+        SaveDocumentAsRtf(this, *rveRR->document());
+}
+
+void TfmMain::tbPrintRRClick()
+{
+    if (!rveRR)
+        return;
+    QPrinter printer;
+    if (!AskPrinter || !AskPrinter(printer, this))
+        return;
+    PrintRichText(printer, *rveRR->document(), ProgramTitle());
+}
+
+void TfmMain::tbConclusionCopyRRClick()
+{
+    if (rveRR)
+        rveRR->copy();
+}
+
+void TfmMain::tbConclusionPasteClick()
+{
+    if (rveRR && !rveRR->isReadOnly())
+        rveRR->paste();
+}
+
+void TfmMain::ActHelpExecute()
+{
+    const QString chm = AppDir + QStringLiteral("HELP/help.chm");
+    const QString html = AppDir + QStringLiteral("HELP/index.html");
+    // A compiled help file only when the desktop has something that opens it.
+    if (QFileInfo(chm).isFile() && OpenUrl && OpenUrl(QUrl::fromLocalFile(chm)))
+        return;
+    if (!QFileInfo(html).isFile())
+        return;
+    // Without a browser the press would do nothing visible; the page can still be opened by hand.
+    if (!OpenUrl || !OpenUrl(QUrl::fromLocalFile(html)))
+        ShowMessage(MsgKind::Information, QString(),
+                    SafeFormat(Lang("mf.help.noviewer",
+                                    QStringLiteral("Не найдена программа, которая открыла бы "
+                                                   "справку. Откройте её в браузере:\r\n%s")),
+                               QDir::toNativeSeparators(html)),
+                    mbOK, this);
+}
+
+void TfmMain::ActHelpAboutExecute()
+{
+    ShowAboutBox(this);
+}
+
+bool TfmMain::bAnamnezClick()
+{
+    PVirtualNode node = PatientTV ? PatientTV->GetPatientNode(PatientTV->FocusedNode()) : nullptr;
+    const TDataObject* patient = node ? PatientTV->GetPatientData(node) : nullptr;
+    if (!patient || !fmRVFEditor)
+        return false;
+    const QString file = patient->ID + QLatin1String(kAnamnesisFileName);
+    QTextDocument doc;
+    bool loadFailed = false;
+    if (QFileInfo::exists(file)) {
+        QString reason;
+        if (!LoadRtfFile(file, &doc, &reason)) {
+            loadFailed = true;
+            QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+            if (!reason.isEmpty())
+                text += QStringLiteral("\r(") + reason + u')';
+            ShowMessage(MsgKind::Warning, QString(), text, mbCancel, this);
+        }
+    } else {
+        QFile builtIn(QStringLiteral(":/documents/Anamnez.rtf"));
+        if (builtIn.open(QIODevice::ReadOnly))
+            ReadRtf(builtIn.readAll(), &doc);
+    }
+    fmRVFEditor->LoadDocument(doc);
+    fmRVFEditor->Document()->setModified(false);
+    const int result = ExecDialog ? ExecDialog(*fmRVFEditor) : fmRVFEditor->exec();
+    if (result != QDialog::Accepted)
+        return false;
+    // A file that could not be read is written back only when it was edited.
+    if (loadFailed && !fmRVFEditor->Document()->isModified())
+        return false;
+    QString error;
+    if (!SaveRtfFile(file, *fmRVFEditor->Document(), &error)) {
+        ShowError(this, "mf.anamnez.savefail", QStringLiteral("Не удалось сохранить анамнез:\r\n%s"),
+                  error);
+        return false;
+    }
+    return true;
+}
+
+void TfmMain::BuildNotesEditor(QVBoxLayout* page)
+{
+    rveRR = new QTextEdit(tsECGConclusion);
+    rveRR->setObjectName(QStringLiteral("rveRR"));
+    rveRR->setAcceptRichText(true);
+    rveRR->setContextMenuPolicy(Qt::CustomContextMenu);
+    page->addWidget(rveRR, 1);
+    // The description and table items belong to no editor of this window.
+    N6->setVisible(false);
+    N7->setVisible(false);
+    N5->setShortcut(QKeySequence::SelectAll);
+    miCopy->setShortcut(QKeySequence::Copy);
+    miPast->setShortcut(QKeySequence::Paste);
+    connect(N5, &QAction::triggered, rveRR, &QTextEdit::selectAll);
+    connect(miCopy, &QAction::triggered, rveRR, &QTextEdit::copy);
+    connect(miPast, &QAction::triggered, this, &TfmMain::tbConclusionPasteClick);
+    connect(rveRR, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmEdits->popup(rveRR->viewport()->mapToGlobal(at)); });
+    // Labelled buttons: the desktop's icon themes carry no copy, paste or print
+    // pictures everywhere. The labels are the translated hints.
+    const auto wire = [this](QToolButton* b, void (TfmMain::*run)()) {
+        b->setEnabled(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(b, &QToolButton::clicked, this, [this, run] { (this->*run)(); });
+    };
+    wire(tbSaveRVE_RR, &TfmMain::tbSaveRVE_RRClick);
+    wire(tbConclusionCopyRR, &TfmMain::tbConclusionCopyRRClick);
+    wire(tbConclusionPaste, &TfmMain::tbConclusionPasteClick);
+    wire(tbPrintRR, &TfmMain::tbPrintRRClick);
+    AskPrinter = [](QPrinter& printer, QWidget* owner) {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+} // namespace pulvex

@@ -1,0 +1,56 @@
+#include "mainwindow/FormContainer.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+
+namespace {
+class TColourForm : public QWidget {
+public:
+    explicit TColourForm(QWidget* owner) : QWidget(owner)
+    {
+        setAutoFillBackground(true);
+        auto* l = new QVBoxLayout(this);
+        l->addWidget(new QLabel(QStringLiteral("form"), this));
+    }
+};
+} // namespace
+
+TEST(FormContainer, SwitchesAtOnceAndAnimatesWithoutHoldingTheLoop)
+{
+    QWidget window;
+    window.resize(300, 400);
+    auto* fc = new TFormContainer(&window);
+    fc->setGeometry(0, 0, 300, 400);
+    auto* a = fc->CreateForm<TColourForm>();
+    auto* b = fc->CreateForm<TColourForm>();
+    EXPECT_EQ(a->parentWidget(), fc);
+    EXPECT_FALSE(a->isVisibleTo(fc));
+    EXPECT_EQ(fc->CurrentForm(), nullptr);
+    window.show();
+
+    fc->ShowForm(a, ftAlpha, 500);
+    EXPECT_EQ(fc->CurrentForm(), a);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->geometry(), QRect(0, 0, 300, 400));
+    EXPECT_TRUE(fc->IsAnimating());
+
+    // A switch during a running transition starts from the current form.
+    fc->ShowForm(b, ftMoveLeft, 200);
+    EXPECT_EQ(fc->CurrentForm(), b);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fc->IsAnimating(); }, 2000));
+
+    // The current form again: shown, and the container ends up on it.
+    fc->ShowForm(b, ftCircle, 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fc->IsAnimating(); }, 2000));
+    EXPECT_EQ(fc->CurrentForm(), b);
+    EXPECT_TRUE(b->isVisible());
+
+    fc->resize(200, 300);
+    EXPECT_EQ(b->geometry(), QRect(0, 0, 200, 300));
+}

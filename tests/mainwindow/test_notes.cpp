@@ -1,0 +1,373 @@
+// The seance notes of the main window: loading, saving on a change of seance,
+// failures, export as RTF and printing; the anamnesis and help commands.
+#include "ManageFixture.h"
+
+#include "platform/richtext/RichTextFile.h"
+#include "mainwindow/RtfExport.h"
+#include "mainwindow/fmRVFEditor.h"
+
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextEdit>
+#include <QThread>
+#include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace pulvex;
+using namespace pulvex::fixtures;
+
+namespace {
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Notes : public ManageWindow {
+protected:
+    void OpenSeances()
+    {
+        Open();
+        ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
+    }
+    QString Notes1() const { return window->CourseTV->GetSeanceData(first)->ID + "z.rvf"; }
+    void Type(const QString& text)
+    {
+        window->rveRR->setFocus();
+        window->rveRR->moveCursor(QTextCursor::End);
+        window->rveRR->insertPlainText(text);
+    }
+    void FocusSecondThenFirst()
+    {
+        window->CourseTV->SetFocusedNode(second);
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+    }
+    PVirtualNode first = nullptr;
+    PVirtualNode second = nullptr;
+};
+
+} // namespace
+
+TEST_F(Notes, TypedNotesAreWrittenOnAChangeOfSeanceAndComeBack)
+{
+    OpenSeances();
+    EXPECT_FALSE(QFile::exists(Notes1()));
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+    Type("Жалоб нет");
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_TRUE(QFile::exists(Notes1()));
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty()); // the second has no notes
+    window->CourseTV->SetFocusedNode(first);
+    EXPECT_EQ(window->rveRR->toPlainText(), "Жалоб нет");
+    EXPECT_FALSE(window->rveRR->document()->isModified());
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    Grab("main_window_notes.png");
+
+    // Unedited notes are not written again.
+    const QDateTime stamp = QFileInfo(Notes1()).lastModified();
+    QThread::msleep(20);
+    FocusSecondThenFirst();
+    EXPECT_EQ(QFileInfo(Notes1()).lastModified(), stamp);
+
+    // The card's saving takes the notes along.
+    Type(" сегодня");
+    window->SaveChanges(false);
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(back.toPlainText(), "Жалоб нет сегодня");
+}
+
+TEST_F(Notes, AFileThatIsNoRtfWarnsAndIsNotOverwritten)
+{
+    OpenSeances();
+    const QByteArray old("-8\x01\x00 binary notes", 17);
+    {
+        QFile f(Notes1());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    FocusSecondThenFirst();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Error loading doc...\r\n" + Notes1() + "\r("))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_EQ(boxes.requests[0].buttons, mbCancel);
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(Bytes(Notes1()), old);
+}
+
+// Files the notes loader cannot take, each made so that even root cannot read it.
+TEST_F(Notes, OneSeancesNotesNeverReachAnotherWhoseFileCannotBeRead)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } kinds[] = {
+        {"not a regular file",
+         [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }},
+        {"over the size limit",
+         [](const QString& f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize((qint64(1) << 30) + 1)); // sparse: no disk taken
+         }},
+    };
+    OpenSeances();
+    Type("заметки первого");
+    window->CourseTV->SetFocusedNode(second);
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_EQ(window->rveRR->toPlainText(), "заметки первого");
+    const QString notes2 = window->CourseTV->GetSeanceData(second)->ID + "z.rvf";
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        boxes.requests.clear();
+        QFile::remove(notes2);
+        kind.make(notes2);
+        const QFileInfo before(notes2);
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+        EXPECT_TRUE(boxes.requests[0].text.contains(notes2))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+        // The practitioner types away; none of it may replace the unread file.
+        window->PageControl1->setCurrentWidget(window->tsResultsRR);
+        window->pcResults->setCurrentWidget(window->tsECGConclusion);
+        QTest::keyClicks(window->rveRR, "edit");
+        window->tbConclusionPasteClick();
+        window->CourseTV->SetFocusedNode(first);
+        const QFileInfo after(notes2);
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        EXPECT_EQ(window->rveRR->toPlainText(), "заметки первого");
+        EXPECT_EQ(boxes.requests.size(), 1);
+    }
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(back.toPlainText(), "заметки первого");
+}
+
+TEST_F(Notes, NotesThatCannotBeWrittenStayOnScreenEditedUntilTheyAre)
+{
+    OpenSeances();
+    Type("первая запись");
+    window->CourseTV->SetFocusedNode(second);
+    window->CourseTV->SetFocusedNode(first);
+    Type(" и вторая");
+    const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
+    ASSERT_TRUE(QFile::rename(Notes1(), kept));
+    ASSERT_TRUE(QFile::link(kept, Notes1()));
+    const QString Notes1Path = Notes1();
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), first);
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    // The list is left and shown again: the text stays with its seance.
+    window->sbPatientView->click();
+    window->sbPatientView->click();
+    Settle();
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    // Filled again without a focus (as after a receive), and another seance is
+    // shown first: the text comes back with its own seance, still edited.
+    window->FillCourse();
+    PVirtualNode other = nullptr, again = nullptr;
+    for (PVirtualNode n : Seances()) {
+        if (window->CourseTV->GetSeanceData(n)->ID + "z.rvf" == Notes1Path)
+            again = n;
+        else if (!other)
+            other = n;
+    }
+    ASSERT_TRUE(other && again);
+    window->CourseTV->SetFocusedNode(other);
+    EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+    window->CourseTV->SetFocusedNode(again);
+    EXPECT_EQ(window->rveRR->toPlainText(), "первая запись и вторая");
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    // Once the file can be written, the next change of seance writes it all.
+    boxes.requests.clear();
+    ASSERT_TRUE(QFile::remove(Notes1Path));
+    window->CourseTV->SetFocusedNode(other);
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_EQ(window->CourseTV->FocusedNode(), other);
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1Path, &back));
+    EXPECT_EQ(back.toPlainText(), "первая запись и вторая");
+}
+
+TEST_F(Notes, NotesThatCannotBeWrittenAreReportedAndTheOldFileStaysWhole)
+{
+    OpenSeances();
+    Type("первая запись");
+    window->CourseTV->SetFocusedNode(second);
+    const QByteArray saved = Bytes(Notes1());
+    ASSERT_FALSE(saved.isEmpty());
+    window->CourseTV->SetFocusedNode(first);
+    Type(" и вторая");
+    // The writer refuses a link where the notes go (as it would a full disk or a
+    // read-only folder, which root cannot be kept out of).
+    const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
+    ASSERT_TRUE(QFile::rename(Notes1(), kept));
+    ASSERT_TRUE(QFile::link(kept, Notes1()));
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith("Не удалось сохранить заметки обследования"))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_EQ(Bytes(kept), saved);
+}
+
+TEST_F(Notes, ASeanceDeletedMeanwhileIsNeitherMadeAgainNorReported)
+{
+    OpenSeances();
+    Type("текст");
+    const QString folder = window->CourseTV->GetSeanceData(first)->ID;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+TEST(RtfSuffix, IsAppendedUnlessTheNameHoldsLowerCaseRtf)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a", "a.rtf"}, {"a.rtf", "a.rtf"}, {"a.RTF", "a.RTF.rtf"}, {"x.rtf.bak", "x.rtf.bak"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WithRtfSuffix(c.in), c.out) << c.in;
+}
+
+TEST_F(Notes, SaveAsRtfUsesTheFilterAndAppendsTheSuffix)
+{
+    OpenSeances();
+    Type("в файл");
+    QString filter;
+    const QString target = dir.filePath("export");
+    const TAskSaveName saved = AskRtfSaveName;
+    AskRtfSaveName = [&](QWidget*, const QString& f) {
+        filter = f;
+        return target;
+    };
+    window->tbSaveRVE_RRClick();
+    AskRtfSaveName = [](QWidget*, const QString&) { return QString(); };
+    window->tbSaveRVE_RRClick(); // cancelled: nothing
+    AskRtfSaveName = saved;
+    EXPECT_EQ(filter, "Microsoft Word Document (RTF)|*.rtf");
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(target + ".rtf", &back));
+    EXPECT_EQ(back.toPlainText(), "в файл");
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(Notes, PrintingGivesOnePageWithTheTextAndNothingForAnEmptyDocument)
+{
+    OpenSeances();
+    const QString pdf = dir.filePath("notes.pdf");
+    int asked = 0;
+    window->AskPrinter = [&](QPrinter& printer, QWidget*) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    window->tbPrintRRClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    Type("печать");
+    window->tbPrintRRClick();
+    const QByteArray bytes = Bytes(pdf);
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                  bytes.count("/Type /Page>>") + bytes.count("/Type /Page "),
+              1);
+}
+
+TEST_F(Notes, CopyAndPasteGoThroughTheClipboard)
+{
+    OpenSeances();
+    Type("абв");
+    window->N5->trigger();
+    window->tbConclusionCopyRRClick();
+    window->rveRR->moveCursor(QTextCursor::End);
+    window->tbConclusionPasteClick();
+    EXPECT_EQ(window->rveRR->toPlainText(), "абвабв");
+}
+
+TEST_F(Notes, HelpOpensTheShippedGuideOrNothing)
+{
+    Open();
+    QList<QUrl> opened;
+    window->OpenUrl = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    window->ActHelpExecute();
+    EXPECT_TRUE(opened.isEmpty());
+    QDir(dir.path()).mkpath("HELP");
+    QFile(dir.filePath("HELP/index.html")).open(QIODevice::WriteOnly);
+    window->ActHelpExecute();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), QFileInfo(dir.filePath("HELP/index.html")).filePath());
+    // A compiled help the desktop cannot open falls back to the guide.
+    QFile(dir.filePath("HELP/help.chm")).open(QIODevice::WriteOnly);
+    opened.clear();
+    window->OpenUrl = [&](const QUrl& u) {
+        opened << u;
+        return !u.toLocalFile().endsWith(".chm");
+    };
+    window->ActHelpExecute();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[1].toLocalFile().endsWith("index.html"));
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    // Nothing opens the page: the press says so and where the page is.
+    window->OpenUrl = [](const QUrl&) { return false; };
+    window->ActHelpExecute();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(
+        boxes.requests[0].text.contains(QFileInfo(dir.filePath("HELP/index.html")).filePath()))
+        << boxes.requests[0].text.toStdString();
+}
+
+TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
+{
+    Open();
+    FocusPatient("Белов И.");
+    const QString file = PatientID("Белов И.") + "Anamnez.rvf";
+    ASSERT_FALSE(QFile::exists(file));
+    window->ExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(window->bAnamnezClick());
+    EXPECT_FALSE(QFile::exists(file));
+    QString shown;
+    window->ExecDialog = [&](QDialog&) {
+        shown = fmRVFEditor->Document()->toPlainText();
+        fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
+        fmRVFEditor->RichViewEdit1->insertPlainText("здоров");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(window->bAnamnezClick());
+    EXPECT_TRUE(shown.contains("Жалобы:")) << shown.toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(file, &back));
+    EXPECT_TRUE(back.toPlainText().endsWith("здоров"));
+
+    // A file that does not read is kept unless edited.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not rtf");
+    f.close();
+    window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    EXPECT_FALSE(window->bAnamnezClick());
+    EXPECT_EQ(Bytes(file), "not rtf");
+}
