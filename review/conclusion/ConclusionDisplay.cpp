@@ -1,10 +1,13 @@
 #include "review/conclusion/ConclusionDisplay.h"
 
 #include "review/SignalsViewModel.h"
+#include "platform/richtext/RichTextFile.h"
 #include "review/analysis/ChartLook.h"
 
-#include <QTimer>
+#include <QFileInfo>
+#include <QPointer>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace pulvex {
 
@@ -90,10 +93,24 @@ void TConclusionDisplay::FillConclusionTemplate()
         data.RRPicture = RRPicture(kConclusionChartSize);
     if (SpectrumPicture)
         data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
-    QTextDocument* doc = document();
-    doc->clear();
-    FillConclusionDocument(doc, file, data);
-    document()->setModified(false);
+    // Every correction refills the conclusion: the template is parsed once (again only
+    // when its file changes) and each fill starts from a copy of it.
+    const QFileInfo info(file);
+    if (!m_template || file != m_templateFile || info.lastModified() != m_templateTime ||
+        info.size() != m_templateSize) {
+        m_template = std::make_unique<QTextDocument>();
+        LoadRtfFile(file, m_template.get()); // what parsed is still filled
+        m_templateFile = file;
+        m_templateTime = info.lastModified();
+        m_templateSize = info.size();
+    }
+    QTextDocument* doc = m_template->clone(this);
+    FillPlaceholders(doc, ConclusionPlaceholders(data));
+    doc->setModified(false);
+    QPointer<QTextDocument> previous = document();
+    setDocument(doc);
+    if (previous && previous->parent() == this)
+        delete previous;
 }
 
 } // namespace pulvex
