@@ -13,8 +13,8 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextFragment>
 
 using namespace pulvex;
@@ -153,8 +153,12 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
     };
     const auto expected = [&] {
         QTextEdit reference;
-        TConclusionData data{CurrentCardTexts(),   v.Model.RealSessionDuration, v.Model.Indices,
-                             v.Model.IndicesValid, rr,                          spectrum};
+        TConclusionData data{CurrentCardTexts(),
+                             v.Model.RealSessionDuration,
+                             v.Model.Indices,
+                             v.Model.IndicesValid,
+                             rr,
+                             spectrum};
         FillConclusionDocument(reference.document(), file, data);
         return html(*reference.document());
     };
