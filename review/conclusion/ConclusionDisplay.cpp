@@ -5,9 +5,12 @@
 #include "review/analysis/ChartLook.h"
 
 #include <QFileInfo>
-#include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTimer>
+#include <QUrl>
 
 namespace pulvex {
 
@@ -17,6 +20,35 @@ QImage RenderChartPicture(QWidget* chart, const QSize& shown)
 }
 
 namespace {
+// What QTextDocument::clone copies, into a document that already exists.
+void CopyDocument(const QTextDocument& from, QTextDocument* to)
+{
+    to->clear();
+    to->setDefaultFont(from.defaultFont());
+    to->setPageSize(from.pageSize());
+    to->setIndentWidth(from.indentWidth());
+    to->setDefaultTextOption(from.defaultTextOption());
+    to->setDefaultStyleSheet(from.defaultStyleSheet());
+    to->setMetaInformation(QTextDocument::DocumentTitle,
+                           from.metaInformation(QTextDocument::DocumentTitle));
+    to->setMetaInformation(QTextDocument::DocumentUrl,
+                           from.metaInformation(QTextDocument::DocumentUrl));
+    if (!from.isEmpty())
+        QTextCursor(to).insertFragment(QTextDocumentFragment(&from));
+    to->rootFrame()->setFrameFormat(from.rootFrame()->frameFormat());
+    // The template's own pictures are resources of its document.
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant image = from.resource(QTextDocument::ImageResource, name);
+            if (image.isValid())
+                to->addResource(QTextDocument::ImageResource, name, image);
+        }
+}
+
 // Whatever happens while filling, the editor ends read-only at the document's start.
 class ReadOnlyAtEnd {
 public:
@@ -104,13 +136,11 @@ void TConclusionDisplay::FillConclusionTemplate()
         m_templateTime = info.lastModified();
         m_templateSize = info.size();
     }
-    QTextDocument* doc = m_template->clone(this);
+    // Into the editor's own document, which readers may hold on to.
+    QTextDocument* doc = document();
+    CopyDocument(*m_template, doc);
     FillPlaceholders(doc, ConclusionPlaceholders(data));
     doc->setModified(false);
-    QPointer<QTextDocument> previous = document();
-    setDocument(doc);
-    if (previous && previous->parent() == this)
-        delete previous;
 }
 
 } // namespace pulvex

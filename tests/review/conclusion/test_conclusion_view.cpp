@@ -176,10 +176,12 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
                                       QFileDevice::FileModificationTime));
         },
     };
+    const QTextDocument* held = c->document(); // a reader may keep the document
     for (size_t i = 0; i < std::size(steps); ++i) {
         steps[i]();
         v.Recalculate();
-        EXPECT_EQ(html(*c->Conclusion()), expected()) << "step " << i;
+        ASSERT_EQ(c->Conclusion(), held) << "step " << i;
+        EXPECT_EQ(html(*held), expected()) << "step " << i;
         EXPECT_TRUE(c->isReadOnly());
     }
 }
