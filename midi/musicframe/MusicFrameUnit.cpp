@@ -427,12 +427,9 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     TimerMidi->setInterval(30);
     connect(TimerMidi, &QTimer::timeout, this, &TfrMusic::TimerMidiTimer);
     btnPlaySpeed->setIcon(MusicIcon(TMusicIcon::NormalSpeed));
-    MIDI_Sequencer = std::make_unique<TMIDI_Sequencer>();
-    MIDI_Sequencer->connect_MIDI_thru(0, 0, true);
     CurBeat = 0;
     CurrentNote = 0;
     SongTime = 0;
-    OutHandle = Last_MIDI_Out_Handle;
     NoteVelocity = 102;
     vol_pos->move(reg_vol->x() + VolumeKnobLeft(NoteVelocity, reg_vol->width(), vol_pos->width()),
                   vol_pos->y());
@@ -451,7 +448,27 @@ TfrMusic::~TfrMusic()
 {
     TimerMidi->stop();
     send_note_off();
-    MIDI_Sequencer->SetStatus(seq_Stop);
+    if (MIDI_Sequencer)
+        MIDI_Sequencer->SetStatus(seq_Stop);
+}
+
+void TfrMusic::OpenMidiOutput()
+{
+    if (MIDI_Sequencer)
+        return;
+    // Opening the ports starts the synthesizer and its threads: a cost only the
+    // Music tab needs, so it is paid when the tab is first shown. Until then there is
+    // nothing to hear; the instrument chosen so far is sent once the port is open.
+    MIDI_Sequencer = std::make_unique<TMIDI_Sequencer>();
+    MIDI_Sequencer->connect_MIDI_thru(0, 0, true);
+    OutHandle = Last_MIDI_Out_Handle;
+    SendShort(0xC0, CurrentProgram, 0);
+}
+
+void TfrMusic::showEvent(QShowEvent* e)
+{
+    OpenMidiOutput();
+    QFrame::showEvent(e);
 }
 
 void TfrMusic::SendShort(uint8_t status, uint8_t data1, uint8_t data2)

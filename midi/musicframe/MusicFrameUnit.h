@@ -78,6 +78,8 @@ public:
     void InstrumentItemClick(int tag);
     void send_note_off();
     void SetInstrument(int program);
+    // Opens the MIDI ports and takes the output, once; the first showing does it.
+    void OpenMidiOutput();
 
     // ---- exports ----
     void btnSave2MidiClick();
@@ -143,6 +145,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void SendShort(uint8_t status, uint8_t data1, uint8_t data2);

@@ -1,10 +1,16 @@
 #include "review/conclusion/ConclusionDisplay.h"
 
 #include "review/SignalsViewModel.h"
+#include "platform/richtext/RichTextFile.h"
 #include "review/analysis/ChartLook.h"
 
-#include <QTimer>
+#include <QFileInfo>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTimer>
+#include <QUrl>
 
 namespace pulvex {
 
@@ -14,6 +20,35 @@ QImage RenderChartPicture(QWidget* chart, const QSize& shown)
 }
 
 namespace {
+// What QTextDocument::clone copies, into a document that already exists.
+void CopyDocument(const QTextDocument& from, QTextDocument* to)
+{
+    to->clear();
+    to->setDefaultFont(from.defaultFont());
+    to->setPageSize(from.pageSize());
+    to->setIndentWidth(from.indentWidth());
+    to->setDefaultTextOption(from.defaultTextOption());
+    to->setDefaultStyleSheet(from.defaultStyleSheet());
+    to->setMetaInformation(QTextDocument::DocumentTitle,
+                           from.metaInformation(QTextDocument::DocumentTitle));
+    to->setMetaInformation(QTextDocument::DocumentUrl,
+                           from.metaInformation(QTextDocument::DocumentUrl));
+    if (!from.isEmpty())
+        QTextCursor(to).insertFragment(QTextDocumentFragment(&from));
+    to->rootFrame()->setFrameFormat(from.rootFrame()->frameFormat());
+    // The template's own pictures are resources of its document.
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant image = from.resource(QTextDocument::ImageResource, name);
+            if (image.isValid())
+                to->addResource(QTextDocument::ImageResource, name, image);
+        }
+}
+
 // Whatever happens while filling, the editor ends read-only at the document's start.
 class ReadOnlyAtEnd {
 public:
@@ -90,10 +125,22 @@ void TConclusionDisplay::FillConclusionTemplate()
         data.RRPicture = RRPicture(kConclusionChartSize);
     if (SpectrumPicture)
         data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
+    // Every correction refills the conclusion: the template is parsed once (again only
+    // when its file changes) and each fill starts from a copy of it.
+    const QFileInfo info(file);
+    if (!m_template || file != m_templateFile || info.lastModified() != m_templateTime ||
+        info.size() != m_templateSize) {
+        m_template = std::make_unique<QTextDocument>();
+        LoadRtfFile(file, m_template.get()); // what parsed is still filled
+        m_templateFile = file;
+        m_templateTime = info.lastModified();
+        m_templateSize = info.size();
+    }
+    // Into the editor's own document, which readers may hold on to.
     QTextDocument* doc = document();
-    doc->clear();
-    FillConclusionDocument(doc, file, data);
-    document()->setModified(false);
+    CopyDocument(*m_template, doc);
+    FillPlaceholders(doc, ConclusionPlaceholders(data));
+    doc->setModified(false);
 }
 
 } // namespace pulvex

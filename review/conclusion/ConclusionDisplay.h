@@ -9,7 +9,10 @@
 
 #include <QTextEdit>
 
+#include <QDateTime>
+
 #include <functional>
+#include <memory>
 
 namespace pulvex {
 
@@ -47,6 +50,10 @@ private:
     bool m_pending = false;
     QString m_sessionID;
     TConclusionData m_data;
+    std::unique_ptr<QTextDocument> m_template;
+    QString m_templateFile;
+    QDateTime m_templateTime;
+    qint64 m_templateSize = -1;
 };
 
 } // namespace pulvex

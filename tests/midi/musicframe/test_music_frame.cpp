@@ -40,12 +40,19 @@ TEST_F(MusicFrame, SpeaksThroughTheLastOpenedOutput)
     Refresh();
     {
         TfrMusic frame;
+        // Hidden, the frame leaves the ports (and the synthesizer's threads) closed.
+        Pump();
+        EXPECT_EQ(frame.OutHandle, 0u);
+        EXPECT_TRUE(ports->sent("Second").empty());
+        frame.show();
         EXPECT_NE(frame.OutHandle, 0u);
         EXPECT_EQ(frame.OutHandle, Last_MIDI_Out_Handle);
+        frame.hide();
+        frame.show(); // opened once
         Pump();
         const auto sent = ports->sent("Second");
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.back(), (Bytes{0xC0, 48})); // program 48 on channel 1
+        EXPECT_EQ(sent, (std::vector<Bytes>{{0xC0, 48}})); // program 48 on channel 1
         EXPECT_TRUE(ports->sent("First").empty());
     }
     Pump();

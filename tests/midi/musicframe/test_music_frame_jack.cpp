@@ -28,6 +28,7 @@ TEST(MusicFrameJack, SongAtSixFoldSpeedArrivesInOrder)
     sink.openVirtualPort("sink");
     {
         TfrMusic frame;
+        frame.show();
         ASSERT_NE(frame.OutHandle, 0u);
         const std::vector<int> rr = {800, 1000, 600, 700, 900};
         frame.LoadIVG(rr);

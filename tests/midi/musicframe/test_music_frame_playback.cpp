@@ -69,6 +69,7 @@ protected:
         frame = std::make_unique<TfrMusic>();
         frame->resize(900, 600); // a ruler of 690 px
         frame->FrameResize();
+        frame->show(); // the ports open when the frame is first shown
         ports->clearSent();
     }
     void TearDown() override

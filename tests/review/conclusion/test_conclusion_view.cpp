@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextFragment>
 
 using namespace pulvex;
@@ -127,4 +129,59 @@ TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
     EXPECT_EQ(SeanceDateText(&db, s.ID + "2_"), s.Date); // a sub-session: its seance's
     EXPECT_EQ(SeanceDateText(&db, patientID + "missing/"), "");
     EXPECT_EQ(SeanceDateText(nullptr, s.ID), "");
+}
+
+// Fills after corrections, and after the template changed on disk, give the document
+// that a fresh read of the template gives.
+TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
+    ASSERT_TRUE(QFile::copy(kTemplate, file));
+    TfmSignalsview v;
+    UseTemplate(v, file);
+    TConclusionDisplay* c = v.rvECGConclusion;
+    QImage rr(64, 24, QImage::Format_ARGB32_Premultiplied), spectrum = rr;
+    rr.fill(Qt::red);
+    spectrum.fill(Qt::blue);
+    c->RRPicture = [&](const QSize&) { return rr; };
+    c->SpectrumPicture = [&](const QSize&) { return spectrum; };
+    v.SetSessionView(seanceID);
+    v.SetSessionID(seanceID);
+    const auto html = [](const QTextDocument& doc) {
+        return doc.toHtml().replace(QRegularExpression("rtfimage:\\d+"), "image");
+    };
+    const auto expected = [&] {
+        QTextEdit reference;
+        TConclusionData data{CurrentCardTexts(),
+                             v.Model.RealSessionDuration,
+                             v.Model.Indices,
+                             v.Model.IndicesValid,
+                             rr,
+                             spectrum};
+        FillConclusionDocument(reference.document(), file, data);
+        return html(*reference.document());
+    };
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { v.Model.DeleteBeat(5); },
+        [&] {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray rtf = f.readAll().replace("$NAME$", "$AGE$ $NAME$");
+            ASSERT_TRUE(f.resize(0) && f.write(rtf) == rtf.size());
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                      QFileDevice::FileModificationTime));
+        },
+    };
+    const QTextDocument* held = c->document(); // a reader may keep the document
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        v.Recalculate();
+        ASSERT_EQ(c->Conclusion(), held) << "step " << i;
+        EXPECT_EQ(html(*held), expected()) << "step " << i;
+        EXPECT_TRUE(c->isReadOnly());
+    }
 }
