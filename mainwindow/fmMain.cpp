@@ -546,6 +546,9 @@ void TfmMain::FormCreate()
     SetApplicationTitle(windowTitle());
     PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
 
+    // Before the results view is built: its edits, chart axes and bar labels take the
+    // separator when they are made, and every number shown uses the display's comma.
+    DecimalSeparator = u',';
     SeanceWindows = InstalledSeanceWindows();
     bSesDynamicsRR->setEnabled(bool(InstalledDynamicsReport()));
     if (const TResultsViewFactory& factory = InstalledResultsViewFactory()) {
@@ -579,7 +582,6 @@ void TfmMain::FormCreate()
     connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
     connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
 
-    DecimalSeparator = u',';
     Database = new TDB();
     connect(Database, &TDB::OnIDChanged, this, &TfmMain::DatabaseIDChanged);
     EAntro3_W->addItems({"44", "46", "48", "50", "52", "54"});

@@ -24,7 +24,8 @@ TfmSesMessage::TfmSesMessage(QWidget* parent) : QDialog(parent)
     f.setBold(true);
     L1->setFont(f);
     L1->setAlignment(Qt::AlignCenter);
-    L2 = new QLabel(this);
+    // Filled before the box is first laid out, so it opens wide enough for the countdown.
+    L2 = new QLabel(SafeFormat(fmtMsg, 5), this);
     L2->setAlignment(Qt::AlignCenter);
     lay->addWidget(L1);
     lay->addSpacing(6);

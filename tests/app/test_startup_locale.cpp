@@ -3,18 +3,22 @@
 // stores or shows must still come out right.
 #include "app/Startup.h"
 
+#include "../mainwindow/SmallDatabase.h"
 #include "common/Requirements.h"
+#include "mainwindow/fmMain.h"
 #include "platform/core/MessageBoxes.h"
 #include "review/SessionRecords.h"
+#include "review/SignalsView.h"
 #include "review/analysis/StatisticsTable.h"
+#include "review/indexes/IntIndexesBars.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
-#include "mainwindow/fmMain.h"
-#include "../mainwindow/SmallDatabase.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
@@ -69,6 +73,23 @@ TEST(StartupUnderRussianLocale, StoredSettingsAndStatisticsKeepTheirNumbers)
     EXPECT_EQ(rows[2].Value, "0,500");
     EXPECT_EQ(rows[3].Value, "66,0");
     EXPECT_EQ(rows[4].Value, "12,3");
+
+    // The results view as built at start-up: its edits, chart axes and bar labels
+    // take the display's decimal comma, not the form's dot.
+    ASSERT_NE(fmSignalsView, nullptr);
+    const auto edits = fmSignalsView->findChildren<QDoubleSpinBox*>();
+    ASSERT_FALSE(edits.isEmpty());
+    for (QDoubleSpinBox* edit : edits)
+        EXPECT_EQ(edit->textFromValue(1.5), "1,5") << edit->objectName().toStdString();
+    const auto charts = fmSignalsView->findChildren<QChartView*>();
+    ASSERT_FALSE(charts.isEmpty());
+    for (QChartView* view : charts)
+        EXPECT_EQ(view->chart()->locale().decimalPoint(), ",")
+            << view->chart()->title().toStdString();
+    const auto ageing = fmSignalsView->findChildren<TsBiolStarBar*>();
+    ASSERT_EQ(ageing.size(), 1);
+    ASSERT_FALSE(ageing[0]->Labels.empty());
+    EXPECT_EQ(ageing[0]->Labels[0].L, "0,7");
 
     FinalizeModules();
 }

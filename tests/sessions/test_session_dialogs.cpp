@@ -4,6 +4,7 @@
 #include "sessions/fmTrainingType.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,4 +120,15 @@ TEST(SessionDialogs, SessionMessageCountsDownAndClosesItself)
     box.ShowMessage();
     box.sButton1->click();
     EXPECT_FALSE(box.IsVisible());
+}
+
+TEST(SessionDialogs, SessionMessageShowsItsWholeText)
+{
+    // The countdown line is filled as the box appears: the box must already be wide enough.
+    TfmSesMessage box;
+    box.ShowMessage();
+    QCoreApplication::processEvents();
+    EXPECT_GE(box.L2->width(), box.L2->sizeHint().width()) << box.L2->text().toStdString();
+    EXPECT_GE(box.L1->width(), box.L1->sizeHint().width());
+    box.sButton1->click();
 }
