@@ -1,5 +1,6 @@
 #include "midi/MSC_Definitions.h"
 
+#include "platform/core/CoreTexts.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/SafeFormat.h"
 
@@ -9,17 +10,25 @@
 namespace pulvex {
 namespace {
 
+QString ReadBeyondEnd()
+{
+    return core::GetLangText(QStringLiteral("midi.file.beyondend"),
+                             QStringLiteral("Read beyond end of file"));
+}
+
 void writeBytes(QIODevice& file, const QByteArray& bytes)
 {
     if (file.write(bytes) != bytes.size())
-        throw EInOutError(QStringLiteral("Write error: ") + file.errorString());
+        throw EInOutError(core::GetLangText(QStringLiteral("midi.file.writeerror"),
+                                            QStringLiteral("Write error:")) +
+                          QStringLiteral(" ") + file.errorString());
 }
 
 std::uint8_t readByte(QIODevice& file)
 {
     char c;
     if (!file.getChar(&c))
-        throw EInOutError(QStringLiteral("Read beyond end of file"));
+        throw EInOutError(ReadBeyondEnd());
     return static_cast<std::uint8_t>(c);
 }
 
@@ -136,7 +145,7 @@ void TMIDI_Event::save(QIODevice& file) const
 void TMIDI_Event::load(QIODevice& file)
 {
     if (file.atEnd())
-        throw EInOutError(QStringLiteral("Read beyond end of file"));
+        throw EInOutError(ReadBeyondEnd());
     const QByteArray line = file.readLine();
     const char* p = line.constData();
     const char* end = p + line.size();
@@ -148,7 +157,8 @@ void TMIDI_Event::load(QIODevice& file)
             ++p;
         auto [next, ec] = std::from_chars(p, end, x);
         if (ec != std::errc() || (next < end && !std::strchr(" \t\r\n", *next)))
-            throw EInOutError(QStringLiteral("Invalid numeric input"));
+            throw EInOutError(core::GetLangText(QStringLiteral("midi.file.numeric"),
+                                                QStringLiteral("Invalid numeric input")));
         p = next;
     }
     SetTime(static_cast<std::uint32_t>(v[0]));

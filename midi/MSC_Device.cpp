@@ -1,5 +1,7 @@
 #include "midi/MSC_Device.h"
 
+#include "platform/core/CoreTexts.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QSocketNotifier>
@@ -167,5 +169,40 @@ TMIDI_Device::TMIDI_Device(TMSC_Component* AOwner) : TMSC_Component(AOwner)
 }
 
 TMIDI_Device::~TMIDI_Device() = default;
+
+QString MidiPortErrorText(MidiResult code, const std::string& def)
+{
+    const QString fallback = QString::fromStdString(def);
+    switch (code) {
+    case MidiErrUnspecified:
+        return core::GetLangText(QStringLiteral("midi.port.unspecified"), fallback);
+    case MidiErrBadDeviceId:
+        return core::GetLangText(QStringLiteral("midi.port.baddevice"), fallback);
+    case MidiErrNotEnabled:
+        return core::GetLangText(QStringLiteral("midi.port.notenabled"), fallback);
+    case MidiErrAllocated:
+        return core::GetLangText(QStringLiteral("midi.port.allocated"), fallback);
+    case MidiErrInvalidHandle:
+        return core::GetLangText(QStringLiteral("midi.port.handle"), fallback);
+    case MidiErrNoDriver:
+        return core::GetLangText(QStringLiteral("midi.port.nodriver"), fallback);
+    case MidiErrNoMem:
+        return core::GetLangText(QStringLiteral("midi.port.nomem"), fallback);
+    case MidiErrNotSupported:
+        return core::GetLangText(QStringLiteral("midi.port.notsupported"), fallback);
+    case MidiErrInvalidFlag:
+        return core::GetLangText(QStringLiteral("midi.port.flag"), fallback);
+    case MidiErrInvalidParam:
+        return core::GetLangText(QStringLiteral("midi.port.param"), fallback);
+    case MidiErrUnprepared:
+        return core::GetLangText(QStringLiteral("midi.port.unprepared"), fallback);
+    case MidiErrStillPlaying:
+        return core::GetLangText(QStringLiteral("midi.port.stillplaying"), fallback);
+    case MidiErrNotReady:
+        return core::GetLangText(QStringLiteral("midi.port.busy"), fallback);
+    default:
+        return fallback;
+    }
+}
 
 } // namespace pulvex

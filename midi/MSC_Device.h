@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace pulvex {
 
@@ -51,6 +52,9 @@ struct TMidiCtlInfo {
     TWindowHandle hWindow = 0;
     std::atomic<bool> SysexOnly{false};
 };
+
+// The port layer's reason for `code`, in the interface's language.
+QString MidiPortErrorText(MidiResult code, const std::string& def);
 
 void midi_callback(MidiHandle handle, MidiNotice notice, void* instance, std::uintptr_t param1, std::uintptr_t param2);
 

@@ -1,6 +1,7 @@
 #include "midi/MSC_File.h"
 
 #include "midi/MSC_Container.h"
+#include "platform/core/CoreTexts.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/DataFiles.h"
 #include "platform/core/SafeFormat.h"
@@ -114,7 +115,10 @@ void TMIDI_Out_File::save(const TMIDI_Container& container)
             if (e.Port() != c)
                 continue;
             if (e.Time() < previous)
-                throw EMSC_Error(SafeFormat(QStringLiteral("events out of time order at index %d"), k));
+                throw EMSC_Error(SafeFormat(
+                    core::GetLangText(QStringLiteral("midi.file.order"),
+                                      QStringLiteral("events out of time order at index %d")),
+                    k));
             write_var_len(e.Time() - previous);
             previous = e.Time();
             sink.buffer().clear();
@@ -138,10 +142,16 @@ TMIDI_In_File::TMIDI_In_File(const QString& filename)
 {
     QFile f(filename);
     if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(filename, f.errorString()));
+        throw EInOutError(SafeFormat(core::GetLangText(QStringLiteral("files.open"),
+                                                       QStringLiteral("Cannot open file \"%s\"")),
+                                     filename) +
+                          QStringLiteral(". ") + f.errorString());
     MIDI_In = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(filename, f.errorString()));
+        throw EInOutError(SafeFormat(core::GetLangText(QStringLiteral("files.read"),
+                                                       QStringLiteral("Cannot read file \"%s\"")),
+                                     filename) +
+                          QStringLiteral(". ") + f.errorString());
 }
 
 // The dump line is only built for a raw copy: reading a long file without one
@@ -179,7 +189,8 @@ void TMIDI_In_File::fail(const QString& message)
 std::uint8_t TMIDI_In_File::read_byte()
 {
     if (pos_ >= MIDI_In.size())
-        fail(QStringLiteral("Unexpected EOF in MIDI file."));
+        fail(core::GetLangText(QStringLiteral("midi.file.eof"),
+                               QStringLiteral("Unexpected EOF in MIDI file.")));
     const auto b = static_cast<std::uint8_t>(MIDI_In.at(pos_++));
     if (FRaw_Copy) {
         static const char hex[] = "0123456789ABCDEF";
@@ -232,7 +243,8 @@ void TMIDI_In_File::load(TMIDI_Container* container, QStringList* viewer)
     const QByteArray name = read_text(4);
     const std::uint32_t length = read_32();
     if (name != "MThd" || length != 6)
-        fail(QStringLiteral("This is not a legal MIDI file. MThd header lacks"));
+        fail(core::GetLangText(QStringLiteral("midi.file.nomthd"),
+                               QStringLiteral("This is not a legal MIDI file. MThd header lacks")));
     append(QStringLiteral(" ; header chunk"));
     flush_line();
     MIDI_Format = read_16();
@@ -244,7 +256,9 @@ void TMIDI_In_File::load(TMIDI_Container* container, QStringList* viewer)
     flush_line();
     // Below 8 ticks a quarter the conversion to 32nd notes would divide by zero.
     if (division < 8)
-        fail(SafeFormat(QStringLiteral("Division %d is not supported"), division));
+        fail(SafeFormat(core::GetLangText(QStringLiteral("midi.file.division"),
+                                          QStringLiteral("Division %d is not supported")),
+                        division));
     for (int t = 0; t < n_tracks; ++t)
         read_track(division);
 }
@@ -252,7 +266,9 @@ void TMIDI_In_File::load(TMIDI_Container* container, QStringList* viewer)
 void TMIDI_In_File::read_track(int division)
 {
     if (read_text(4) != "MTrk")
-        fail(QStringLiteral("This is not a legal MIDI file. Track header lacks"));
+        fail(
+            core::GetLangText(QStringLiteral("midi.file.nomtrk"),
+                              QStringLiteral("This is not a legal MIDI file. Track header lacks")));
     const std::uint32_t size = read_32();
     bytes_to_be_read = size;
     append(SafeFormat(QStringLiteral(" ; Track header, size = %d"), qulonglong(size)));
@@ -271,7 +287,8 @@ void TMIDI_In_File::read_track(int division)
         if (b >= 0x80)
             running = b;
         else if (running == 0)
-            fail(QStringLiteral("Unexpected running status"));
+            fail(core::GetLangText(QStringLiteral("midi.file.runningstatus"),
+                                   QStringLiteral("Unexpected running status")));
         else
             fromRunning = true;
 

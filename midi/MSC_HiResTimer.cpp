@@ -1,5 +1,7 @@
 #include "midi/MSC_HiResTimer.h"
 
+#include "platform/core/CoreTexts.h"
+
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -106,7 +108,8 @@ void THiResTimer::run()
             error = QString::fromUtf8(e.what());
         } catch (...) {
             failed = true;
-            error = QStringLiteral("Unknown error");
+            error = core::GetLangText(QStringLiteral("app.unknownerror"),
+                                      QStringLiteral("Unknown error"));
         }
         if (failed) {
             // Nobody on this thread could catch it: the timer stops and the hook tells the user.

@@ -1,5 +1,8 @@
 #include "midi/MSC_In_Device.h"
 
+#include "platform/core/CoreTexts.h"
+#include "platform/core/SafeFormat.h"
+
 namespace pulvex {
 
 TMIDI_Device_Input::TMIDI_Device_Input(TMSC_Component* AOwner) : TMIDI_Device(AOwner)
@@ -28,7 +31,7 @@ TMIDI_Device_Input::~TMIDI_Device_Input()
 void TMIDI_Device_Input::fail(MidiResult code)
 {
     FError = code;
-    throw EMSC_Device_In_Error(QString::fromStdString(MidiInErrorText(code)));
+    throw EMSC_Device_In_Error(MidiPortErrorText(code, MidiInErrorText(code)));
 }
 
 void TMIDI_Device_Input::SetDeviceID(int id)
@@ -61,7 +64,10 @@ void TMIDI_Device_Input::SetProductName(const QString& name)
             return;
         }
     }
-    throw EMSC_Device_In_Error(QStringLiteral("MIDI Input Device ") + name + QStringLiteral(" not installed "));
+    throw EMSC_Device_In_Error(
+        SafeFormat(core::GetLangText(QStringLiteral("midi.in.noname"),
+                                     QStringLiteral("MIDI Input Device %s not installed ")),
+                   name));
 }
 
 void TMIDI_Device_Input::SetSysexBufferSize(std::uint32_t size)

@@ -1,5 +1,8 @@
 #include "midi/MSC_Out_Device.h"
 
+#include "platform/core/CoreTexts.h"
+#include "platform/core/SafeFormat.h"
+
 #include <cstring>
 
 namespace pulvex {
@@ -35,7 +38,7 @@ TMIDI_Device_Output::~TMIDI_Device_Output()
 void TMIDI_Device_Output::fail(MidiResult code)
 {
     FError = code;
-    throw EMSC_Device_Out_Error(QString::fromStdString(MidiOutErrorText(code)));
+    throw EMSC_Device_Out_Error(MidiPortErrorText(code, MidiOutErrorText(code)));
 }
 
 void TMIDI_Device_Output::SetDeviceID(int id)
@@ -78,7 +81,10 @@ void TMIDI_Device_Output::SetProductName(const QString& name)
         throw EMSC_Device_Out_Error(QStringLiteral("Change to ProductName while device was open"));
     const int id = find_id([&](const MidiPortCaps& c) { return QString::fromStdString(c.productName) == name; });
     if (id == -2)
-        throw EMSC_Device_Out_Error(QStringLiteral("MIDI output Device ") + name + QStringLiteral(" not installed"));
+        throw EMSC_Device_Out_Error(
+            SafeFormat(core::GetLangText(QStringLiteral("midi.out.noname"),
+                                         QStringLiteral("MIDI output Device %s not installed")),
+                       name));
     FProductName = name;
     SetDeviceID(id);
 }
@@ -89,8 +95,10 @@ void TMIDI_Device_Output::SetTechnology(OutPortTech t)
         throw EMSC_Device_Out_Error(QStringLiteral("Change to Product Technology while device was open"));
     const int id = find_id([&](const MidiPortCaps& c) { return (c.technology & 0xFF) == t; });
     if (id == -2)
-        throw EMSC_Device_Out_Error(QStringLiteral("MIDI output technology ") + OutPortTechName(t)
-                                    + QStringLiteral(" not installed"));
+        throw EMSC_Device_Out_Error(
+            SafeFormat(core::GetLangText(QStringLiteral("midi.out.notech"),
+                                         QStringLiteral("MIDI output technology %s not installed")),
+                       OutPortTechName(t)));
     FTechnology = t;
     SetDeviceID(id);
 }

@@ -1,5 +1,6 @@
 #include "midi/MSC_Player.h"
 
+#include "platform/core/CoreTexts.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
@@ -15,8 +16,11 @@ namespace {
 
 QString player_error(const QString& className, const QString& message)
 {
-    return QStringLiteral("Error ") + className + QStringLiteral(" encountered. ")
-           + QStringLiteral("Sorry, the music cannot be played. The error was: ") + message;
+    return SafeFormat(
+        core::GetLangText(QStringLiteral("midi.player.error"),
+                          QStringLiteral("Error %s encountered. Sorry, the music cannot be played. "
+                                         "The error was: %s")),
+        className, message);
 }
 
 // The engine's class names, which the player's message shows.
@@ -89,7 +93,9 @@ void TMIDI_Player::SetMilli_Seconds_per_Tick(int v)
 void TMIDI_Player::check_ticks_per_32nd() const
 {
     if (FTicks_per_32nd == 0)
-        throw EMIDI_Player(player_error(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero")));
+        throw EMIDI_Player(player_error(QStringLiteral("EDivByZero"),
+                                        core::GetLangText(QStringLiteral("midi.player.divzero"),
+                                                          QStringLiteral("Division by zero"))));
 }
 
 void TMIDI_Player::SetBPM(int v)
@@ -213,7 +219,9 @@ void TMIDI_Player::apply_tempo(const QByteArray& data)
                       + static_cast<std::uint8_t>(data[2]);
     if (micro == 0)
         throw EMIDI_Player(
-            player_error(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero")));
+            player_error(QStringLiteral("EZeroDivide"),
+                         core::GetLangText(QStringLiteral("midi.player.floatzero"),
+                                           QStringLiteral("Floating point division by zero"))));
     SetBPM(static_cast<int>(RoundHalfEven(60000000.0 / micro)));
 }
 

@@ -1,5 +1,6 @@
 #include "midi/MSC_Resources.h"
 
+#include "platform/core/CoreTexts.h"
 #include "platform/core/SafeFormat.h"
 
 namespace pulvex {
@@ -265,11 +266,14 @@ void TMIDI_Resources_Out::synchronize(bool sync)
         synchronization = true;
         if (!MIDI_Thru_Open()) {
             synchronization = false;
-            throw EMSC_Resource_Error(QStringLiteral("The MIDI output port: ") + Port_Name(FMIDI_Thru)
-                                      + QStringLiteral(" is in use by another program. ")
-                                      + QStringLiteral("Free it in the other program or select another ")
-                                      + QStringLiteral("MIDI output port (and be sure it is deselected in ")
-                                      + QStringLiteral("each other program)."));
+            throw EMSC_Resource_Error(SafeFormat(
+                core::GetLangText(
+                    QStringLiteral("midi.thru.inuse"),
+                    QStringLiteral("The MIDI output port: %s is in use by another program. "
+                                   "Free it in the other program or select another "
+                                   "MIDI output port (and be sure it is deselected in "
+                                   "each other program).")),
+                Port_Name(FMIDI_Thru)));
         }
         send_MIDI_message_to_port(FMIDI_Thru, 0xFA, 0, 0);
         send_MIDI_message_to_port(FMIDI_Thru, 0xFA, 0, 0);

@@ -3,10 +3,12 @@
 #include "acquisition/dsp/PulseFinder.h"
 #include "acquisition/dsp/PulseFinder2.h"
 #include "platform/core/DataFiles.h"
+#include "platform/core/SafeFormat.h"
 #include "review/RRFiles.h"
 #include "review/SessionIDs.h"
 #include "shell/Errors.h"
 #include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 
 #include <QFileInfo>
 
@@ -122,7 +124,9 @@ bool ReplaceRRDataFile(const QString& sessionID, const QByteArray& records, QStr
     const FileLock lock(rrFile);
     if (!lock.ok()) {
         if (error)
-            *error = QStringLiteral("\"%1\" is in use").arg(rrFile);
+            *error = SafeFormat(GetLangText(QStringLiteral("svf.msg.redetect_inuse"),
+                                            QStringLiteral("\"%s\" is in use")),
+                                rrFile);
         return false;
     }
     // Kept to put back should the exclusion list refuse to go.
@@ -135,7 +139,9 @@ bool ReplaceRRDataFile(const QString& sessionID, const QByteArray& records, QStr
     if (RemoveFileIfExists(badFile))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot delete \"%1\"").arg(badFile);
+        *error = SafeFormat(GetLangText(QStringLiteral("svf.msg.redetect_nodelete"),
+                                        QStringLiteral("Cannot delete \"%s\"")),
+                            badFile);
     if (hadRR)
         WriteWholeFile(rrFile, old, nullptr, kKeepFileMode);
     else

@@ -2,6 +2,7 @@
 
 #include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "sync/SyncRoutines.h"
@@ -138,9 +139,13 @@ QString TFolderService::PartialPath(const QString& name) const
 void TFolderService::SendFileChunk(const QString& name, const QByteArray& data, qint64 offset)
 {
     if (!IsRemoteArchiveName(name))
-        Fail(QStringLiteral("The service refuses the file name \"%1\".").arg(name));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.badname"),
+                                    QStringLiteral("The service refuses the file name \"%s\".")),
+                        name));
     if (offset < 0)
-        Fail(QStringLiteral("Invalid offset %1.").arg(offset));
+        Fail(SafeFormat(
+            GetLangText(QStringLiteral("sync.svc.offset"), QStringLiteral("Invalid offset %s.")),
+            QString::number(offset)));
     // Chunks gather under a hidden name; the file appears whole when it is registered.
     const QString partial = PartialPath(name);
     QString error;
@@ -152,15 +157,19 @@ void TFolderService::SendFileChunk(const QString& name, const QByteArray& data, 
     const int err = errno;
     ::close(fd);
     if (!ok)
-        Fail(QStringLiteral("Cannot write \"%1\": %2")
-                 .arg(partial, QString::fromLocal8Bit(std::strerror(err))));
+        Fail(SafeFormat(GetLangText(QStringLiteral("files.write"),
+                                    QStringLiteral("Cannot write file \"%s\"")),
+                        partial) +
+             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
 }
 
 std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, qint64 offset,
                                                            qint32 count)
 {
     if (!IsRemoteArchiveName(name))
-        Fail(QStringLiteral("The service refuses the file name \"%1\".").arg(name));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.badname"),
+                                    QStringLiteral("The service refuses the file name \"%s\".")),
+                        name));
     // Never waits on a FIFO and never reads through a link.
     const QString path = Path(name);
     const int fd =
@@ -169,7 +178,9 @@ std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, 
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);
-        Fail(QStringLiteral("The service has no file \"%1\".").arg(name));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.nofile"),
+                                    QStringLiteral("The service has no file \"%s\".")),
+                        name));
     }
     QByteArray data;
     if (offset >= 0 && count > 0) {
@@ -211,7 +222,8 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
     } else if (operation == QLatin1String("PatGetSes")) {
         const QList<QString> waiting = WaitingAnswers(arg1, arg2);
         if (waiting.isEmpty()) {
-            result = QStringLiteral("No answer is waiting.");
+            result = GetLangText(QStringLiteral("sync.svc.nowaiting"),
+                                 QStringLiteral("No answer is waiting."));
         } else {
             success = true;
             result = waiting.first();
@@ -219,7 +231,9 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
     } else if (operation == QLatin1String("PatUpdateSeanceStatus")) {
         const QString guid = arg3;
         if (!IsSeanceGUID(guid) || !IsRegularEntry(Path(guid + QStringLiteral(".2")))) {
-            result = QStringLiteral("No answer for %1.").arg(guid);
+            result = SafeFormat(GetLangText(QStringLiteral("sync.svc.noanswer"),
+                                            QStringLiteral("No answer for %s.")),
+                                guid);
             return;
         }
         WriteWhole(
@@ -232,7 +246,9 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
         const QString guid = arg1;
         const QString name = guid + QStringLiteral(".1");
         if (!IsSeanceGUID(guid) || !IsRegularEntry(PartialPath(name))) {
-            result = QStringLiteral("Nothing was uploaded for %1.").arg(guid);
+            result = SafeFormat(GetLangText(QStringLiteral("sync.svc.noupload"),
+                                            QStringLiteral("Nothing was uploaded for %s.")),
+                                guid);
             return;
         }
         WriteWhole(Path(name + QStringLiteral(".info")),
@@ -242,13 +258,17 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
         // rename() replaces whatever entry holds the name, a link included, never its target.
         if (::rename(QFile::encodeName(PartialPath(name)).constData(),
                      QFile::encodeName(Path(name)).constData()) != 0)
-            Fail(QStringLiteral("Cannot register \"%1\".").arg(name));
+            Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.register"),
+                                        QStringLiteral("Cannot register \"%s\".")),
+                            name));
         success = true;
         result = GetLangText(QStringLiteral("sync.log.registered"),
                              QStringLiteral("Зарегистрировано:")) +
                  QStringLiteral(" ") + guid;
     } else {
-        Fail(QStringLiteral("Unknown operation \"%1\".").arg(operation));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.operation"),
+                                    QStringLiteral("Unknown operation \"%s\".")),
+                        operation));
     }
 }
 

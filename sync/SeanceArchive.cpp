@@ -66,7 +66,9 @@ RunResult RunSevenZip(const QString& program, const QStringList& args, const QSt
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start();
     if (!p.waitForStarted(10000))
-        Fail(QStringLiteral("Error loading library %1").arg(program));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.nolibrary"),
+                                    QStringLiteral("Error loading library %s")),
+                        program));
     if (password)
         p.write(QByteArray(SeanceArchivePassword) + '\n');
     p.closeWriteChannel();
@@ -116,7 +118,9 @@ QString CheckedProgram()
 {
     const QString program = FindSevenZipProgram();
     if (program.isEmpty())
-        Fail(QStringLiteral("Error loading library %1").arg(QStringLiteral("7zz")));
+        Fail(SafeFormat(GetLangText(QStringLiteral("sync.err.nolibrary"),
+                                    QStringLiteral("Error loading library %s")),
+                        QStringLiteral("7zz")));
     static QString checked;
     if (checked == program)
         return program;
@@ -128,7 +132,9 @@ QString CheckedProgram()
             has7z = true;
     }
     if (info.exitCode != 0 || !has7z || !info.output.contains("7zAES"))
-        Fail(QStringLiteral("%1 is not a 7z library").arg(program));
+        Fail(SafeFormat(
+            GetLangText(QStringLiteral("sync.err.not7z"), QStringLiteral("%s is not a 7z library")),
+            program));
     checked = program;
     return program;
 }

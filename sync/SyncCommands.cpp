@@ -49,8 +49,10 @@ void CommonStart(const SyncPorts& ports)
     const QString temp = SyncTempDir();
     const int made = MakePrivateFolder(temp.chopped(1));
     if (made != 0 && made != EEXIST)
-        throw ESyncError(QStringLiteral("Cannot create the folder \"%1\": %2")
-                             .arg(temp, QString::fromLocal8Bit(std::strerror(made))));
+        throw ESyncError(SafeFormat(GetLangText(QStringLiteral("sync.err.mkdir"),
+                                                QStringLiteral("Cannot create the folder \"%s\"")),
+                                    temp) +
+                         QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(made)));
     MakeFolderPrivate(temp.chopped(1));
     // A receive cut short (a crash, a kill) is undone before anything else.
     RecoverSeanceUnpacks(temp);
@@ -199,7 +201,9 @@ void SyncSendSeance(const SyncPorts& ports)
     // The GUID names files in TEMP/: a stored one of another form never does.
     if (!IsSeanceGUID(seance->GUID))
         throw ESyncError(
-            QStringLiteral("The seance identifier \"%1\" is not valid.").arg(seance->GUID));
+            SafeFormat(GetLangText(QStringLiteral("sync.err.guid"),
+                                   QStringLiteral("The seance identifier \"%s\" is not valid.")),
+                       seance->GUID));
     // A service that is not set up is told before a day's seance is packed.
     CreateSyncClient();
     ports.Log(ports.FocusedCaption());
@@ -263,9 +267,11 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
             break;
         if (!IsSeanceGUID(guid))
-            throw ESyncError(
-                QStringLiteral("The service returned an invalid seance identifier \"%1\".")
-                    .arg(guid));
+            throw ESyncError(SafeFormat(
+                GetLangText(QStringLiteral("sync.err.serviceguid"),
+                            QStringLiteral("The service returned an invalid seance identifier "
+                                           "\"%s\".")),
+                guid));
         seances.SetParentID(patientID);
         QString seanceID;
         for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {

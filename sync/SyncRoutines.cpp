@@ -19,6 +19,12 @@ QString LogText(const char* key)
 
 const QString Tab = QStringLiteral("\t");
 
+// The file's name in the table's sentence, then the system's reason.
+QString FileError(const QString& pattern, const QString& fileName, const QFile& file)
+{
+    return SafeFormat(pattern, fileName) + QStringLiteral(". ") + file.errorString();
+}
+
 } // namespace
 
 bool IsSeanceGUID(const QString& guid)
@@ -32,13 +38,17 @@ bool UploadFileChunks(const QString& fileName, const QString& remoteName)
     auto client = CreateSyncClient();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESyncError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ESyncError(FileError(
+            GetLangText(QStringLiteral("files.open"), QStringLiteral("Cannot open file \"%s\"")),
+            fileName, file));
     QByteArray chunk(SyncChunkSize, Qt::Uninitialized);
     qint64 offset = 0;
     for (;;) {
         const qint64 got = file.read(chunk.data(), SyncChunkSize);
         if (got < 0)
-            throw ESyncError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+            throw ESyncError(FileError(GetLangText(QStringLiteral("files.read"),
+                                                   QStringLiteral("Cannot read file \"%s\"")),
+                                       fileName, file));
         if (got == 0)
             break;
         if (got < chunk.size())
@@ -54,26 +64,35 @@ void DownloadFileChunks(const QString& remoteName, const QString& fileName, qint
     auto client = CreateSyncClient();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ESyncError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ESyncError(FileError(GetLangText(QStringLiteral("files.create"),
+                                               QStringLiteral("Cannot create file \"%s\"")),
+                                   fileName, file));
     qint64 offset = 0;
     for (;;) {
-        const std::optional<QByteArray> data = client->ReceiveFileChunk(remoteName, offset, SyncChunkSize);
+        const std::optional<QByteArray> data =
+            client->ReceiveFileChunk(remoteName, offset, SyncChunkSize);
         if (!data || data->isEmpty())
             break;
         // A longer array than asked for gives the chunk size.
         const qint64 length = std::min<qint64>(data->size(), SyncChunkSize);
         if (offset + length > limit)
-            throw ESyncError(QStringLiteral("The download of \"%1\" exceeds %2 MiB and was stopped.")
-                                 .arg(remoteName)
-                                 .arg(limit >> 20));
+            throw ESyncError(SafeFormat(
+                GetLangText(
+                    QStringLiteral("sync.err.downloadlimit"),
+                    QStringLiteral("The download of \"%s\" exceeds %d MiB and was stopped.")),
+                remoteName, limit >> 20));
         if (file.write(data->constData(), length) != length)
-            throw ESyncError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+            throw ESyncError(FileError(GetLangText(QStringLiteral("files.write"),
+                                                   QStringLiteral("Cannot write file \"%s\"")),
+                                       fileName, file));
         offset += length;
         if (length != SyncChunkSize)
             break;
     }
     if (!file.flush())
-        throw ESyncError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ESyncError(FileError(
+            GetLangText(QStringLiteral("files.write"), QStringLiteral("Cannot write file \"%s\"")),
+            fileName, file));
 }
 
 bool SyncGetRecordCount(const QString& doctor, const QString& patient, int& count,

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfDocumentBuilder.h"
 
+#include "platform/core/CoreTexts.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfImages.h"
 
 #include <QTextBlock>
@@ -41,12 +43,20 @@ bool LayoutTally::overBudget(QString* reason) const
 {
     QString why;
     if (height > kMaxHeight)
-        why = QStringLiteral("the document is too long to lay out (%1 px and more)")
-                  .arg(qint64(kMaxHeight));
+        why = SafeFormat(core::GetLangText(QStringLiteral("rtf.toolong"),
+                                           QStringLiteral("the document is too long to lay out "
+                                                          "(%d px and more)")),
+                         qint64(kMaxHeight));
     else if (paragraphs > kMaxParagraphs)
-        why = QStringLiteral("the document has more than %1 paragraphs").arg(kMaxParagraphs);
+        why = SafeFormat(core::GetLangText(QStringLiteral("rtf.paragraphs"),
+                                           QStringLiteral("the document has more than %d "
+                                                          "paragraphs")),
+                         kMaxParagraphs);
     else if (pictures > kMaxPictures)
-        why = QStringLiteral("the document has more than %1 pictures").arg(kMaxPictures);
+        why =
+            SafeFormat(core::GetLangText(QStringLiteral("rtf.pictures"),
+                                         QStringLiteral("the document has more than %d pictures")),
+                       kMaxPictures);
     if (reason)
         *reason = why;
     return !why.isEmpty();

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfReader.h"
 
+#include "platform/core/CoreTexts.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
 #include "platform/richtext/RtfDocumentBuilder.h"
@@ -133,7 +135,8 @@ bool Reader::run(QString* error)
         ++p_;
     if (end_ - p_ < 5 || std::string_view(p_, 5) != "{\\rtf") {
         if (error)
-            *error = QStringLiteral("not an RTF document");
+            *error = core::GetLangText(QStringLiteral("rtf.notrtf"),
+                                       QStringLiteral("not an RTF document"));
         return false;
     }
     st_.table = &rtf::CodePageTable(docCodePage_);
@@ -176,7 +179,10 @@ bool Reader::run(QString* error)
     }
     if (error_.isEmpty() && !closed)
         error_ =
-            QStringLiteral("unexpected end of document: %1 group(s) not closed").arg(stack_.size());
+            SafeFormat(core::GetLangText(QStringLiteral("rtf.unclosed"),
+                                         QStringLiteral("unexpected end of document: %d group(s) "
+                                                        "not closed")),
+                       qint64(stack_.size()));
 
     if (!closed)
         finishDocument(); // whatever was read stays in the document
@@ -196,7 +202,9 @@ bool Reader::run(QString* error)
 bool Reader::pushGroup()
 {
     if (static_cast<int>(stack_.size()) >= kMaxDepth) {
-        error_ = QStringLiteral("groups nested deeper than %1").arg(kMaxDepth);
+        error_ = SafeFormat(core::GetLangText(QStringLiteral("rtf.nested"),
+                                              QStringLiteral("groups nested deeper than %d")),
+                            kMaxDepth);
         return false;
     }
     stack_.push_back(st_);

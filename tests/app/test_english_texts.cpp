@@ -4,17 +4,25 @@
 #include "ProgramWindow.h"
 
 #include "../mainwindow/SmallDatabase.h"
-#include "platform/core/MessageBoxes.h"
-#include "plots/PlotCanvas.h"
-#include "review/analysis/IntervalogramDisplay.h"
-#include "sessions/TrainingCommon.h"
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/fmAboutPatient.h"
 #include "mainwindow/fmMain.h"
 #include "mainwindow/fmTextInput.h"
+#include "midi/MSC_File.h"
+#include "midi/musicframe/MusicFrameUnit.h"
+#include "platform/core/DataFiles.h"
+#include "platform/core/MessageBoxes.h"
+#include "plots/PlotCanvas.h"
+#include "review/RRRedetection.h"
+#include "review/analysis/IntervalogramDisplay.h"
+#include "sessions/TrainingCommon.h"
+#include "shell/Paths.h"
+#include "shell/RRDataFile.h"
+#include "shell/lang/LangTables.h"
+#include "sync/FolderService.h"
+#include "sync/SeanceArchive.h"
+#include "sync/SyncPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace pulvex;
 
@@ -170,4 +180,154 @@ TEST(RussianTexts, NoEnglishSentenceInTheRussianWindowsBoxesAndLogs)
     for (const MessageRequest& r : boxes.requests)
         EXPECT_FALSE(HasEnglishSentence(r.caption + "\n" + r.text)) << r.text.toStdString();
     FinalizeModules();
+}
+
+// What goes wrong on a practitioner's day, in the Russian interface: a notes file
+// that cannot be read, the exchange round trip with the doctor's answer and the
+// service's refusals, a MIDI file that cannot be saved or read, beats that cannot
+// be replaced. No English sentence of ours in a box, the exchange log or a reason.
+TEST(RussianTexts, NoEnglishSentenceWhenTheExchangeNotesAndMusicFail)
+{
+    if (FindSevenZipProgram().isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "7-Zip is required under CI";
+        GTEST_SKIP() << "7-Zip is not installed";
+    }
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(fixtures::StartProgramWindows(dir, "Russian"));
+    QStringList found;
+    const auto check = [&found](const char* where, const QString& text) {
+        if (HasEnglishSentence(text))
+            found << QString::fromLatin1(where) + ": " + text;
+    };
+    // Each step must show its box: a step that shows none tests nothing.
+    const auto checkBoxes = [&](const char* where) {
+        EXPECT_FALSE(boxes.requests.isEmpty()) << where;
+        for (const MessageRequest& r : boxes.requests)
+            check(where, r.caption + "\n" + r.text);
+        boxes.requests.clear();
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+    };
+
+    // The first participant's seance list.
+    if (!fmMain->IsPatientListShown())
+        fmMain->sbPatientViewClick();
+    fmMain->PatientTV->SetFocusedNode(fmMain->PatientTV->GetFirst());
+    if (fmMain->IsPatientListShown())
+        fmMain->sbPatientViewClick();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+    TCourseTV* course = fmMain->CourseTV;
+    PVirtualNode first = course->GetFirst();
+    ASSERT_TRUE(first);
+    PVirtualNode second = course->GetNextSibling(first);
+    ASSERT_TRUE(second);
+    course->SetFocusedNode(first);
+    QApplication::processEvents();
+    const QString seanceID = course->GetSeanceData(first)->ID;
+    boxes.requests.clear();
+
+    // Notes that are not a document.
+    ASSERT_NO_FATAL_FAILURE(write(course->GetSeanceData(second)->ID + "z.rvf", "not a document"));
+    course->SetFocusedNode(second);
+    QApplication::processEvents();
+    checkBoxes("unreadable notes");
+    course->SetFocusedNode(first);
+    QApplication::processEvents();
+    boxes.requests.clear();
+
+    // The exchange: first without 7-Zip, then the round trip.
+    const QString exchange = dir.filePath("exchange");
+    QDir().mkpath(exchange);
+    ASSERT_NO_FATAL_FAILURE(write(AppDir + "exchange.ini", ("Folder=" + exchange + "\n").toUtf8()));
+    TSyncPanel* sync = fmMain->SyncPanel;
+    sync->EPatientEMail->setText("me@mail.ru");
+    sync->EDoctorEMail->setText("doctor@clinic.ru");
+    SetSevenZipProgram("/nonexistent/7zz");
+    sync->btnSyncSend->click();
+    SetSevenZipProgram(QString());
+    checkBoxes("send without 7-Zip");
+    check("exchange log", sync->mSyncLog->toPlainText());
+
+    sync->btnSyncSend->click();
+    EXPECT_TRUE(boxes.requests.isEmpty()) << boxes.requests.value(0).text.toStdString();
+    check("exchange log", sync->mSyncLog->toPlainText());
+    const QString guid = course->GetSeanceData(course->FocusedNode())->GUID;
+    ASSERT_TRUE(IsSeanceGUID(guid)) << guid.toStdString();
+    ASSERT_NO_FATAL_FAILURE(write(dir.filePath("answer/answer.txt"), "Всё хорошо"));
+    ASSERT_TRUE(PackSeanceArchive(dir.filePath("answer"), dir.filePath("answer.7z")));
+    TFolderService service(exchange);
+    service.Answer(guid, dir.filePath("answer.7z"));
+    sync->btnSyncReceive->click();
+    check("exchange log", sync->mSyncLog->toPlainText());
+    QByteArray answer;
+    EXPECT_TRUE(ReadRegularFile(seanceID + "answer.txt", answer));
+    EXPECT_EQ(answer, "Всё хорошо");
+    sync->btnSyncReceive->click();
+    checkBoxes("nothing more to receive");
+
+    // The service's refusals, which reach the log and the boxes as they are.
+    const QString other = "S0000000000000000000000000000004A";
+    const auto refusal = [&](const std::function<void()>& call, const QString& result) {
+        QString text = result;
+        try {
+            call();
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        }
+        return text;
+    };
+    struct Operation {
+        const char* name;
+        QString arg1, arg2, arg3;
+    };
+    for (const Operation& op : {Operation{"PatGetSes", "doctor@clinic.ru", "me@mail.ru", ""},
+                                Operation{"PatUpdateSeanceStatus", "", "me@mail.ru", other},
+                                Operation{"PatUpload", other, "me@mail.ru", "doctor@clinic.ru"},
+                                Operation{"PatNoSuchCall", "", "", ""}}) {
+        bool success = true;
+        QString result;
+        const QString text = refusal(
+            [&] {
+                service.CallOperation(op.name, op.arg1, op.arg2, op.arg3, QString(), 0, 0, success,
+                                      result);
+            },
+            QString());
+        EXPECT_FALSE(success) << op.name;
+        check(op.name, text.isEmpty() ? result : text);
+    }
+    check("a chunk of a foreign name",
+          refusal([&] { service.SendFileChunk("x.txt", "x", 0); }, QString()));
+    check("a chunk of no file",
+          refusal([&] { service.ReceiveFileChunk(other + ".2", 0, 10); }, QString()));
+
+    // The heart song saved where no file can be made.
+    auto* music = new TfrMusic(fmMain);
+    music->AskSaveFileName = [&dir](const QString&, const QString&) {
+        return dir.filePath("no folder/song");
+    };
+    music->LoadIVG(std::vector<int>{800, 1000, 900});
+    music->btnSave2MidiClick();
+    delete music;
+    checkBoxes("MIDI file save");
+    // A MIDI file that is not one, and one that is not there.
+    ASSERT_NO_FATAL_FAILURE(write(dir.filePath("song.midi"), QByteArray("RIFF\0\0\0\6", 8)));
+    for (const QString& file : {dir.filePath("song.midi"), dir.filePath("none.midi")})
+        check("MIDI file read", refusal([&] { TMIDI_In_File(file).load(nullptr, nullptr); },
+                                        QStringLiteral("no error")));
+
+    // Beats that cannot replace the old ones: the exclusions cannot go.
+    ASSERT_TRUE(QDir().mkpath(seanceID + "badrr.dat/keep"));
+    QByteArray records;
+    AppendRRDataRecord(records, 0.8f, 800);
+    QString reason;
+    EXPECT_FALSE(ReplaceRRDataFile(seanceID, records, &reason));
+    check("beats replaced", reason);
+
+    FinalizeModules();
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 }

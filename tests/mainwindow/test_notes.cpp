@@ -2,9 +2,9 @@
 // failures, export as RTF and printing; the anamnesis and help commands.
 #include "ManageFixture.h"
 
-#include "platform/richtext/RichTextFile.h"
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
+#include "platform/richtext/RichTextFile.h"
 
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -97,7 +97,8 @@ TEST_F(Notes, AFileThatIsNoRtfWarnsAndIsNotOverwritten)
     FocusSecondThenFirst();
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
-    EXPECT_TRUE(boxes.requests[0].text.startsWith("Error loading doc...\r\n" + Notes1() + "\r("))
+    EXPECT_TRUE(boxes.requests[0].text.startsWith(GetLangText("mf.notes.loaderror", QString()) +
+                                                  Notes1() + "\r("))
         << boxes.requests[0].text.toStdString();
     EXPECT_EQ(boxes.requests[0].buttons, mbCancel);
     window->CourseTV->SetFocusedNode(second);

@@ -408,7 +408,9 @@ TEST(SeanceArchiveProgram, AMissingProgramIsReported)
         PackSeanceArchive(tmp.path(), tmp.filePath("a.7z"));
         ADD_FAILURE() << "no error";
     } catch (const ESyncError& e) {
-        EXPECT_TRUE(QString(e.what()).startsWith("Error loading library")) << e.what();
+        EXPECT_EQ(
+            QString::fromUtf8(e.what()),
+            SafeFormat(GetLangText("sync.err.nolibrary", QString()), QString("/nonexistent/7zz")));
     }
     SetSevenZipProgram(QString());
 }
