@@ -11,7 +11,7 @@
 
 #include "app/Startup.h"
 #include "platform/gui/GuardedApplication.h"
-#include "shell/ui/fmMain.h"
+#include "mainwindow/fmMain.h"
 
 #include <QApplication>
 #include <QDir>

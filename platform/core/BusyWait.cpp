@@ -6,8 +6,10 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
-#include <memory>
+#include <atomic>
+#include <thread>
 
 namespace pulvex {
 
@@ -46,14 +48,23 @@ void RunWhileDroppingInput(const std::function<void()>& work)
         work();
         return;
     }
-    const std::unique_ptr<QThread> thread(QThread::create(work));
+    // A plain thread, a flag and a short poll: no Qt object crosses the threads, so the
+    // only hand-over is the join, which every checker of threads follows.
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        work();
+        done = true;
+    });
     QEventLoop loop;
-    // Queued to this thread: the quit waits for the loop even when work is over at once.
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
-    thread->start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    poll.start();
     ExecDroppingInput(loop);
-    thread->wait();
+    thread.join();
 }
 
 } // namespace pulvex

@@ -108,6 +108,21 @@ std::string DotChars(double x)
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define PULVEX_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PULVEX_UNDER_TSAN 1
+#endif
+#endif
+#ifdef PULVEX_UNDER_TSAN
+// ThreadSanitizer makes every call some twenty times slower: a prime stride still meets
+// every digit pattern of the binades.
+constexpr uint32_t kFloatStride = 31;
+#else
+constexpr uint32_t kFloatStride = 1;
+#endif
+
 TEST(NumberTextDigits, FloatsPrintAsTheirExtendedValueDid)
 {
     // Every float of three binades: around 0.0001 and 1e15, where the format changes, and the
@@ -116,14 +131,14 @@ TEST(NumberTextDigits, FloatsPrintAsTheirExtendedValueDid)
     long mismatches = 0;
     for (const float lowest : {0x1p-14f, 512.0f, 0x1p49f}) {
         const uint32_t from = std::bit_cast<uint32_t>(lowest);
-        for (uint32_t bits = from; bits < from + (1u << 23); ++bits) {
+        for (uint32_t bits = from; bits < from + (1u << 23); bits += kFloatStride) {
             const double x = std::bit_cast<float>(bits);
             if (DotChars(x) != ExtendedDotText(x) && ++mismatches < 10)
                 ADD_FAILURE() << DotChars(x) << " was " << ExtendedDotText(x);
         }
     }
     std::mt19937 random(47);
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < int(1000000 / kFloatStride); ++i) {
         const float f = std::bit_cast<float>(uint32_t(random()));
         if (FloatToDotText(f).toStdString() != ExtendedDotText(f) && ++mismatches < 10)
             ADD_FAILURE() << FloatToDotText(f).toStdString() << " was " << ExtendedDotText(f);

@@ -135,11 +135,16 @@ QString Head(const char* key)
     return Text(key).section("%s", 0, 0);
 }
 
-int RunDoctor(const QStringList& args, QString* out = nullptr)
+// -1 when the tool has not ended within timeoutMs (it is then killed).
+int RunDoctor(const QStringList& args, QString* out = nullptr, int timeoutMs = 60000)
 {
     QProcess p;
     p.start(QStringLiteral(PULVEX_APP_DIR "/exchange-doctor"), args);
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitCode();
@@ -483,6 +488,7 @@ TEST(FolderService, AFifoInTheFolderFreezesNothing)
         const char* name;
         QString fifo;
         std::function<void()> op;
+        bool inThisProcess = true;
     };
     TFolderService service(folder);
     bool ok = false;
@@ -497,21 +503,22 @@ TEST(FolderService, AFifoInTheFolderFreezesNothing)
          [&] { EXPECT_THROW(service.ReceiveFileChunk(Sent + ".2", 0, 16384), ESyncError); }},
         {"the settings file", AppDir + "exchange.ini",
          [&] { EXPECT_EQ(ReadExchangeFolder(ExchangeIniFile()), ""); }},
+        // The doctor's tool is a process of its own: it is timed here on this thread, as
+        // a process started from another thread is more than ThreadSanitizer follows.
         {"the sent seance's info (doctor's list)", folder + "/" + Sent + ".1.info",
-         [&] {
-             EXPECT_EQ(RunDoctor({"list", folder}), 0);
-         }},
+         [&] { EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0); }, false},
         {"the status (doctor's list)", folder + "/" + Sent + ".2.status",
-         [&] {
-             EXPECT_EQ(RunDoctor({"list", folder}), 0);
-         }},
+         [&] { EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SentAndAnswered(folder);
         QFile::remove(folder + "/" + Sent + ".2.status");
         MakeFifo(row.fifo);
-        EXPECT_TRUE(ReturnsInTime(row.op, {row.fifo}));
+        if (row.inThisProcess)
+            EXPECT_TRUE(ReturnsInTime(row.op, {row.fifo}));
+        else
+            row.op();
         QFile::remove(row.fifo);
     }
 }
