@@ -65,11 +65,9 @@ bool DrawLines(QPainter& p, const QLineF* lines, int count)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const double x0 = std::floor(left - reach), x1 = std::ceil(right + reach);
     const double lx0 = (x0 - t.dx()) / scale, lx1 = (x1 - t.dx()) / scale;
-    // The same pen blended over the same pixels in another order gives the same result, so
-    // the lines that are not vertical may come last.
     bool exact = lx0 * scale + t.dx() == x0 && lx1 * scale + t.dx() == x1;
-    for (const auto& [b, line] : byBand) {
-        const double r0 = double(b) * kBandRows, r1 = r0 + kBandRows;
+    for (const auto& entry : byBand) {
+        const double r0 = double(entry.first) * kBandRows, r1 = r0 + kBandRows;
         exact = exact && rowOf(yOf(r0)) == r0 && rowOf(yOf(r1)) == r1;
     }
     if (!exact) { // a scale that does not bring band edges back to whole rows
@@ -88,6 +86,8 @@ bool DrawLines(QPainter& p, const QLineF* lines, int count)
         p.drawLines(band.data(), int(band.size()));
         p.restore();
     }
+    // One pen blended over the same pixels in another order gives the same result: the
+    // lines that are not vertical may come last.
     p.drawLines(others.data(), int(others.size()));
     return true;
 }
