@@ -1,5 +1,7 @@
 #include "plots/SignalPlot.h"
 
+#include "plots/WideLines.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -478,7 +480,7 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
         }
     }
     p.setPen(QPen(m_color, 1));
-    p.drawLines(m_lines.data(), int(m_lines.size()));
+    DrawLines(p, m_lines.data(), int(m_lines.size()));
 }
 
 void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& s, size_t first,

@@ -5,6 +5,7 @@
 #include "review/analysis/ChartLook.h"
 
 #include <QFileInfo>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -20,8 +21,9 @@ QImage RenderChartPicture(QWidget* chart, const QSize& shown)
 }
 
 namespace {
-// What QTextDocument::clone copies, into a document that already exists.
-void CopyDocument(const QTextDocument& from, QTextDocument* to)
+// What QTextDocument::clone copies, into a document that already exists: first its
+// settings on the emptied document, then, in the caller's edit, the template's content.
+void ResetDocument(const QTextDocument& from, QTextDocument* to)
 {
     to->clear();
     to->setDefaultFont(from.defaultFont());
@@ -33,8 +35,12 @@ void CopyDocument(const QTextDocument& from, QTextDocument* to)
                            from.metaInformation(QTextDocument::DocumentTitle));
     to->setMetaInformation(QTextDocument::DocumentUrl,
                            from.metaInformation(QTextDocument::DocumentUrl));
-    if (!from.isEmpty())
-        QTextCursor(to).insertFragment(QTextDocumentFragment(&from));
+}
+
+void CopyContent(const QTextDocument& from, const QTextDocumentFragment& content, QTextDocument* to)
+{
+    if (!content.isEmpty())
+        QTextCursor(to).insertFragment(content);
     to->rootFrame()->setFrameFormat(from.rootFrame()->frameFormat());
     // The template's own pictures are resources of its document.
     for (QTextBlock b = from.begin(); b.isValid(); b = b.next())
@@ -46,6 +52,24 @@ void CopyDocument(const QTextDocument& from, QTextDocument* to)
             const QVariant image = from.resource(QTextDocument::ImageResource, name);
             if (image.isValid())
                 to->addResource(QTextDocument::ImageResource, name, image);
+        }
+}
+
+// The editor lays out and draws pictures as pixmaps: one kept as an image is converted at
+// every layout and every paint (a copy and a scan of a few megabytes each time). A pixmap
+// sharing the very image, unconverted, gives readers that want an image the same bits.
+void KeepPicturesAsPixmaps(QTextDocument* doc)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl name(f.toImageFormat().name());
+            const QVariant image = doc->resource(QTextDocument::ImageResource, name);
+            if (image.userType() == QMetaType::QImage)
+                doc->addResource(QTextDocument::ImageResource, name,
+                                 QPixmap::fromImage(image.value<QImage>(), Qt::NoFormatConversion));
         }
 }
 
@@ -62,6 +86,7 @@ public:
 private:
     QTextEdit* m_e;
 };
+
 } // namespace
 
 TConclusionDisplay::TConclusionDisplay(QWidget* parent) : QTextEdit(parent)
@@ -132,14 +157,22 @@ void TConclusionDisplay::FillConclusionTemplate()
         info.size() != m_templateSize) {
         m_template = std::make_unique<QTextDocument>();
         LoadRtfFile(file, m_template.get()); // what parsed is still filled
+        m_content = m_template->isEmpty() ? QTextDocumentFragment()
+                                          : QTextDocumentFragment(m_template.get());
         m_templateFile = file;
         m_templateTime = info.lastModified();
         m_templateSize = info.size();
     }
     // Into the editor's own document, which readers may hold on to.
     QTextDocument* doc = document();
-    CopyDocument(*m_template, doc);
+    ResetDocument(*m_template, doc);
+    // The copy and the values in one edit: the editor lays the document out once.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    CopyContent(*m_template, m_content, doc);
     FillPlaceholders(doc, ConclusionPlaceholders(data));
+    KeepPicturesAsPixmaps(doc);
+    edit.endEditBlock();
     doc->setModified(false);
 }
 

@@ -7,6 +7,7 @@
 #include "review/ResultsDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
 
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <QDateTime>
@@ -51,6 +52,7 @@ private:
     QString m_sessionID;
     TConclusionData m_data;
     std::unique_ptr<QTextDocument> m_template;
+    QTextDocumentFragment m_content; // the template's, made once
     QString m_templateFile;
     QDateTime m_templateTime;
     qint64 m_templateSize = -1;

@@ -1,12 +1,16 @@
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
+#include "plots/WideLines.h"
 #include "tests/plots/SyntheticEcg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -419,4 +423,82 @@ TEST(PlotWidgets, DenseAreaKeepsTheFillAndTheOddIntervalsColour)
     EXPECT_GE(yellow, 1);
     EXPECT_TRUE(bluish(image.pixel(int(plot.xToPixel(n / 4)), y)));
     EXPECT_TRUE(bluish(image.pixel(int(plot.xToPixel(3 * n / 4)), y)));
+}
+
+// Lines of a pen wider than a device pixel, drawn in bands: the very pixels of one
+// drawLines call, including the rows at band edges, lines reaching past the clip,
+// ties on half rows and the slanted lines that are left out of the bands.
+TEST(PlotWidgets, WideLinesInBandsArePixelIdenticalToOneDrawCall)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF shift;
+        qreal width;
+        Qt::PenCapStyle cap;
+        int banded; // 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"picture of twice the pixels", 2, {0, 0}, 1, Qt::SquareCap, 1},
+        {"shifted by fractions", 2, {0.5, 10.25}, 1, Qt::SquareCap, 1},
+        {"wider pen, flat caps", 2, {3, 7}, 2, Qt::FlatCap, 1},
+        {"three times the pixels", 3, {0, 0.5}, 1, Qt::SquareCap, 1},
+        {"uneven scale", 1.5, {0, 0.25}, 1, Qt::SquareCap, -1},
+        {"screen, where the pen is a pixel", 1, {0, 0}, 1, Qt::SquareCap, 0},
+        {"round caps", 2, {0, 0}, 1, Qt::RoundCap, 0},
+    };
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    std::mt19937 random(47);
+    std::uniform_real_distribution<double> y(plot.top() - 30, plot.bottom() + 30);
+    std::vector<QLineF> lines;
+    for (int c = 0; c < int(plot.width()); ++c) {
+        const double x = plot.left() + c + 0.5;
+        double y1 = y(random), y2 = y(random);
+        if (c % 3 == 0) { // on quarter rows, where rounding ties
+            y1 = std::round(y1 * 4) / 4;
+            y2 = std::round(y2 * 4) / 4;
+        }
+        if (c % 7 == 0)
+            y2 = y1 + 1; // a flat column
+        lines.emplace_back(x, std::min(y1, y2), x, std::max(y1, y2));
+        if (c % 50 == 25) // a slanted join over a gap, and a horizontal and a null line
+            lines.emplace_back(x, y1, x + 9, y2);
+        if (c == 300) {
+            lines.emplace_back(x, y1, x + 40, y1);
+            lines.emplace_back(x, y2, x, y2);
+        }
+    }
+    QColor ink(Qt::black);
+    ink.setAlphaF(0.7f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        int banded = -1;
+        auto draw = [&](bool inBands) {
+            QImage image(size * k.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(k.ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(QPen(QColor(220, 220, 220), 0));
+            for (int gy = 30; gy < 220; gy += 40)
+                p.drawLine(QPointF(0, gy + 0.5), QPointF(640, gy + 0.5));
+            p.translate(k.shift);
+            p.setClipRect(plot);
+            p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap));
+            if (inBands)
+                banded = DrawLines(p, lines.data(), int(lines.size()));
+            else
+                p.drawLines(lines.data(), int(lines.size()));
+            return image;
+        };
+        const QImage before = draw(false), after = draw(true);
+        if (k.banded >= 0) {
+            EXPECT_EQ(banded, k.banded);
+        }
+        int differ = 0;
+        for (int row = 0; row < before.height(); ++row)
+            for (int col = 0; col < before.width(); ++col)
+                differ += before.pixel(col, row) != after.pixel(col, row);
+        EXPECT_EQ(differ, 0);
+    }
 }

@@ -1,7 +1,8 @@
 // The conclusion on the results view's Statistics tab: filled after every
 // analysis from the shipped template, emptied with the view.
-#include "review/SignalsView.h"
 #include "DocumentImages.h"
+#include "platform/richtext/RtfWriter.h"
+#include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
@@ -118,6 +119,16 @@ TEST_F(ConclusionInView, FiveMinuteSeanceRendered)
     EXPECT_EQ(ImageCount(*v.rvECGConclusion->Conclusion()), 2);
     QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
     EXPECT_TRUE(v.grab().save(PULVEX_BINARY_DIR "/grabs/conclusion_five_minutes.png"));
+    // A refill on screen (a correction's) looks as the fill before it: scroll bars, widths,
+    // pictures.
+    v.resize(1000, 700);
+    QApplication::processEvents();
+    const QImage shown = v.grab().toImage();
+    v.Recalculate();
+    QApplication::processEvents();
+    const QImage refilled = v.grab().toImage();
+    EXPECT_TRUE(refilled == shown);
+    refilled.save(PULVEX_BINARY_DIR "/grabs/conclusion_five_minutes_refilled.png");
 }
 
 TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
@@ -151,6 +162,7 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
     const auto html = [](const QTextDocument& doc) {
         return doc.toHtml().replace(QRegularExpression("rtfimage:\\d+"), "image");
     };
+    // What a fill from the file gives: its text, and the file a save writes.
     const auto expected = [&] {
         QTextEdit reference;
         TConclusionData data{CurrentCardTexts(),
@@ -160,7 +172,7 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
                              rr,
                              spectrum};
         FillConclusionDocument(reference.document(), file, data);
-        return html(*reference.document());
+        return std::make_pair(html(*reference.document()), WriteRtf(*reference.document()));
     };
     const std::function<void()> steps[] = {
         [] {},
@@ -181,7 +193,9 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
         steps[i]();
         v.Recalculate();
         ASSERT_EQ(c->Conclusion(), held) << "step " << i;
-        EXPECT_EQ(html(*held), expected()) << "step " << i;
+        const auto [text, rtf] = expected();
+        EXPECT_EQ(html(*held), text) << "step " << i;
+        EXPECT_TRUE(WriteRtf(*held) == rtf) << "step " << i;
         EXPECT_TRUE(c->isReadOnly());
     }
 }
