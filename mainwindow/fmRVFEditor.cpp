@@ -123,9 +123,9 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
 
 bool TfmRVFEditor::event(QEvent* event)
 {
-    // The style's pictures are read from their files when the editor is first about
-    // to be shown (or drawn), not with the other windows at start-up.
-    if (event->type() == QEvent::Polish && sSpeedButton1->icon().isNull()) {
+    // The style's pictures are read from their files when the editor is first shown,
+    // not at start-up, where the main window's show polishes the dialogs it owns.
+    if (event->type() == QEvent::Show && sSpeedButton1->icon().isNull()) {
         sSpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
         btnRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
         btnUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));

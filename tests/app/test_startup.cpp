@@ -3,6 +3,17 @@
 #include "acquisition/devices/DeviceBase.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/ListForms.h"
+#include "mainwindow/PatientTV.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmAboutPatient.h"
+#include "mainwindow/fmAlgorithmSetup.h"
+#include "mainwindow/fmChangePwd.h"
+#include "mainwindow/fmFind.h"
+#include "mainwindow/fmMain.h"
+#include "mainwindow/fmRVFEditor.h"
+#include "mainwindow/fmTextInput.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
 #include "review/ECGParameters.h"
@@ -23,18 +34,11 @@
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
-#include "mainwindow/FormContainer.h"
-#include "mainwindow/PatientTV.h"
-#include "mainwindow/SeanceWindows.h"
-#include "mainwindow/fmAboutPatient.h"
-#include "mainwindow/fmAlgorithmSetup.h"
-#include "mainwindow/fmChangePwd.h"
-#include "mainwindow/fmFind.h"
-#include "mainwindow/fmMain.h"
-#include "mainwindow/fmRVFEditor.h"
-#include "mainwindow/fmTextInput.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,6 +164,46 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+// What the hidden windows hold but nobody sees at start-up waits for their first show:
+// the charts of the hidden results tab are not laid out and the card editor has not
+// read its pictures; the shown window's own widgets are drawn by the program's style,
+// not through a style sheet, and look as they did when one was.
+TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    fmMain->show();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+
+    int charts = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* view = qobject_cast<QChartView*>(w); view && !view->isVisible()) {
+            ++charts;
+            EXPECT_TRUE(view->chart()->plotArea().isEmpty())
+                << view->chart()->title().toStdString();
+        }
+    EXPECT_GE(charts, 6);
+
+    ASSERT_NE(fmRVFEditor, nullptr);
+    EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
+    fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
+    fmRVFEditor->show();
+    EXPECT_FALSE(fmRVFEditor->btnSave->icon().isNull());
+    fmRVFEditor->hide();
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(fmMain->ENickName), static_cast<QWidget*>(fmMain->PatientTV)})
+        EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
+    // The seance list's name keeps the program's own font beside its bold caption.
+    EXPECT_EQ(fmCourseTV->lblPatientName->font(), QApplication::font(fmCourseTV->lblPatientName));
+    FinalizeModules();
 }
 
 TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
