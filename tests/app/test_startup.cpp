@@ -16,6 +16,7 @@
 #include "mainwindow/fmTextInput.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
+#include "platform/midi/MidiDevices.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
@@ -169,7 +170,8 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 // What the hidden windows hold but nobody sees at start-up waits for their first show:
 // the charts of the hidden results tab are not laid out and the card editor has not
 // read its pictures; the shown window's own widgets are drawn by the program's style,
-// not through a style sheet, and look as they did when one was.
+// not through a style sheet, and look as they did when one was; the sound libraries
+// wait for the first MIDI port.
 TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
 {
     RecordingMessageBoxes boxes;
@@ -190,6 +192,16 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
                 << view->chart()->title().toStdString();
         }
     EXPECT_GE(charts, 6);
+
+    // The sound libraries come with the first MIDI port, not with the program.
+    const auto loaded = [](const char* library) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    };
+    for (const char* library : {"libfluidsynth", "librtmidi", "libasound"})
+        EXPECT_FALSE(loaded(library)) << library;
+    ASSERT_NE(MidiDevices(), nullptr);
+    EXPECT_TRUE(loaded("libfluidsynth"));
 
     ASSERT_NE(fmRVFEditor, nullptr);
     EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
