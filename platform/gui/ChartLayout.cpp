@@ -22,6 +22,9 @@ public:
         // Marked as sized: the scene does not fit the chart to its preferred size when
         // it first meets it; the view gives it its size.
         m_chart->setAttribute(Qt::WA_Resized);
+        // Size limits of our own meanwhile: the chart's own are measured from its texts.
+        for (Qt::SizeHint which : kHeld)
+            SetHint(which, Held(which));
         m_view->installEventFilter(this);
         m_chart->installEventFilter(this);
         if (m_legend)
@@ -31,7 +34,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_view) {
-            if (event->type() == QEvent::Show)
+            // The view sizes its chart, and takes the chart's limits, on its first resize.
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
                 Open();
             return false;
         }
@@ -47,12 +51,37 @@ private:
             m_legend->removeEventFilter(this);
         if (m_chart) {
             m_chart->removeEventFilter(this);
+            for (Qt::SizeHint which : kHeld)
+                if (Hint(which) == Held(which))
+                    SetHint(which, QSizeF(-1, -1)); // the chart's own again
+
             if (QGraphicsLayout* layout = m_chart->layout()) {
                 layout->invalidate();
                 layout->activate();
             }
         }
         deleteLater();
+    }
+
+    static constexpr Qt::SizeHint kHeld[] = {Qt::MinimumSize, Qt::PreferredSize, Qt::MaximumSize};
+    static QSizeF Held(Qt::SizeHint which)
+    {
+        return which == Qt::MaximumSize ? QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSizeF(0, 0);
+    }
+    QSizeF Hint(Qt::SizeHint which) const
+    {
+        return which == Qt::MinimumSize     ? m_chart->minimumSize()
+               : which == Qt::PreferredSize ? m_chart->preferredSize()
+                                            : m_chart->maximumSize();
+    }
+    void SetHint(Qt::SizeHint which, const QSizeF& size)
+    {
+        if (which == Qt::MinimumSize)
+            m_chart->setMinimumSize(size);
+        else if (which == Qt::PreferredSize)
+            m_chart->setPreferredSize(size);
+        else
+            m_chart->setMaximumSize(size);
     }
 
     QChartView* m_view;
