@@ -20,6 +20,7 @@
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
+#include "sessions/PlayBeep.h"
 #include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
@@ -171,7 +172,7 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 // the charts of the hidden results tab are not laid out and the card editor has not
 // read its pictures; the shown window's own widgets are drawn by the program's style,
 // not through a style sheet, and look as they did when one was; the sound libraries
-// wait for the first MIDI port.
+// wait for the first MIDI port or beep.
 TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
 {
     RecordingMessageBoxes boxes;
@@ -198,10 +199,29 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
         QFile maps(QStringLiteral("/proc/self/maps"));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
     };
-    for (const char* library : {"libfluidsynth", "librtmidi", "libasound"})
+    for (const char* library : {"libfluidsynth", "librtmidi", "libasound", "libQt6Multimedia"})
         EXPECT_FALSE(loaded(library)) << library;
     ASSERT_NE(MidiDevices(), nullptr);
     EXPECT_TRUE(loaded("libfluidsynth"));
+    // The beep's player comes with the first beep: a short silent WAV file.
+    QFile wav(dir.filePath("beep.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    const quint32 samples = 800;
+    wav.write("RIFF" + le(36 + 2 * samples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+              le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(2 * samples, 4) +
+              QByteArray(2 * samples, '\0'));
+    wav.close();
+    const QString savedBeep = BeepSoundFile;
+    BeepSoundFile = wav.fileName();
+    EXPECT_TRUE(PlayBeep());
+    EXPECT_TRUE(loaded("libQt6Multimedia"));
+    BeepSoundFile = savedBeep;
 
     ASSERT_NE(fmRVFEditor, nullptr);
     EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
