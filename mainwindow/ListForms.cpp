@@ -3,6 +3,7 @@
 #include "shell/lang/LangTables.h"
 #include "mainwindow/PatientTV.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -55,6 +56,8 @@ TfmCourseTV::TfmCourseTV(QWidget* owner) : QWidget(owner)
     lbl1->setFont(bold);
     lbl1->setText(GetLangText(QStringLiteral("mf.l5"), lbl1->text()));
     lblPatientName = new QLabel(Panel1);
+    // The name has always shown in the program's own font, not the list's.
+    lblPatientName->setFont(QApplication::font(lblPatientName));
     row->addWidget(lbl1);
     row->addWidget(lblPatientName, 1);
     layout->addWidget(Panel1);

@@ -28,6 +28,9 @@ QSpinBox* WholeNumberEdit(QWidget* parent, const char* name)
 TfmAlgorithmSetup::TfmAlgorithmSetup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmAlgorithmSetup"));
+    // Its number fields keep the height and arrows they have always had, drawn through
+    // a style sheet.
+    setStyleSheet(QStringLiteral("QSpinBox {}"));
     setWindowTitle(GetLangText(QStringLiteral("falg.caption"), QStringLiteral("Параметры алгоритма выделения")));
     auto* col = new QVBoxLayout(this);
     cbBiTwave = new QCheckBox(GetLangText(QStringLiteral("falg.cbBiTwave"), QStringLiteral("Двойной T-зубец")), this);

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -79,6 +80,12 @@ void AcceptDigits(QLineEdit* e, bool sign)
         QRegularExpression(sign ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), e));
 }
 
+// The card's white ground, painted under its controls, which keep the window's colours.
+class TWhitePanel : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
 QLineEdit* IntegerEdit(QWidget* parent)
 {
     auto* e = CardEdit(parent);
@@ -91,6 +98,9 @@ QLineEdit* IntegerEdit(QWidget* parent)
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
 {
+    // The style both looks build on, set before any widget is made: set later, every
+    // widget made by then would be polished again.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     setObjectName(QStringLiteral("fmMain"));
     resize(1100, 720);
     BuildCommands();
@@ -241,7 +251,7 @@ void TfmMain::BuildLeftSide()
 
 QWidget* TfmMain::BuildCard()
 {
-    auto* card = new QWidget;
+    auto* card = new TWhitePanel;
     card->setObjectName(QStringLiteral("Card"));
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(24, 18, 24, 18);
@@ -497,7 +507,6 @@ void TfmMain::TranslateCaptions()
 void TfmMain::ApplyVariantLook()
 {
     // Two looks so the variants can be told apart at a glance.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette pal = QApplication::style()->standardPalette();
     const QColor window = OnlineVariant ? QColor(238, 236, 232) : QColor(232, 236, 241);
     const QColor accent = OnlineVariant ? QColor(96, 104, 112) : QColor(52, 92, 138);
@@ -507,13 +516,19 @@ void TfmMain::ApplyVariantLook()
     pal.setColor(QPalette::Highlight, accent);
     pal.setColor(QPalette::HighlightedText, Qt::white);
     QApplication::setPalette(pal);
-    const QString accentName = accent.name();
-    setStyleSheet(QStringLiteral(
-        "#PPatientHeader { background: %1; }"
-        "#PPatientHeader QLabel { color: white; }"
-        "#Card { background: white; }"
-        "QToolBar#TB { spacing: 4px; padding: 2px 6px; border-bottom: 1px solid %2; }")
-                      .arg(accentName, window.darker(118).name()));
+    // Before the program runs, the application's palette reaches only the widgets made
+    // from now on; the window's own widgets take it here.
+    setPalette(pal);
+    // Each sheet on the widgets it styles: one on the window would route the polish and
+    // paint of every widget it holds through the sheet's rules.
+    findChild<QWidget*>(QStringLiteral("PPatientHeader"))
+        ->setStyleSheet(QStringLiteral("#PPatientHeader { background: %1; }"
+                                       "#PPatientHeader QLabel { color: white; }")
+                            .arg(accent.name()));
+    TB->setStyleSheet(
+        QStringLiteral(
+            "QToolBar#TB { spacing: 4px; padding: 2px 6px; border-bottom: 1px solid %1; }")
+            .arg(window.darker(118).name()));
 }
 
 void TfmMain::FormCreate()

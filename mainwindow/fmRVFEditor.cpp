@@ -3,6 +3,7 @@
 #include "platform/print/RichTextPrint.h"
 #include "shell/lang/LangTables.h"
 
+#include <QEvent>
 #include <QFont>
 
 #include <algorithm>
@@ -75,7 +76,6 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
 
     sSpeedButton1 = MakeButton(bar, QStringLiteral("sSpeedButton1"),
                                GetLangText(QStringLiteral("rvfe.close.hint"), QStringLiteral("Закрыть окно без сохранения изменений")));
-    sSpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     sSpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addSeparator();
     btnUnderline = MakeStyleButton(bar, QStringLiteral("btnUnderline"),
@@ -88,17 +88,14 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
     bar->addSeparator();
     btnRedo = MakeButton(bar, QStringLiteral("btnRedo"),
                          GetLangText(QStringLiteral("rvfe.redo.hint"), QStringLiteral("Восстановления ошибочно отмененной операции")));
-    btnRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnRedo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnUndo = MakeButton(bar, QStringLiteral("btnUndo"),
                          GetLangText(QStringLiteral("rvfe.undo.hint"), QStringLiteral("Отмена последней операции")));
-    btnUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     btnUndo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addSeparator();
     btnPrint = MakeButton(bar, QStringLiteral("btnPrint"), GetLangText(QStringLiteral("rvfe.print.hint"), QStringLiteral("Распечатать")));
     btnPrint->setText(GetLangText(QStringLiteral("rvfe.print"), QStringLiteral("Печать")));
     btnSave = MakeButton(bar, QStringLiteral("btnSave"), GetLangText(QStringLiteral("rvfe.save.hint"), QStringLiteral("Сохранить карточку ")));
-    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnSave->setText(GetLangText(QStringLiteral("rvfe.save"), QStringLiteral("Сохранить")));
     btnSave->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
@@ -122,6 +119,19 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
         return dialog.exec() == QDialog::Accepted;
     };
     resize(729, 634);
+}
+
+bool TfmRVFEditor::event(QEvent* event)
+{
+    // The style's pictures are read from their files when the editor is first shown,
+    // not at start-up, where the main window's show polishes the dialogs it owns.
+    if (event->type() == QEvent::Show && sSpeedButton1->icon().isNull()) {
+        sSpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+        btnRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+        btnUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    }
+    return QDialog::event(event);
 }
 
 void TfmRVFEditor::LoadDocument(const QTextDocument& source)

@@ -35,6 +35,9 @@ public:
         *btnPrint, *btnSave;
     QTextEdit* RichViewEdit1;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void FollowFormat(const QTextCharFormat& format);
 };

@@ -1,37 +1,21 @@
 #include "sessions/PlayBeep.h"
 
+#include "platform/core/ProgramModule.h"
 #include "shell/Paths.h"
 
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
 
 namespace pulvex {
-
-namespace {
-
-// One effect for the program: the file is decoded once, not at every beat.
-QSoundEffect* BeepEffect()
-{
-    static QSoundEffect* effect = new QSoundEffect();
-    return effect;
-}
-
-} // namespace
 
 bool PlayBeep()
 {
     if (BeepSoundFile.isEmpty() || !QFileInfo::exists(BeepSoundFile))
         return false;
-    QSoundEffect* e = BeepEffect();
-    const QUrl url = QUrl::fromLocalFile(BeepSoundFile);
-    if (e->source() != url)
-        e->setSource(url);
-    if (e->status() == QSoundEffect::Error)
-        return false;
-    e->stop();
-    e->play();
-    return true;
+    // The player is a module loaded with the first beep.
+    using Play = bool (*)(const QString*);
+    static const auto play = reinterpret_cast<Play>(
+        LoadProgramModuleEntry(PULVEX_SOUND_NAME, PULVEX_SOUND_BUILT, "PulvexPlayBeep"));
+    return play && play(&BeepSoundFile);
 }
 
 } // namespace pulvex

@@ -2,10 +2,11 @@
 
 #include "midi/MSC_Out_Device.h"
 #include "midi/MSC_Sequencer.h"
+#include "midi/musicframe/MusicFrameArt.h"
 #include "platform/core/Colors.h"
 #include "platform/core/RtlText.h"
 #include "platform/gui/AxisTicks.h"
-#include "midi/musicframe/MusicFrameArt.h"
+#include "platform/gui/ChartLayout.h"
 #include "shell/lang/LangTables.h"
 
 #include <QBarCategoryAxis>
@@ -64,10 +65,11 @@ QImage LoadClef(const QString& name)
 QChartView* MakeChart(QWidget* parent)
 {
     auto* chart = new QChart;
+    auto* view = new QChartView(chart, parent);
+    LayOutChartWhenShown(view);
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setShowToolTips(true);
-    auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
 }

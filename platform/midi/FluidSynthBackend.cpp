@@ -1,6 +1,7 @@
 #include "platform/midi/FluidSynthBackend.h"
 
 #include "platform/midi/MidiBackend.h"
+#include "platform/midi/MidiDevices.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -175,13 +176,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<MidiBackend> MakeFluidSynthBackend()
+std::shared_ptr<MidiBackend> CreateFluidSynthBackend()
 {
     return std::make_shared<FluidSynthBackend>();
 }
 
-bool RenderMidiToWav(const std::vector<std::pair<double, std::uint32_t>>& messages, double seconds,
-                     const std::string& path, int sampleRate)
+bool RenderMidiToWavNow(const std::vector<std::pair<double, std::uint32_t>>& messages,
+                        double seconds, const std::string& path, int sampleRate)
 {
     Synth synth(sampleRate);
     if (!synth.openFile(path))

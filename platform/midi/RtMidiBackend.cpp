@@ -1,6 +1,7 @@
 // MIDI ports of the machine through RtMidi: the ALSA sequencer, or JACK when
 // PULVEX_MIDI_API=jack (the loopback tests run a private dummy JACK server).
 #include "platform/midi/MidiBackend.h"
+#include "platform/midi/MidiDevices.h"
 
 #include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
@@ -205,7 +206,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<MidiBackend> MakeRtMidiBackend()
+std::shared_ptr<MidiBackend> CreateRtMidiBackend()
 {
     return std::make_shared<RtMidiBackend>();
 }

@@ -1,6 +1,7 @@
 #include "review/analysis/FrequencyCharts.h"
 
 #include "platform/core/Colors.h"
+#include "platform/gui/ChartLayout.h"
 #include "review/analysis/ChartLook.h"
 
 #include <QAreaSeries>
@@ -17,6 +18,7 @@ TSpectrumChart::TSpectrumChart(Style style, const QString& title, const QString&
     : QChartView(new QChart, parent), m_style(style)
 {
     QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     chart->legend()->hide();
@@ -72,6 +74,7 @@ TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent)
     : QChartView(new QChart, parent)
 {
     QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     Series = new QPieSeries;

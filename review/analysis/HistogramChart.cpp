@@ -1,6 +1,7 @@
 #include "review/analysis/HistogramChart.h"
 
 #include "platform/core/Colors.h"
+#include "platform/gui/ChartLayout.h"
 #include "review/analysis/ChartLook.h"
 #include "shell/lang/LangTables.h"
 
@@ -15,6 +16,7 @@ namespace pulvex {
 THistogramChart::THistogramChart(QWidget* parent) : QChartView(new QChart, parent)
 {
     QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart,
                        GetLangText("svf.hist.chart1.tt",

@@ -1,6 +1,7 @@
 #include "review/analysis/ScattergramChart.h"
 
 #include "platform/gui/AxisTicks.h"
+#include "platform/gui/ChartLayout.h"
 #include "review/analysis/ChartLook.h"
 #include "shell/lang/LangTables.h"
 
@@ -14,6 +15,7 @@ namespace pulvex {
 TScattergramChart::TScattergramChart(QWidget* parent) : QChartView(new QChart, parent)
 {
     QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
     setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, GetLangText("svf.rr.chart3.tt", "Скаттерограмма"));
     chart->legend()->hide();

@@ -3,11 +3,24 @@
 #include "acquisition/devices/DeviceBase.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/ListForms.h"
+#include "mainwindow/PatientTV.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmAboutPatient.h"
+#include "mainwindow/fmAlgorithmSetup.h"
+#include "mainwindow/fmChangePwd.h"
+#include "mainwindow/fmFind.h"
+#include "mainwindow/fmMain.h"
+#include "mainwindow/fmRVFEditor.h"
+#include "mainwindow/fmTextInput.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/ipc/FolderLock.h"
+#include "platform/midi/MidiDevices.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
 #include "review/SessionInvalidRR.h"
+#include "sessions/PlayBeep.h"
 #include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
@@ -23,18 +36,11 @@
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
-#include "mainwindow/FormContainer.h"
-#include "mainwindow/PatientTV.h"
-#include "mainwindow/SeanceWindows.h"
-#include "mainwindow/fmAboutPatient.h"
-#include "mainwindow/fmAlgorithmSetup.h"
-#include "mainwindow/fmChangePwd.h"
-#include "mainwindow/fmFind.h"
-#include "mainwindow/fmMain.h"
-#include "mainwindow/fmRVFEditor.h"
-#include "mainwindow/fmTextInput.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,6 +166,76 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     EXPECT_EQ(fmIVGSetup, nullptr);
     EXPECT_EQ(Database, nullptr);
     EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+}
+
+// What the hidden windows hold but nobody sees at start-up waits for their first show:
+// the charts of the hidden results tab are not laid out and the card editor has not
+// read its pictures; the shown window's own widgets are drawn by the program's style,
+// not through a style sheet, and look as they did when one was; the sound libraries
+// wait for the first MIDI port or beep.
+TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    fmMain->show();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+
+    int charts = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* view = qobject_cast<QChartView*>(w); view && !view->isVisible()) {
+            ++charts;
+            EXPECT_TRUE(view->chart()->plotArea().isEmpty())
+                << view->chart()->title().toStdString();
+        }
+    EXPECT_GE(charts, 6);
+
+    // The sound libraries come with the first MIDI port, not with the program.
+    const auto loaded = [](const char* library) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    };
+    for (const char* library : {"libfluidsynth", "librtmidi", "libasound", "libQt6Multimedia"})
+        EXPECT_FALSE(loaded(library)) << library;
+    ASSERT_NE(MidiDevices(), nullptr);
+    EXPECT_TRUE(loaded("libfluidsynth"));
+    // The beep's player comes with the first beep: a short silent WAV file.
+    QFile wav(dir.filePath("beep.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    const quint32 samples = 800;
+    wav.write("RIFF" + le(36 + 2 * samples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+              le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(2 * samples, 4) +
+              QByteArray(2 * samples, '\0'));
+    wav.close();
+    const QString savedBeep = BeepSoundFile;
+    BeepSoundFile = wav.fileName();
+    EXPECT_TRUE(PlayBeep());
+    EXPECT_TRUE(loaded("libQt6Multimedia"));
+    BeepSoundFile = savedBeep;
+
+    ASSERT_NE(fmRVFEditor, nullptr);
+    EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
+    fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
+    fmRVFEditor->show();
+    EXPECT_FALSE(fmRVFEditor->btnSave->icon().isNull());
+    fmRVFEditor->hide();
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(fmMain->ENickName), static_cast<QWidget*>(fmMain->PatientTV)})
+        EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
+    // The seance list's name keeps the program's own font beside its bold caption.
+    EXPECT_EQ(fmCourseTV->lblPatientName->font(), QApplication::font(fmCourseTV->lblPatientName));
+    FinalizeModules();
 }
 
 TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)

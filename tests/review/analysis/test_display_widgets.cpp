@@ -11,12 +11,15 @@
 
 #include <QApplication>
 #include <QChart>
-#include <QFontMetricsF>
-#include <QValueAxis>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,40 @@ TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
     }
     chart.Clear();
     EXPECT_EQ(chart.PointCount(), 0);
+}
+
+// The charts of hidden tabs wait for their first show to lay out their title, axes
+// and legend (start-up would pay for it, and again at their real size); shown, they
+// are laid out at the size they are given.
+TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
+{
+    struct Case {
+        const char* name;
+        std::function<QChartView*()> make;
+    };
+    const Case cases[] = {
+        {"scattergram", [] { return new TScattergramChart; }},
+        {"spectrum", [] { return new TSpectrumChart(TSpectrumChart::Style::Area, "t", "l", "b"); }},
+        {"pie", [] { return new TSpectrumPieChart("t"); }},
+        {"histogram", [] { return new THistogramChart; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTabWidget tabs;
+        tabs.addTab(new QWidget, QStringLiteral("first"));
+        QChartView* view = c.make();
+        tabs.addTab(view, QStringLiteral("second"));
+        tabs.resize(500, 400);
+        tabs.show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(view->chart()->plotArea().isEmpty());
+
+        tabs.setCurrentWidget(view);
+        QApplication::processEvents();
+        const QRectF area = view->chart()->plotArea();
+        EXPECT_FALSE(area.isEmpty());
+        EXPECT_TRUE(QRectF(QPointF(), view->viewport()->size()).contains(area));
+        EXPECT_GT(area.width(), view->viewport()->width() / 3);
+    }
 }
