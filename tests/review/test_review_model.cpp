@@ -503,8 +503,9 @@ TEST_F(ReviewTest, DamagedTimesLeaveTheirFileOutAndSaySo)
     int n = 0;
     for (const Case& c : cases) {
         const QString id = seanceID + QString("%1_").arg(10 + n++);
-        if (c.withSignal)
+        if (c.withSignal) {
             ASSERT_TRUE(reviewtest::WriteECG(id + "ECG.bfd", 10, 500, reviewtest::MakeBeats(10)));
+        }
         ASSERT_TRUE(reviewtest::WriteRR(id + "RR.bfd", reviewtest::MakeBeats(10)));
         DamageTime(id + c.file, c.index, c.time);
 

@@ -117,8 +117,9 @@ TEST(SyncRecordCount, LogsAndAnswersByTheReply)
         int count = 0;
         EXPECT_EQ(SyncGetRecordCount("doc@x.ru", "me@x.ru", count, [&](const QString& s) { log << s; }),
                   row.ok);
-        if (row.success)
+        if (row.success) {
             EXPECT_EQ(count, row.count);
+        }
         ASSERT_EQ(log.size(), 2);
         EXPECT_TRUE(log[1].startsWith("\t" + GetLangText(QLatin1String(row.key), QString()))) << log[1].toStdString();
         EXPECT_TRUE(log[1].contains(row.result) || row.ok) << log[1].toStdString();

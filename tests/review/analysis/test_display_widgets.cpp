@@ -169,8 +169,9 @@ TEST_F(AnalysisWidgets, NarrowScattergramKeepsItsAxisLabelsReadable)
         const double labels = std::floor((axis->max() - axis->min()) / axis->tickInterval()) + 1;
         const double room = chart.chart()->plotArea().width() / labels;
         EXPECT_GE(room, 2 * QFontMetricsF(axis->labelsFont()).horizontalAdvance("0.0")) << width;
-        if (width == 600)
+        if (width == 600) {
             EXPECT_DOUBLE_EQ(axis->tickInterval(), 0.2);
+        }
     }
 }
 
