@@ -23,6 +23,7 @@
 #include "sync/FolderService.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncPanel.h"
+#include "tests/common/Requirements.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -188,11 +189,7 @@ TEST(RussianTexts, NoEnglishSentenceInTheRussianWindowsBoxesAndLogs)
 // be replaced. No English sentence of ours in a box, the exchange log or a reason.
 TEST(RussianTexts, NoEnglishSentenceWhenTheExchangeNotesAndMusicFail)
 {
-    if (FindSevenZipProgram().isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "7-Zip is required under CI";
-        GTEST_SKIP() << "7-Zip is not installed";
-    }
+    PULVEX_REQUIRE(!FindSevenZipProgram().isEmpty(), "7-Zip is not installed");
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "sync/SeanceArchive.h"
 #include "sync/SyncPanel.h"
 #include "sync/SyncTestFiles.h"
+#include "tests/common/Requirements.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -39,11 +40,7 @@ protected:
     void SetUp() override
     {
         ManageWindow::SetUp();
-        if (FindSevenZipProgram().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                FAIL() << "7-Zip is required under CI";
-            GTEST_SKIP() << "7-Zip is not installed";
-        }
+        PULVEX_REQUIRE(!FindSevenZipProgram().isEmpty(), "7-Zip is not installed");
         InstallProgramResultsView();
         Open();
         ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));

@@ -4,6 +4,7 @@
 #include "shell/lang/LangTables.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncClient.h"
+#include "tests/common/Requirements.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -163,11 +164,7 @@ TEST_F(SeanceArchive, NoRoomIsRefusedBeforeWritingAndAFullDiskShowsItsReason)
 {
     FullDisk disk;
     QString why;
-    if (!disk.Mount(why)) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
+    PULVEX_REQUIRE(disk.Mount(why), why.toStdString());
     const QString target = disk.Path() + "/seance";
     Put(target + "/RR.bfd", "old beats");
     const QString staging = disk.Path() + "/TEMP";
