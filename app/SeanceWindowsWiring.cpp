@@ -1,17 +1,19 @@
 #include "app/SeanceWindowsWiring.h"
 
+#include "mainwindow/RtfExport.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmMain.h"
 #include "midi/musicframe/MusicFrameUnit.h"
+#include "platform/richtext/RichTextFile.h"
+#include "review/ConclusionToolbar.h"
 #include "review/SignalsView.h"
+#include "review/SignalsViewExports.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/conclusion/ConclusionDisplay.h"
+#include "review/conclusion/ConclusionTexts.h"
+#include "review/dynamics/Dynamics.h"
 #include "review/indexes/IntIndexesBars.h"
 #include "review/indexes/IntIndexesDisplay.h"
-#include "platform/richtext/RichTextFile.h"
-#include "review/conclusion/ConclusionTexts.h"
-#include "review/ConclusionToolbar.h"
-#include "review/SignalsViewExports.h"
-#include "review/dynamics/Dynamics.h"
-#include "mainwindow/RtfExport.h"
 #include "sessions/fmSesDuration.h"
 #include "sessions/fmSesDurationMon.h"
 #include "sessions/fmTraining.h"
@@ -21,11 +23,13 @@
 #include "sessions/game/fmTrainingGameMini.h"
 #include "sessions/monitor/fmTrainingMon.h"
 #include "sessions/monitor/fmTrainingMonMini.h"
-#include "mainwindow/SeanceWindows.h"
-#include "mainwindow/fmMain.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace pulvex {
 
@@ -61,51 +65,81 @@ public:
         return fmTrainingGame && fmTrainingGame->Execute(id, nickName);
     }
 };
+// The results tab's content until a seance is first shown on it: the view's charts and
+// tabs are most of a start-up's work, and a run may never open a seance.
+class TResultsViewHost : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> OnFirstShow;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (OnFirstShow)
+            std::exchange(OnFirstShow, nullptr)();
+    }
+};
+
+// The view's save button stores the card and the conclusion before the view.
+void SaveMainWindow()
+{
+    if (fmMain)
+        fmMain->SaveChanges(false);
+}
+
 class TProgramResultsView : public IResultsView {
 public:
-    explicit TProgramResultsView(QWidget* parent) : FView(new TfmSignalsview(parent))
+    explicit TProgramResultsView(QWidget* parent) : FHost(new TResultsViewHost(parent))
     {
-        fmSignalsView = FView;
-        // The save button stores the card and the conclusion before the view.
-        FView->SaveAllHook = [] {
-            if (fmMain)
-                fmMain->SaveChanges(false);
-        };
-        if (FView->frMusic)
-            FView->frMusic->GetInfo = [](const QString& what) {
-                return fmMain ? fmMain->GetInfo(what) : QString();
-            };
-        // The exports' default names carry the nickname as the card shows it.
-        FView->Exports->CardNickName = [] {
-            return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();
-        };
-        // The conclusion is saved and printed through the main window's dialogs.
-        if (TConclusionToolbar* bar = FView->Exports->StatToolbar) {
-            bar->SaveDocument = [](QWidget* owner, const QTextDocument& doc) {
-                SaveDocumentAsRtf(owner, doc);
-            };
-            bar->AskPrinter = [](QPrinter& printer, QWidget* owner) {
-                return fmMain && fmMain->AskPrinter && fmMain->AskPrinter(printer, owner);
-            };
-        }
+        auto* fill = new QVBoxLayout(FHost);
+        fill->setContentsMargins(0, 0, 0, 0);
+        FHost->OnFirstShow = [this] { View(); };
     }
     ~TProgramResultsView() override
     {
-        if (fmSignalsView == FView)
+        if (FHost)
+            FHost->OnFirstShow = nullptr;
+        if (FView && fmSignalsView == FView)
             fmSignalsView = nullptr;
     }
-    QWidget* Widget() override { return FView; }
-    void SetSessionView(const QString& id) override { FView->SetSessionView(id); }
-    void SetSessionID(const QString& id) override { FView->SetSessionID(id); }
-    void SaveChanges(bool ask) override { FView->SaveChanges(ask); }
-    void sbSaveClick() override { FView->sbSaveClick(); }
-    void StopAtlasTimer() override { FView->StopAtlasTimer(); }
+    QWidget* Widget() override { return FHost; }
+    // Emptying a view not built yet leaves nothing to do.
+    void SetSessionView(const QString& id) override
+    {
+        if (FView || !id.isEmpty())
+            View()->SetSessionView(id);
+    }
+    void SetSessionID(const QString& id) override
+    {
+        if (FView || !id.isEmpty())
+            View()->SetSessionID(id);
+    }
+    void SaveChanges(bool ask) override
+    {
+        if (FView)
+            FView->SaveChanges(ask);
+    }
+    void sbSaveClick() override
+    {
+        if (FView)
+            FView->sbSaveClick();
+        else
+            SaveMainWindow();
+    }
+    void StopAtlasTimer() override
+    {
+        if (FView)
+            FView->StopAtlasTimer();
+    }
     // The view follows renamed folders through the database itself.
     void FollowIDChange(const QString&, const QString&) override {}
-    QString ShownSessionID() override { return FView->PrevSessionID(); }
+    QString ShownSessionID() override { return FView ? FView->PrevSessionID() : QString(); }
     TResultsSummary Summary() override
     {
         TResultsSummary s;
+        if (!FView)
+            return s;
         if (FView->AnalysisDisplays) {
             s.Spectrum = FView->AnalysisDisplays->SpectrumLine();
             for (const THistogramBar& bar : FView->AnalysisDisplays->HistogramBars())
@@ -123,12 +157,43 @@ public:
     {
         QTextDocument empty;
         const QTextDocument* doc =
-            FView->rvECGConclusion ? FView->rvECGConclusion->Conclusion() : &empty;
+            FView && FView->rvECGConclusion ? FView->rvECGConclusion->Conclusion() : &empty;
         return SaveRtfFile(fileName, *doc, error);
     }
 
 private:
-    TfmSignalsview* FView; // owned by its parent tab
+    TfmSignalsview* View()
+    {
+        if (FView)
+            return FView;
+        FHost->OnFirstShow = nullptr;
+        FView = new TfmSignalsview(FHost);
+        fmSignalsView = FView;
+        FView->SaveAllHook = SaveMainWindow;
+        if (FView->frMusic)
+            FView->frMusic->GetInfo = [](const QString& what) {
+                return fmMain ? fmMain->GetInfo(what) : QString();
+            };
+        // The exports' default names carry the nickname as the card shows it.
+        FView->Exports->CardNickName = [] {
+            return fmMain && fmMain->ENickName ? fmMain->ENickName->text() : QString();
+        };
+        // The conclusion is saved and printed through the main window's dialogs.
+        if (TConclusionToolbar* bar = FView->Exports->StatToolbar) {
+            bar->SaveDocument = [](QWidget* owner, const QTextDocument& doc) {
+                SaveDocumentAsRtf(owner, doc);
+            };
+            bar->AskPrinter = [](QPrinter& printer, QWidget* owner) {
+                return fmMain && fmMain->AskPrinter && fmMain->AskPrinter(printer, owner);
+            };
+        }
+        FHost->layout()->addWidget(FView);
+        FView->show();
+        return FView;
+    }
+
+    QPointer<TResultsViewHost> FHost; // owned by its parent tab
+    QPointer<TfmSignalsview> FView;   // owned by the host
 };
 } // namespace
 
@@ -138,8 +203,9 @@ void InstallProgramResultsView()
     SetCardTextsSource([]() -> TCardTexts {
         if (!fmMain)
             return {};
-        return {fmMain->ENickName->text(), fmMain->ESurname->text(), fmMain->EAge->text(),
-                fmMain->EAntro1->text(),   fmMain->EAntro5->text(),  fmMain->GetCurrentPatientSex()};
+        return {fmMain->ENickName->text(), fmMain->ESurname->text(),
+                fmMain->EAge->text(),      fmMain->EAntro1->text(),
+                fmMain->EAntro5->text(),   fmMain->GetCurrentPatientSex()};
     });
     InstallResultsViewFactory(
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });

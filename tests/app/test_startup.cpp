@@ -19,6 +19,7 @@
 #include "platform/midi/MidiDevices.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
+#include "review/SignalsView.h"
 #include "review/SessionInvalidRR.h"
 #include "sessions/PlayBeep.h"
 #include "sessions/fmNSConvertor.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
@@ -185,6 +187,14 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     fmMain->show();
     EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
 
+    // The results view is built when its tab first shows, its charts laid out when theirs do.
+    EXPECT_EQ(pulvex::fmSignalsView, nullptr);
+    EXPECT_TRUE(fmMain->findChildren<QChartView*>().isEmpty());
+    QTabWidget* pages = fmMain->PageControl1;
+    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), true);
+    pages->setCurrentWidget(fmMain->tsResultsRR);
+    ASSERT_NE(pulvex::fmSignalsView, nullptr);
+    EXPECT_TRUE(pulvex::fmSignalsView->isVisible());
     int charts = 0;
     for (QWidget* w : QApplication::allWidgets())
         if (auto* view = qobject_cast<QChartView*>(w); view && !view->isVisible()) {
@@ -192,7 +202,7 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
             EXPECT_TRUE(view->chart()->plotArea().isEmpty())
                 << view->chart()->title().toStdString();
         }
-    EXPECT_GE(charts, 6);
+    EXPECT_GE(charts, 5);
 
     // The sound libraries come with the first MIDI port, not with the program.
     const auto loaded = [](const char* library) {

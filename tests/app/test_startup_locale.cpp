@@ -19,6 +19,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
@@ -74,8 +75,11 @@ TEST(StartupUnderRussianLocale, StoredSettingsAndStatisticsKeepTheirNumbers)
     EXPECT_EQ(rows[3].Value, "66,0");
     EXPECT_EQ(rows[4].Value, "12,3");
 
-    // The results view as built at start-up: its edits, chart axes and bar labels
-    // take the display's decimal comma, not the form's dot.
+    // The results view as built when its tab first shows: its edits, chart axes and bar
+    // labels take the display's decimal comma, not the form's dot.
+    QTabWidget* pages = fmMain->PageControl1;
+    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), true);
+    pages->setCurrentWidget(fmMain->tsResultsRR);
     ASSERT_NE(fmSignalsView, nullptr);
     const auto edits = fmSignalsView->findChildren<QDoubleSpinBox*>();
     ASSERT_FALSE(edits.isEmpty());
