@@ -3,17 +3,26 @@
 #include "app/Startup.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/fmMain.h"
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "mainwindow/FormContainer.h"
-#include "mainwindow/fmMain.h"
 
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace pulvex::fixtures {
+
+// Shows the results tab as choosing a seance does; the results view is built then.
+inline void ShowResultsTab()
+{
+    QTabWidget* pages = fmMain->PageControl1;
+    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), true);
+    pages->setCurrentWidget(fmMain->tsResultsRR);
+}
 
 // Lays out the language in `dir`, starts the program's modules and windows there
 // and shows the main window once its list has settled. The caller ends with
@@ -32,6 +41,12 @@ inline void StartProgramWindows(const QTemporaryDir& dir, const char* language)
     fmMain->resize(1180, 740);
     fmMain->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+    // The results view is built when its tab first shows: built here, the checks of
+    // the windows' texts see it too.
+    ShowResultsTab();
+    QTabWidget* pages = fmMain->PageControl1;
+    pages->setCurrentWidget(fmMain->TabSheet1);
+    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), false);
 }
 
 } // namespace pulvex::fixtures

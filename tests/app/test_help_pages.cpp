@@ -4,14 +4,14 @@
 #include "ProgramWindow.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "mainwindow/FormContainer.h"
+#include "mainwindow/SeanceWindows.h"
+#include "mainwindow/fmMain.h"
 #include "platform/core/MessageBoxes.h"
 #include "sessions/TrainingCommon.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
-#include "mainwindow/FormContainer.h"
 #include "shell/options/Options.h"
-#include "mainwindow/SeanceWindows.h"
-#include "mainwindow/fmMain.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -111,13 +111,17 @@ TEST(HelpPages, EveryCaptionTheyQuoteIsInTheMainWindow)
         QSet<QString> captions;
         AddCaptions(captions, fmMain);
         // The online variant's results view has tabs of its own; the run command
-        // starts that variant.
+        // starts that variant. Its view is built when first shown.
         OnlineVariant = true;
         std::unique_ptr<IResultsView> online = InstalledResultsViewFactory()(nullptr);
-        OnlineVariant = false;
         ASSERT_TRUE(online);
-        AddCaptions(captions, online->Widget());
+        std::unique_ptr<QWidget> onlineWidget(online->Widget());
+        onlineWidget->setAttribute(Qt::WA_DontShowOnScreen);
+        onlineWidget->show();
+        OnlineVariant = false;
+        AddCaptions(captions, onlineWidget.get());
         online.reset();
+        onlineWidget.reset();
         QStringList missing;
         for (const QString& q : quoted)
             if (!captions.contains(q))

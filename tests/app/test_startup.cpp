@@ -3,6 +3,7 @@
 #include "acquisition/devices/DeviceBase.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "ProgramWindow.h"
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
@@ -19,8 +20,8 @@
 #include "platform/midi/MidiDevices.h"
 #include "review/ECGParameters.h"
 #include "review/IVGSetupUnit.h"
-#include "review/SignalsView.h"
 #include "review/SessionInvalidRR.h"
+#include "review/SignalsView.h"
 #include "sessions/PlayBeep.h"
 #include "sessions/fmNSConvertor.h"
 #include "sessions/fmSesDuration.h"
@@ -40,14 +41,13 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QLineEdit>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,9 +190,7 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     // The results view is built when its tab first shows, its charts laid out when theirs do.
     EXPECT_EQ(pulvex::fmSignalsView, nullptr);
     EXPECT_TRUE(fmMain->findChildren<QChartView*>().isEmpty());
-    QTabWidget* pages = fmMain->PageControl1;
-    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), true);
-    pages->setCurrentWidget(fmMain->tsResultsRR);
+    fixtures::ShowResultsTab();
     ASSERT_NE(pulvex::fmSignalsView, nullptr);
     EXPECT_TRUE(pulvex::fmSignalsView->isVisible());
     int charts = 0;
@@ -320,7 +318,7 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
     ASSERT_TRUE(QDir().mkpath(DBDir));
     const std::string folder = QDir(DBDir).absolutePath().toStdString();
 
-    boxes.requests.clear(); // the language folder's own warning
+    boxes.requests.clear();   // the language folder's own warning
     ipc::TFolderLock running; // the copy that started first
     ASSERT_EQ(running.TryLock(folder), ipc::TFolderLock::TResult::Locked);
     EXPECT_FALSE(LockDatabaseFolder());

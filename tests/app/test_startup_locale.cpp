@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 
 #include "../mainwindow/SmallDatabase.h"
+#include "ProgramWindow.h"
 #include "common/Requirements.h"
 #include "mainwindow/fmMain.h"
 #include "platform/core/MessageBoxes.h"
@@ -19,7 +20,6 @@
 #include <QChartView>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
@@ -77,9 +77,7 @@ TEST(StartupUnderRussianLocale, StoredSettingsAndStatisticsKeepTheirNumbers)
 
     // The results view as built when its tab first shows: its edits, chart axes and bar
     // labels take the display's decimal comma, not the form's dot.
-    QTabWidget* pages = fmMain->PageControl1;
-    pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), true);
-    pages->setCurrentWidget(fmMain->tsResultsRR);
+    fixtures::ShowResultsTab();
     ASSERT_NE(fmSignalsView, nullptr);
     const auto edits = fmSignalsView->findChildren<QDoubleSpinBox*>();
     ASSERT_FALSE(edits.isEmpty());
