@@ -54,7 +54,9 @@ QImage TFormContainer::PictureOf(QWidget* form)
 {
     if (QLayout* l = form->layout())
         l->activate();
-    return form->grab(QRect(0, 0, width(), height())).toImage().convertToFormat(QImage::Format_RGB32);
+    return form->grab(QRect(0, 0, width(), height()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interval)
@@ -74,15 +76,15 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
         p.drawImage(0, 0, Background);
     }
     form->setGeometry(0, 0, size.width(), size.height());
-    const QImage newPic = PictureOf(form);
 
+    // Every transition starts on the old picture alone: the new form is drawn with the
+    // first frame that shows part of it, after the window has been painted.
     FOld = oldPic;
-    FNew = newPic;
-    FWork = QImage(size, QImage::Format_RGB32);
+    FNew = QImage();
+    FWork = oldPic;
     FEffect = effect;
     FInterval = interval > 0 ? interval : 1;
     FStartTick = TransitionClock();
-    ComposeTransitionFrame(FWork, FOld, FNew, FEffect, 0.0);
 
     form->show();
     FCurrentForm = form;
@@ -95,6 +97,8 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
 void TFormContainer::NextFrame()
 {
     const double p = TransitionProgress(FStartTick, TransitionClock(), FInterval);
+    if (FNew.isNull() && FCurrentForm)
+        FNew = PictureOf(FCurrentForm);
     ComposeTransitionFrame(FWork, FOld, FNew, FEffect, p);
     FOverlay->update();
     if (p >= 1.0) {
@@ -108,8 +112,9 @@ void TFormContainer::CreateBackground(QImage& b)
 {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QPoint at = mapToGlobal(QPoint(0, 0));
-    b = s ? s->grabWindow(0, at.x(), at.y(), width(), height()).toImage().convertToFormat(
-                QImage::Format_RGB888)
+    b = s ? s->grabWindow(0, at.x(), at.y(), width(), height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB888)
           : QImage();
 }
 
