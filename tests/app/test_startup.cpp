@@ -39,13 +39,15 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QLineEdit>
-#include <QToolButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,6 +226,7 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     BeepSoundFile = savedBeep;
 
     ASSERT_NE(fmRVFEditor, nullptr);
+    fmRVFEditor->EnsureBuilt();
     EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
     fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
     fmRVFEditor->show();
@@ -235,6 +238,51 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
         EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
     // The seance list's name keeps the program's own font beside its bold caption.
     EXPECT_EQ(fmCourseTV->lblPatientName->font(), QApplication::font(fmCourseTV->lblPatientName));
+    FinalizeModules();
+}
+
+// The seance windows and the card editor exist from the start but build their widgets
+// when first needed: shown (as executing does), or reached through their controller.
+TEST(Startup, HiddenWindowsBuildTheirWidgetsWhenFirstNeeded)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    InitializeModules();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    fmMain->show();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"fmTraining", fmTraining},
+        {"fmTrainingMon", fmTrainingMon},
+        {"fmTrainingGame", fmTrainingGame},
+        {"fmTrainingMonMini", fmTrainingMonMini},
+        {"fmTrainingGameMini", fmTrainingGameMini},
+        {"fmTrainingMini", fmTrainingMini},
+        {"fmRVFEditor", fmRVFEditor},
+    };
+    for (const auto& [name, window] : windows) {
+        auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);
+        ASSERT_NE(lazy, nullptr) << name;
+        EXPECT_FALSE(lazy->IsBuilt()) << name;
+        EXPECT_TRUE(window->findChildren<QWidget*>().isEmpty()) << name;
+    }
+    // Reached through its controller, a test's way in before any run.
+    fmTraining->Controller();
+    EXPECT_TRUE(fmTraining->IsBuilt());
+    EXPECT_FALSE(fmTrainingMon->IsBuilt());
+    // Shown: built before it lays out, with its texts.
+    fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
+    fmRVFEditor->show();
+    EXPECT_TRUE(fmRVFEditor->IsBuilt());
+    ASSERT_NE(fmRVFEditor->btnSave, nullptr);
+    EXPECT_TRUE(fmRVFEditor->btnSave->isVisible());
+    EXPECT_FALSE(fmRVFEditor->btnSave->text().isEmpty());
+    EXPECT_EQ(fmRVFEditor->Document()->defaultFont().family(), "Arial");
+    fmRVFEditor->hide();
     FinalizeModules();
 }
 
@@ -271,11 +319,16 @@ TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
         SCOPED_TRACE(testing::Message() << "device " << int(c.device) << ", kind " << int(c.kind));
         DeviceKind = c.device;
         boxes.requests.clear();
+        // Built by its first run, and whole when it shows.
+        EXPECT_FALSE(dynamic_cast<IBuiltOnFirstNeed*>(c.window)->IsBuilt());
         QWidget* ran = nullptr;
+        QString startText;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
                 ran = w;
+                if (auto* seance = qobject_cast<TSeanceWindow*>(w))
+                    startText = seance->sbStart->text();
                 w->close();
             }
         });
@@ -295,6 +348,7 @@ TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
         EXPECT_EQ(ran, c.window) << (boxes.requests.isEmpty()
                                          ? std::string()
                                          : boxes.requests.first().text.toStdString());
+        EXPECT_FALSE(startText.isEmpty());
     }
     DeviceKind = savedKind;
     FinalizeModules();
@@ -310,7 +364,7 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
     ASSERT_TRUE(QDir().mkpath(DBDir));
     const std::string folder = QDir(DBDir).absolutePath().toStdString();
 
-    boxes.requests.clear(); // the language folder's own warning
+    boxes.requests.clear();   // the language folder's own warning
     ipc::TFolderLock running; // the copy that started first
     ASSERT_EQ(running.TryLock(folder), ipc::TFolderLock::TResult::Locked);
     EXPECT_FALSE(LockDatabaseFolder());
