@@ -241,8 +241,8 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     FinalizeModules();
 }
 
-// The seance windows and the card editor exist from the start but build their widgets
-// when first needed: shown (as executing does), or reached through their controller.
+// The seance windows, the card editor and two small dialogs exist from the start but build their
+// widgets when first needed: shown (as executing does), or reached through their controller.
 TEST(Startup, HiddenWindowsBuildTheirWidgetsWhenFirstNeeded)
 {
     RecordingMessageBoxes boxes;
@@ -263,6 +263,8 @@ TEST(Startup, HiddenWindowsBuildTheirWidgetsWhenFirstNeeded)
         {"fmTrainingGameMini", fmTrainingGameMini},
         {"fmTrainingMini", fmTrainingMini},
         {"fmRVFEditor", fmRVFEditor},
+        {"fmTextInput", fmTextInput},
+        {"fmAlgorithmSetup", fmAlgorithmSetup},
     };
     for (const auto& [name, window] : windows) {
         auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);

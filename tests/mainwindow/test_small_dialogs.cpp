@@ -223,6 +223,7 @@ TEST(AboutBox, LabelClickOpensTheSiteAndThePictureIsThere)
 TEST(AlgorithmSetup, WholeNumberEditsStartAtZeroAndButtonsClose)
 {
     TfmAlgorithmSetup dlg;
+    dlg.EnsureBuilt();
     for (QSpinBox* e : {dlg.eTFreq, dlg.eMinQT, dlg.eMaxQT}) {
         EXPECT_EQ(e->value(), 0);
         EXPECT_EQ(e->singleStep(), 1);
