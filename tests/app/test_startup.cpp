@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -171,8 +172,9 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 }
 
 // What the hidden windows hold but nobody sees at start-up waits for their first show:
-// the charts of the hidden results tab are not laid out and the card editor has not
-// read its pictures; the shown window's own widgets are drawn by the program's style,
+// the seance windows and some dialogs build their widgets when first needed, the charts
+// of the hidden results tab are not laid out and the card editor has not read its
+// pictures; the shown window's own widgets are drawn by the program's style,
 // not through a style sheet, and look as they did when one was; the sound libraries
 // wait for the first MIDI port or beep.
 TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
@@ -186,6 +188,36 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     CreateApplicationWindows();
     fmMain->show();
     EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+
+    // The seance windows, the card editor and two small dialogs exist but have built no
+    // widget yet.
+    const std::pair<const char*, QWidget*> unbuilt[] = {
+        {"fmTraining", fmTraining},
+        {"fmTrainingMon", fmTrainingMon},
+        {"fmTrainingGame", fmTrainingGame},
+        {"fmTrainingMonMini", fmTrainingMonMini},
+        {"fmTrainingGameMini", fmTrainingGameMini},
+        {"fmTrainingMini", fmTrainingMini},
+        {"fmRVFEditor", fmRVFEditor},
+        {"fmTextInput", fmTextInput},
+        {"fmAlgorithmSetup", fmAlgorithmSetup},
+    };
+    for (const auto& [name, window] : unbuilt) {
+        auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);
+        ASSERT_NE(lazy, nullptr) << name;
+        EXPECT_FALSE(lazy->IsBuilt()) << name;
+        EXPECT_TRUE(window->findChildren<QWidget*>().isEmpty()) << name;
+    }
+    // Reaching a seance window's controller builds it, as a test does before a run;
+    // showing a window builds it before it is laid out.
+    fmTraining->Controller();
+    EXPECT_TRUE(fmTraining->IsBuilt());
+    EXPECT_FALSE(fmTrainingMon->IsBuilt());
+    fmAlgorithmSetup->setAttribute(Qt::WA_DontShowOnScreen);
+    fmAlgorithmSetup->show();
+    ASSERT_TRUE(fmAlgorithmSetup->IsBuilt());
+    EXPECT_TRUE(fmAlgorithmSetup->eMaxQT->isVisible());
+    fmAlgorithmSetup->hide();
 
     int charts = 0;
     for (QWidget* w : QApplication::allWidgets())
@@ -225,8 +257,9 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     EXPECT_TRUE(loaded("libQt6Multimedia"));
     BeepSoundFile = savedBeep;
 
-    ASSERT_NE(fmRVFEditor, nullptr);
+    // Built, with its empty card in Arial, and not yet shown.
     fmRVFEditor->EnsureBuilt();
+    EXPECT_EQ(fmRVFEditor->Document()->defaultFont().family(), "Arial");
     EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
     fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
     fmRVFEditor->show();
@@ -238,53 +271,6 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
         EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
     // The seance list's name keeps the program's own font beside its bold caption.
     EXPECT_EQ(fmCourseTV->lblPatientName->font(), QApplication::font(fmCourseTV->lblPatientName));
-    FinalizeModules();
-}
-
-// The seance windows, the card editor and two small dialogs exist from the start but build their
-// widgets when first needed: shown (as executing does), or reached through their controller.
-TEST(Startup, HiddenWindowsBuildTheirWidgetsWhenFirstNeeded)
-{
-    RecordingMessageBoxes boxes;
-    ScopedMessageBoxes scope(&boxes);
-    InitializeModules();
-    QTemporaryDir dir;
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    CreateApplicationWindows();
-    fmMain->show();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
-
-    const std::pair<const char*, QWidget*> windows[] = {
-        {"fmTraining", fmTraining},
-        {"fmTrainingMon", fmTrainingMon},
-        {"fmTrainingGame", fmTrainingGame},
-        {"fmTrainingMonMini", fmTrainingMonMini},
-        {"fmTrainingGameMini", fmTrainingGameMini},
-        {"fmTrainingMini", fmTrainingMini},
-        {"fmRVFEditor", fmRVFEditor},
-        {"fmTextInput", fmTextInput},
-        {"fmAlgorithmSetup", fmAlgorithmSetup},
-    };
-    for (const auto& [name, window] : windows) {
-        auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);
-        ASSERT_NE(lazy, nullptr) << name;
-        EXPECT_FALSE(lazy->IsBuilt()) << name;
-        EXPECT_TRUE(window->findChildren<QWidget*>().isEmpty()) << name;
-    }
-    // Reached through its controller, a test's way in before any run.
-    fmTraining->Controller();
-    EXPECT_TRUE(fmTraining->IsBuilt());
-    EXPECT_FALSE(fmTrainingMon->IsBuilt());
-    // Shown: built before it lays out, with its texts.
-    fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
-    fmRVFEditor->show();
-    EXPECT_TRUE(fmRVFEditor->IsBuilt());
-    ASSERT_NE(fmRVFEditor->btnSave, nullptr);
-    EXPECT_TRUE(fmRVFEditor->btnSave->isVisible());
-    EXPECT_FALSE(fmRVFEditor->btnSave->text().isEmpty());
-    EXPECT_EQ(fmRVFEditor->Document()->defaultFont().family(), "Arial");
-    fmRVFEditor->hide();
     FinalizeModules();
 }
 
