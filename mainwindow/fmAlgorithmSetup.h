@@ -1,6 +1,9 @@
 #pragma once
 // Settings of the T-wave and QT algorithm. Nothing shows the window yet and
-// nothing reads its values; it is kept with the other windows of the program.
+// nothing reads its values; it is kept with the other windows of the program, and
+// built when first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -9,14 +12,18 @@ class QSpinBox;
 
 namespace pulvex {
 
-class TfmAlgorithmSetup : public QDialog {
+class TfmAlgorithmSetup : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmAlgorithmSetup(QWidget* parent = nullptr);
 
-    QCheckBox* cbBiTwave;
-    QSpinBox *eTFreq, *eMinQT, *eMaxQT;
-    QPushButton *sButton1, *sButton2;
+    // Null until the window is built.
+    QCheckBox* cbBiTwave = nullptr;
+    QSpinBox *eTFreq = nullptr, *eMinQT = nullptr, *eMaxQT = nullptr;
+    QPushButton *sButton1 = nullptr, *sButton2 = nullptr;
+
+protected:
+    void Build() override;
 };
 
 extern TfmAlgorithmSetup* fmAlgorithmSetup;

@@ -6,10 +6,8 @@
 #include <QEvent>
 #include <QFont>
 
-#include <algorithm>
-#include <vector>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
 #include <QTextBlock>
@@ -20,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace pulvex {
 
@@ -39,8 +39,8 @@ QToolButton* MakeButton(QToolBar* bar, const QString& name, const QString& hint)
 }
 
 // A letter in its own style, the way word processors label these buttons.
-QToolButton* MakeStyleButton(QToolBar* bar, const QString& name, const QString& letter,
-                             int tag, const QString& hint)
+QToolButton* MakeStyleButton(QToolBar* bar, const QString& name, const QString& letter, int tag,
+                             const QString& hint)
 {
     QToolButton* b = MakeButton(bar, name, hint);
     b->setText(letter);
@@ -63,10 +63,20 @@ QString AnamnesisJobTitle()
     return GetLangText(QStringLiteral("rvfe.jobtitle"), QStringLiteral("Анамнез"));
 }
 
-TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
+TfmRVFEditor::TfmRVFEditor(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setObjectName(QStringLiteral("fmRVFEditor"));
-    setWindowTitle(GetLangText(QStringLiteral("rvfe.caption"), QStringLiteral("Редактирование карточки")));
+    setWindowTitle(
+        GetLangText(QStringLiteral("rvfe.caption"), QStringLiteral("Редактирование карточки")));
+    AskPrinter = [](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    resize(729, 634);
+}
+
+void TfmRVFEditor::Build()
+{
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -74,28 +84,42 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
     bar->setIconSize(QSize(20, 20));
     col->addWidget(bar);
 
-    sSpeedButton1 = MakeButton(bar, QStringLiteral("sSpeedButton1"),
-                               GetLangText(QStringLiteral("rvfe.close.hint"), QStringLiteral("Закрыть окно без сохранения изменений")));
+    sSpeedButton1 =
+        MakeButton(bar, QStringLiteral("sSpeedButton1"),
+                   GetLangText(QStringLiteral("rvfe.close.hint"),
+                               QStringLiteral("Закрыть окно без сохранения изменений")));
     sSpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addSeparator();
-    btnUnderline = MakeStyleButton(bar, QStringLiteral("btnUnderline"),
-                                   GetLangText(QStringLiteral("rvfe.underline"), QStringLiteral("Ч")), 3,
-                                   GetLangText(QStringLiteral("rvfe.underline.hint"), QStringLiteral("Подчёркнутый")));
-    btnItalic = MakeStyleButton(bar, QStringLiteral("btnItalic"), GetLangText(QStringLiteral("rvfe.italic"), QStringLiteral("К")), 2,
-                                GetLangText(QStringLiteral("rvfe.italic.hint"), QStringLiteral("Курсив")));
-    btnBold = MakeStyleButton(bar, QStringLiteral("btnBold"), GetLangText(QStringLiteral("rvfe.bold"), QStringLiteral("Ж")), 1,
-                              GetLangText(QStringLiteral("rvfe.bold.hint"), QStringLiteral("Полужирный")));
+    btnUnderline = MakeStyleButton(
+        bar, QStringLiteral("btnUnderline"),
+        GetLangText(QStringLiteral("rvfe.underline"), QStringLiteral("Ч")), 3,
+        GetLangText(QStringLiteral("rvfe.underline.hint"), QStringLiteral("Подчёркнутый")));
+    btnItalic =
+        MakeStyleButton(bar, QStringLiteral("btnItalic"),
+                        GetLangText(QStringLiteral("rvfe.italic"), QStringLiteral("К")), 2,
+                        GetLangText(QStringLiteral("rvfe.italic.hint"), QStringLiteral("Курсив")));
+    btnBold = MakeStyleButton(
+        bar, QStringLiteral("btnBold"),
+        GetLangText(QStringLiteral("rvfe.bold"), QStringLiteral("Ж")), 1,
+        GetLangText(QStringLiteral("rvfe.bold.hint"), QStringLiteral("Полужирный")));
     bar->addSeparator();
-    btnRedo = MakeButton(bar, QStringLiteral("btnRedo"),
-                         GetLangText(QStringLiteral("rvfe.redo.hint"), QStringLiteral("Восстановления ошибочно отмененной операции")));
+    btnRedo =
+        MakeButton(bar, QStringLiteral("btnRedo"),
+                   GetLangText(QStringLiteral("rvfe.redo.hint"),
+                               QStringLiteral("Восстановления ошибочно отмененной операции")));
     btnRedo->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    btnUndo = MakeButton(bar, QStringLiteral("btnUndo"),
-                         GetLangText(QStringLiteral("rvfe.undo.hint"), QStringLiteral("Отмена последней операции")));
+    btnUndo = MakeButton(
+        bar, QStringLiteral("btnUndo"),
+        GetLangText(QStringLiteral("rvfe.undo.hint"), QStringLiteral("Отмена последней операции")));
     btnUndo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addSeparator();
-    btnPrint = MakeButton(bar, QStringLiteral("btnPrint"), GetLangText(QStringLiteral("rvfe.print.hint"), QStringLiteral("Распечатать")));
+    btnPrint =
+        MakeButton(bar, QStringLiteral("btnPrint"),
+                   GetLangText(QStringLiteral("rvfe.print.hint"), QStringLiteral("Распечатать")));
     btnPrint->setText(GetLangText(QStringLiteral("rvfe.print"), QStringLiteral("Печать")));
-    btnSave = MakeButton(bar, QStringLiteral("btnSave"), GetLangText(QStringLiteral("rvfe.save.hint"), QStringLiteral("Сохранить карточку ")));
+    btnSave = MakeButton(
+        bar, QStringLiteral("btnSave"),
+        GetLangText(QStringLiteral("rvfe.save.hint"), QStringLiteral("Сохранить карточку ")));
     btnSave->setText(GetLangText(QStringLiteral("rvfe.save"), QStringLiteral("Сохранить")));
     btnSave->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
@@ -106,26 +130,21 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : QDialog(parent)
     LoadDocument(QTextDocument());
 
     for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
-        connect(b, &QToolButton::clicked, this, [this, b] { ConvertStyle(b->property("tag").toInt()); });
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { ConvertStyle(b->property("tag").toInt()); });
     connect(RichViewEdit1, &QTextEdit::currentCharFormatChanged, this, &TfmRVFEditor::FollowFormat);
     connect(btnUndo, &QToolButton::clicked, RichViewEdit1, &QTextEdit::undo);
     connect(btnRedo, &QToolButton::clicked, RichViewEdit1, &QTextEdit::redo);
     connect(btnPrint, &QToolButton::clicked, this, &TfmRVFEditor::btnPrintClick);
     connect(btnSave, &QToolButton::clicked, this, &QDialog::accept);
     connect(sSpeedButton1, &QToolButton::clicked, this, &QDialog::reject);
-
-    AskPrinter = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    resize(729, 634);
 }
 
 bool TfmRVFEditor::event(QEvent* event)
 {
     // The style's pictures are read from their files when the editor is first shown,
     // not at start-up, where the main window's show polishes the dialogs it owns.
-    if (event->type() == QEvent::Show && sSpeedButton1->icon().isNull()) {
+    if (event->type() == QEvent::Show && sSpeedButton1 && sSpeedButton1->icon().isNull()) {
         sSpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
         btnRedo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
         btnUndo->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
@@ -136,6 +155,7 @@ bool TfmRVFEditor::event(QEvent* event)
 
 void TfmRVFEditor::LoadDocument(const QTextDocument& source)
 {
+    EnsureBuilt();
     QTextDocument* doc = source.clone(RichViewEdit1);
     // Normal text is Arial; fontconfig puts its metric twin where Arial is missing.
     QFont normal(QStringLiteral("Arial"));
@@ -151,8 +171,9 @@ void TfmRVFEditor::LoadDocument(const QTextDocument& source)
     FollowFormat(RichViewEdit1->currentCharFormat());
 }
 
-QTextDocument* TfmRVFEditor::Document() const
+QTextDocument* TfmRVFEditor::Document()
 {
+    EnsureBuilt();
     return RichViewEdit1->document();
 }
 
@@ -192,13 +213,18 @@ QTextCharFormat Converted(QTextCharFormat format, int tag, bool down)
 
 void TfmRVFEditor::ConvertStyle(int tag)
 {
-    QToolButton* button = tag == 1 ? btnBold : tag == 2 ? btnItalic : tag == 3 ? btnUnderline : nullptr;
+    EnsureBuilt();
+    QToolButton* button = tag == 1   ? btnBold
+                          : tag == 2 ? btnItalic
+                          : tag == 3 ? btnUnderline
+                                     : nullptr;
     if (!button)
         return;
     const bool down = button->isChecked();
     QTextCursor cursor = RichViewEdit1->textCursor();
     if (!cursor.hasSelection()) {
-        RichViewEdit1->setCurrentCharFormat(Converted(RichViewEdit1->currentCharFormat(), tag, down));
+        RichViewEdit1->setCurrentCharFormat(
+            Converted(RichViewEdit1->currentCharFormat(), tag, down));
         return;
     }
     // Each run of the selection keeps its other properties: only the one

@@ -11,10 +11,15 @@ namespace pulvex {
 
 TfmTextInput* fmTextInput = nullptr;
 
-TfmTextInput::TfmTextInput(QWidget* parent) : QDialog(parent)
+TfmTextInput::TfmTextInput(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setObjectName(QStringLiteral("fmTextInput"));
     setWindowTitle(QStringLiteral("Ввод ЛМЦ"));
+    resize(712, 390);
+}
+
+void TfmTextInput::Build()
+{
     auto* col = new QVBoxLayout(this);
     sMemo1 = new QPlainTextEdit(this);
     sMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -33,11 +38,11 @@ TfmTextInput::TfmTextInput(QWidget* parent) : QDialog(parent)
     connect(sButton1, &QPushButton::clicked, this, &QDialog::accept);
     connect(sButton2, &QPushButton::clicked, this, &QDialog::reject);
     connect(sButton3, &QPushButton::clicked, this, &TfmTextInput::sButton3Click);
-    resize(712, 390);
 }
 
 void TfmTextInput::sButton3Click()
 {
+    EnsureBuilt();
     sMemo1->setPlainText(QApplication::clipboard()->text());
 }
 

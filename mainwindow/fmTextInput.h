@@ -1,5 +1,7 @@
 #pragma once
-// A window for participant data pasted as Name=Value lines.
+// A window for participant data pasted as Name=Value lines; built when first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -7,17 +9,19 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmTextInput : public QDialog {
+class TfmTextInput : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmTextInput(QWidget* parent = nullptr);
     void sButton3Click();
 
-    QPlainTextEdit* sMemo1;
-    QPushButton *sButton1, *sButton2, *sButton3;
+    // Null until the window is built.
+    QPlainTextEdit* sMemo1 = nullptr;
+    QPushButton *sButton1 = nullptr, *sButton2 = nullptr, *sButton3 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void Build() override;
 };
 
 extern TfmTextInput* fmTextInput;

@@ -37,7 +37,7 @@ protected:
 
     // The program's RR-only device, RR files and participant record.
     TMiniSessionEnvironment DefaultEnvironment();
-    void AttachController();
+    void AttachController() override;
 
     // The header, then a row that `BuildBody` fills and the settings panel ends.
     void BuildWindow();

@@ -16,7 +16,7 @@
 
 namespace pulvex {
 
-TSeanceWindow::TSeanceWindow(QWidget* parent) : QDialog(parent)
+TSeanceWindow::TSeanceWindow(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -30,6 +30,18 @@ TSeanceWindow::TSeanceWindow(QWidget* parent) : QDialog(parent)
 }
 
 TSeanceWindow::~TSeanceWindow() = default;
+
+void TSeanceWindow::Build()
+{
+    BuildWidgets();
+    AttachController();
+}
+
+void TSeanceWindow::ControllerChanged()
+{
+    if (IsBuilt())
+        AttachController();
+}
 
 void TSeanceWindow::MakeProgramRecords(ISessionFiles*& files, IParticipantSettings*& settings)
 {
@@ -126,6 +138,7 @@ void TSeanceWindow::ShowStartButton(const QString& text, bool countingDown, bool
 
 bool TSeanceWindow::RunModal()
 {
+    EnsureBuilt();
     Refresh();
     setWindowState(windowState() | Qt::WindowMaximized);
     Timer1.start();

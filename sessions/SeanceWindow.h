@@ -2,7 +2,10 @@
 // What every seance window does alike, whatever its controller: the 100 ms read
 // timer that stops with the reading, the modal run with the reading on, the closing
 // that runs once and closes the seance, Escape that never ends a recording, a close
-// asked from inside a tick, and the frames of its header and settings panel.
+// asked from inside a tick, and the frames of its header and settings panel. Its widgets
+// are built on first need: executing it, showing it or reaching its controller.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -25,12 +28,13 @@ class ISessionFiles;
 class PlotCanvas;
 class TSeanceLife;
 
-class TSeanceWindow : public QDialog {
+class TSeanceWindow : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TSeanceWindow(QWidget* parent = nullptr);
     ~TSeanceWindow() override;
 
+    // Null until the window is built.
     QPushButton* sbStart = nullptr;
     QToolButton* bSetup = nullptr;
     QFrame* pSetup = nullptr; // the settings panel the setup button shows and hides
@@ -44,6 +48,12 @@ protected:
     virtual void FormClose() {}
     // Shows the controller's state in every control.
     virtual void Refresh() = 0;
+    // The window's widgets and texts.
+    virtual void BuildWidgets() = 0;
+    // Hands what the built window holds (its boxes, the pictures' count) to the controller.
+    virtual void AttachController() = 0;
+    // A new controller takes the widgets' state now, or when they are built.
+    void ControllerChanged();
     void done(int r) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -80,6 +90,9 @@ protected:
     QElapsedTimer m_lastStartClick;
     bool m_closing = false;
     bool m_refreshing = false;
+
+private:
+    void Build() final;
 };
 
 } // namespace pulvex

@@ -59,8 +59,8 @@ protected:
 
     // The program's device objects, session files and participant record.
     TSessionEnvironment DefaultEnvironment();
-    // A new controller takes the beep and invert boxes as they stand.
-    void AttachController();
+    // A controller takes the beep and invert boxes as they stand.
+    void AttachController() override;
 
     // The window's column: the header, then a row that `BuildBody` fills and the
     // settings panel ends. The gauge stretches with the header when asked.

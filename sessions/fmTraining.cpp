@@ -34,8 +34,6 @@ const QColor kThresholdColor(0, 0, 255);
 
 TfmTraining::TfmTraining(QWidget* parent) : TSessionDialog(parent)
 {
-    BuildWindow(false);
-    TranslateTexts();
     // The pictures are decoded when the window first shows them, once for both windows.
     m_picsDir = AppDir + QStringLiteral("Pics/");
     m_roseIndicator.Load(m_picsDir);
@@ -55,11 +53,22 @@ void TfmTraining::SetEnvironment(TTrainingEnvironment env)
         env.SesMessage = fmSesMessage;
     m_ctl = std::make_unique<TTrainingController>(std::move(env));
     m_ctl->SetView(this);
+    ControllerChanged();
+}
+
+void TfmTraining::AttachController()
+{
+    TSessionDialog::AttachController();
     m_ctl->SetRoseCount(GameRoseCount(m_picsDir));
-    AttachController();
 }
 
 // ---- layout ----
+
+void TfmTraining::BuildWidgets()
+{
+    BuildWindow(false);
+    TranslateTexts();
+}
 
 void TfmTraining::BuildBody(QHBoxLayout* body)
 {
@@ -217,6 +226,7 @@ void TfmTraining::TranslateTexts()
 bool TfmTraining::Execute(const QString& ID, const QString& TimeLimit,
                           const QString& /*BaseTimelimit*/, float SesLevel)
 {
+    EnsureBuilt();
     pSetup->hide();
     LFlowersCnt->setText(QStringLiteral("0"));
     sGroupBox2->setVisible(DeviceKind == dtECG);

@@ -26,29 +26,33 @@ public:
     // The program's device objects, files and participant record by default; tests
     // give their own before Execute.
     void SetEnvironment(TTrainingEnvironment env);
-    TTrainingController& Controller() { return *m_ctl; }
+    TTrainingController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
     // The countdown's pace (tests shorten it).
     void SetCountdownInterval(int ms) { Timer2.setInterval(ms); }
 
-    QLabel* sLabelFX11;
-    QLabel* sLabelFX4;  // time scale of the signal chart
-    QLabel* sLabelFX12; // heading of the flower count
-    QLabel* sLabelFX14; // RR minimum
-    QLabel* sLabelFX15; // RR maximum
-    QLabel* sLabelFX16; // time scale of the RR chart
-    QTabWidget* sPageControl1;
-    QWidget* tsMonitoring;
-    QWidget* tsMedia;
-    SignalPlot* Chart3;
-    SignalPlot* Chart4;
-    QWidget* PaintBox1;
-    SignalPlot* Chart5;
-    BarPlot* ChartBarRR;
-    QLabel* LFlowersCnt;
-    QLabel* ImgRose;
-    QDoubleSpinBox* edtRRMin;
-    QDoubleSpinBox* edtRRMax;
-    QDoubleSpinBox* edtRRTime;
+    QLabel* sLabelFX11 = nullptr;
+    QLabel* sLabelFX4 = nullptr;  // time scale of the signal chart
+    QLabel* sLabelFX12 = nullptr; // heading of the flower count
+    QLabel* sLabelFX14 = nullptr; // RR minimum
+    QLabel* sLabelFX15 = nullptr; // RR maximum
+    QLabel* sLabelFX16 = nullptr; // time scale of the RR chart
+    QTabWidget* sPageControl1 = nullptr;
+    QWidget* tsMonitoring = nullptr;
+    QWidget* tsMedia = nullptr;
+    SignalPlot* Chart3 = nullptr;
+    SignalPlot* Chart4 = nullptr;
+    QWidget* PaintBox1 = nullptr;
+    SignalPlot* Chart5 = nullptr;
+    BarPlot* ChartBarRR = nullptr;
+    QLabel* LFlowersCnt = nullptr;
+    QLabel* ImgRose = nullptr;
+    QDoubleSpinBox* edtRRMin = nullptr;
+    QDoubleSpinBox* edtRRMax = nullptr;
+    QDoubleSpinBox* edtRRTime = nullptr;
     QTimer Timer2;
 
 protected:
@@ -56,6 +60,8 @@ protected:
     TSessionController& SessionController() override { return *m_ctl; }
     void FormClose() override;
     void Refresh() override;
+    void BuildWidgets() override;
+    void AttachController() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;

@@ -24,8 +24,6 @@ TfmTrainingMini* fmTrainingMini = nullptr;
 
 TfmTrainingMini::TfmTrainingMini(QWidget* parent) : TMiniSessionDialog(parent)
 {
-    BuildWindow();
-    FormCreate();
     // The pictures are decoded when the window first shows them, once for both windows.
     m_picsDir = AppDir + QStringLiteral("Pics/");
     m_roseIndicator.Load(m_picsDir);
@@ -42,11 +40,22 @@ void TfmTrainingMini::SetEnvironment(TMiniSessionEnvironment env)
         env.SesMessage = fmSesMessage;
     m_ctl = std::make_unique<TTrainingMiniController>(std::move(env));
     m_ctl->SetView(this);
+    ControllerChanged();
+}
+
+void TfmTrainingMini::AttachController()
+{
+    TMiniSessionDialog::AttachController();
     m_ctl->SetRoseCount(GameRoseCount(m_picsDir));
-    AttachController();
 }
 
 // ---- layout ----
+
+void TfmTrainingMini::BuildWidgets()
+{
+    BuildWindow();
+    FormCreate();
+}
 
 void TfmTrainingMini::AddHeaderLeading(QWidget* header, QHBoxLayout* h)
 {
@@ -132,6 +141,7 @@ void TfmTrainingMini::FormCreate()
 bool TfmTrainingMini::Execute(const QString& ID, const QString& /*TimeLimit*/,
                               const QString& /*BaseTimelimit*/, float /*SesLevel*/)
 {
+    EnsureBuilt();
     pSetup->hide();
     LFlowersCnt->setText(QStringLiteral("0"));
     sPageControl1->setCurrentWidget(tsMonitoring);

@@ -24,18 +24,22 @@ public:
     // The program's device, files and participant record by default; tests give
     // their own before Execute.
     void SetEnvironment(TMiniSessionEnvironment env);
-    TTrainingMiniController& Controller() { return *m_ctl; }
+    TTrainingMiniController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
     void SetCountdownInterval(int ms) { Timer2.setInterval(ms); }
 
-    QLabel* sLabelFX11;
-    QTabWidget* sPageControl1;
-    QWidget* tsMonitoring;
-    QWidget* tsMedia;
-    BarPlot* Chart1;     // SeriesRR: the rhythmogram
-    BarPlot* ChartBarRR; // SeriesBarRR: the recent beats
-    QWidget* PaintBox1;
-    QLabel* LFlowersCnt;
-    QLabel* ImgRose;
+    QLabel* sLabelFX11 = nullptr;
+    QTabWidget* sPageControl1 = nullptr;
+    QWidget* tsMonitoring = nullptr;
+    QWidget* tsMedia = nullptr;
+    BarPlot* Chart1 = nullptr;     // SeriesRR: the rhythmogram
+    BarPlot* ChartBarRR = nullptr; // SeriesBarRR: the recent beats
+    QWidget* PaintBox1 = nullptr;
+    QLabel* LFlowersCnt = nullptr;
+    QLabel* ImgRose = nullptr;
     QTimer Timer2;
 
 protected:
@@ -43,6 +47,8 @@ protected:
     TMiniSessionController& SessionController() override { return *m_ctl; }
     void FormClose() override;
     void Refresh() override;
+    void BuildWidgets() override;
+    void AttachController() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
 

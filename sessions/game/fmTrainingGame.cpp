@@ -63,8 +63,8 @@ void TfmTrainingGame::SetDeviceName(const QString& name)
 
 TfmTrainingGame::TfmTrainingGame(QWidget* parent) : TSessionDialog(parent)
 {
-    BuildWindow(true);
-    FormCreate();
+    // The mailboxes open with the program, whether or not the window is ever built.
+    m_link.Open();
     TTrainingGameEnvironment env;
     static_cast<TSessionEnvironment&>(env) = DefaultEnvironment();
     SetEnvironment(std::move(env));
@@ -77,10 +77,16 @@ void TfmTrainingGame::SetEnvironment(TTrainingGameEnvironment env)
     FillGameEnvironment(env, m_link);
     m_ctl = std::make_unique<TTrainingGameController>(std::move(env));
     m_ctl->SetView(this);
-    AttachController();
+    ControllerChanged();
 }
 
 // ---- layout ----
+
+void TfmTrainingGame::BuildWidgets()
+{
+    BuildWindow(true);
+    FormCreate();
+}
 
 void TfmTrainingGame::AddHeaderLeading(QWidget* /*header*/, QHBoxLayout* row)
 {
@@ -123,13 +129,13 @@ void TfmTrainingGame::FormCreate()
     lTime1->hide();
     gTime->hide();
     lTime2->hide();
-    m_link.Open();
 }
 
 // ---- seance ----
 
 bool TfmTrainingGame::Execute(const QString& ID, const QString& ANickName)
 {
+    EnsureBuilt();
     m_closing = false;
     pSetup->hide();
     const bool ppg = DeviceKind == dtPPG;

@@ -30,17 +30,22 @@ public:
     // The program's device objects, files, mailboxes and game by default; tests give
     // their own before Execute. Unset mailboxes and game are the window's own.
     void SetEnvironment(TTrainingGameEnvironment env);
-    TTrainingGameController& Controller() { return *m_ctl; }
+    TTrainingGameController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
     // "Pulvex", or "Netvex" for the online variant: what the game is told.
     static void SetDeviceName(const QString& name);
 
     // Cut-off frequencies of the mains filter; hidden, as nothing sets them.
-    QLineEdit* sEdit1;
-    QLineEdit* sEdit2;
+    QLineEdit* sEdit1 = nullptr;
+    QLineEdit* sEdit2 = nullptr;
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
     void Refresh() override;
+    void BuildWidgets() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;

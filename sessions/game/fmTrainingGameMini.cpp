@@ -22,8 +22,7 @@ TfmTrainingGameMini* fmTrainingGameMini = nullptr;
 
 TfmTrainingGameMini::TfmTrainingGameMini(QWidget* parent) : TSessionDialog(parent)
 {
-    BuildWindow(true);
-    FormCreate();
+    m_link.Open();
     TTrainingGameEnvironment env;
     static_cast<TSessionEnvironment&>(env) = DefaultEnvironment();
     // The form reads the RR-only device whatever the program's device kind says.
@@ -40,7 +39,13 @@ void TfmTrainingGameMini::SetEnvironment(TTrainingGameEnvironment env)
     FillGameEnvironment(env, m_link);
     m_ctl = std::make_unique<TTrainingGameController>(std::move(env));
     m_ctl->SetView(this);
-    AttachController();
+    ControllerChanged();
+}
+
+void TfmTrainingGameMini::BuildWidgets()
+{
+    BuildWindow(true);
+    FormCreate();
 }
 
 void TfmTrainingGameMini::AddHeaderLeading(QWidget* /*header*/, QHBoxLayout* row)
@@ -97,11 +102,11 @@ void TfmTrainingGameMini::FormCreate()
     lTime1->hide();
     gTime->hide();
     lTime2->hide();
-    m_link.Open();
 }
 
 bool TfmTrainingGameMini::Execute(const QString& ID, const QString& ANickName)
 {
+    EnsureBuilt();
     m_closing = false;
     pSetup->hide();
     SeriesRR->setTitle(GetLangText("tf_game_mini.chart_rr.tt", m_chartTitle));

@@ -16,13 +16,18 @@ public:
 
     bool Execute(const QString& ID, const QString& ANickName);
     void SetEnvironment(TTrainingGameEnvironment env);
-    TTrainingGameController& Controller() { return *m_ctl; }
+    TTrainingGameController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
 
     BarPlot* SeriesRR = nullptr;
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
     void Refresh() override;
+    void BuildWidgets() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddHeaderLeading(QWidget* header, QHBoxLayout* row) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;

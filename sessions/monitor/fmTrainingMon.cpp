@@ -19,8 +19,6 @@ TfmTrainingMon* fmTrainingMon = nullptr;
 
 TfmTrainingMon::TfmTrainingMon(QWidget* parent) : TSessionDialog(parent)
 {
-    BuildWindow(true);
-    FormCreate();
     TTrainingMonEnvironment env;
     static_cast<TSessionEnvironment&>(env) = DefaultEnvironment();
     SetEnvironment(std::move(env));
@@ -32,10 +30,16 @@ void TfmTrainingMon::SetEnvironment(TTrainingMonEnvironment env)
 {
     m_ctl = std::make_unique<TTrainingMonController>(std::move(env));
     m_ctl->SetView(this);
-    AttachController();
+    ControllerChanged();
 }
 
 // ---- layout ----
+
+void TfmTrainingMon::BuildWidgets()
+{
+    BuildWindow(true);
+    FormCreate();
+}
 
 void TfmTrainingMon::BuildBody(QHBoxLayout* body)
 {
@@ -63,6 +67,7 @@ void TfmTrainingMon::FormCreate()
 
 bool TfmTrainingMon::Execute(const QString& ID, const QString& TimeLimit)
 {
+    EnsureBuilt();
     m_closing = false;
     if (!m_ctl->Begin(ID, TimeLimit))
         return false;

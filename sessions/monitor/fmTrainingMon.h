@@ -20,11 +20,16 @@ public:
     // The program's device objects, files and participant record by default; tests
     // give their own before Execute.
     void SetEnvironment(TTrainingMonEnvironment env);
-    TTrainingMonController& Controller() { return *m_ctl; }
+    TTrainingMonController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
 
 protected:
     TSessionController& SessionController() override { return *m_ctl; }
     void Refresh() override;
+    void BuildWidgets() override;
     void BuildBody(QHBoxLayout* body) override;
     void AddScaleGroups(QFrame* panel, QVBoxLayout* column) override;
 

@@ -13,8 +13,6 @@ TfmTrainingMonMini* fmTrainingMonMini = nullptr;
 
 TfmTrainingMonMini::TfmTrainingMonMini(QWidget* parent) : TMiniSessionDialog(parent)
 {
-    BuildWindow();
-    FormCreate();
     SetEnvironment(DefaultEnvironment());
 }
 
@@ -24,7 +22,13 @@ void TfmTrainingMonMini::SetEnvironment(TMiniSessionEnvironment env)
 {
     m_ctl = std::make_unique<TTrainingMonMiniController>(std::move(env));
     m_ctl->SetView(this);
-    AttachController();
+    ControllerChanged();
+}
+
+void TfmTrainingMonMini::BuildWidgets()
+{
+    BuildWindow();
+    FormCreate();
 }
 
 void TfmTrainingMonMini::BuildBody(QHBoxLayout* body)
@@ -45,6 +49,7 @@ void TfmTrainingMonMini::FormCreate()
 
 bool TfmTrainingMonMini::Execute(const QString& ID, const QString& /*TimeLimit*/)
 {
+    EnsureBuilt();
     pSetup->hide();
     m_closing = false;
     if (!m_ctl->Begin(ID)) {

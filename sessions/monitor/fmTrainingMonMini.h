@@ -17,13 +17,18 @@ public:
     bool Execute(const QString& ID, const QString& TimeLimit);
 
     void SetEnvironment(TMiniSessionEnvironment env);
-    TTrainingMonMiniController& Controller() { return *m_ctl; }
+    TTrainingMonMiniController& Controller()
+    {
+        EnsureBuilt();
+        return *m_ctl;
+    }
 
     BarPlot* Chart1 = nullptr; // SeriesRR
 
 protected:
     TMiniSessionController& SessionController() override { return *m_ctl; }
     void Refresh() override;
+    void BuildWidgets() override;
     void BuildBody(QHBoxLayout* body) override;
 
 private:

@@ -13,6 +13,7 @@
 #include "midi/musicframe/MusicFrameUnit.h"
 #include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "plots/PlotCanvas.h"
 #include "review/RRRedetection.h"
 #include "review/analysis/IntervalogramDisplay.h"
@@ -101,6 +102,10 @@ QStringList TextsIn(TTextCheck wrong)
         if (wrong(text))
             found << Where(o) + ": " + text;
     };
+    // The windows built on first need are read built, as the user meets them.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(w))
+            lazy->EnsureBuilt();
     for (QWidget* w : QApplication::allWidgets()) {
         if (KeptRussian(w))
             continue;

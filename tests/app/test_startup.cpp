@@ -44,8 +44,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -171,8 +174,9 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
 }
 
 // What the hidden windows hold but nobody sees at start-up waits for their first show:
-// the charts of the hidden results tab are not laid out and the card editor has not
-// read its pictures; the shown window's own widgets are drawn by the program's style,
+// the seance windows and some dialogs build their widgets when first needed, the charts
+// of the hidden results tab are not laid out and the card editor has not read its
+// pictures; the shown window's own widgets are drawn by the program's style,
 // not through a style sheet, and look as they did when one was; the sound libraries
 // wait for the first MIDI port or beep.
 TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
@@ -193,6 +197,37 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     fixtures::ShowResultsTab();
     ASSERT_NE(pulvex::fmSignalsView, nullptr);
     EXPECT_TRUE(pulvex::fmSignalsView->isVisible());
+
+    // The seance windows, the card editor and two small dialogs exist but have built no
+    // widget yet.
+    const std::pair<const char*, QWidget*> unbuilt[] = {
+        {"fmTraining", fmTraining},
+        {"fmTrainingMon", fmTrainingMon},
+        {"fmTrainingGame", fmTrainingGame},
+        {"fmTrainingMonMini", fmTrainingMonMini},
+        {"fmTrainingGameMini", fmTrainingGameMini},
+        {"fmTrainingMini", fmTrainingMini},
+        {"fmRVFEditor", fmRVFEditor},
+        {"fmTextInput", fmTextInput},
+        {"fmAlgorithmSetup", fmAlgorithmSetup},
+    };
+    for (const auto& [name, window] : unbuilt) {
+        auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);
+        ASSERT_NE(lazy, nullptr) << name;
+        EXPECT_FALSE(lazy->IsBuilt()) << name;
+        EXPECT_TRUE(window->findChildren<QWidget*>().isEmpty()) << name;
+    }
+    // Reaching a seance window's controller builds it, as a test does before a run;
+    // showing a window builds it before it is laid out.
+    fmTraining->Controller();
+    EXPECT_TRUE(fmTraining->IsBuilt());
+    EXPECT_FALSE(fmTrainingMon->IsBuilt());
+    fmAlgorithmSetup->setAttribute(Qt::WA_DontShowOnScreen);
+    fmAlgorithmSetup->show();
+    ASSERT_TRUE(fmAlgorithmSetup->IsBuilt());
+    EXPECT_TRUE(fmAlgorithmSetup->eMaxQT->isVisible());
+    fmAlgorithmSetup->hide();
+
     int charts = 0;
     for (QWidget* w : QApplication::allWidgets())
         if (auto* view = qobject_cast<QChartView*>(w); view && !view->isVisible()) {
@@ -231,7 +266,9 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     EXPECT_TRUE(loaded("libQt6Multimedia"));
     BeepSoundFile = savedBeep;
 
-    ASSERT_NE(fmRVFEditor, nullptr);
+    // Built, with its empty card in Arial, and not yet shown.
+    fmRVFEditor->EnsureBuilt();
+    EXPECT_EQ(fmRVFEditor->Document()->defaultFont().family(), "Arial");
     EXPECT_TRUE(fmRVFEditor->btnSave->icon().isNull());
     fmRVFEditor->setAttribute(Qt::WA_DontShowOnScreen);
     fmRVFEditor->show();
@@ -279,11 +316,16 @@ TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
         SCOPED_TRACE(testing::Message() << "device " << int(c.device) << ", kind " << int(c.kind));
         DeviceKind = c.device;
         boxes.requests.clear();
+        // Built by its first run, and whole when it shows.
+        EXPECT_FALSE(dynamic_cast<IBuiltOnFirstNeed*>(c.window)->IsBuilt());
         QWidget* ran = nullptr;
+        QString startText;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
                 ran = w;
+                if (auto* seance = qobject_cast<TSeanceWindow*>(w))
+                    startText = seance->sbStart->text();
                 w->close();
             }
         });
@@ -303,6 +345,7 @@ TEST(Startup, TheRROnlyDeviceTakesItsOwnSeanceWindows)
         EXPECT_EQ(ran, c.window) << (boxes.requests.isEmpty()
                                          ? std::string()
                                          : boxes.requests.first().text.toStdString());
+        EXPECT_FALSE(startText.isEmpty());
     }
     DeviceKind = savedKind;
     FinalizeModules();

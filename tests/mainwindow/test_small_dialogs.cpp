@@ -1,7 +1,7 @@
-#include "platform/richtext/RichTextFile.h"
 #include "mainwindow/fmAbout.h"
 #include "mainwindow/fmAlgorithmSetup.h"
 #include "mainwindow/fmRVFEditor.h"
+#include "platform/richtext/RichTextFile.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -62,6 +62,7 @@ TEST(CardEditor, ToggleTwiceGivesTheFirstFormatBackAndAddsOneFormatOnly)
     for (const StyleCase& sc : kStyles) {
         SCOPED_TRACE(sc.name);
         TfmRVFEditor ed;
+        ed.EnsureBuilt();
         ed.RichViewEdit1->setPlainText(kSentence);
         const QTextCharFormat first = FormatAt(ed, 6);
         const int formatsBefore = ed.Document()->allFormats().size();
@@ -89,6 +90,7 @@ TEST(CardEditor, ToggleTwiceGivesTheFirstFormatBackAndAddsOneFormatOnly)
 TEST(CardEditor, ButtonsFollowTheCursorAndUndoRedoWork)
 {
     TfmRVFEditor ed;
+    ed.EnsureBuilt();
     ed.RichViewEdit1->setPlainText(kSentence);
     Select(ed, 0, 5);
     ed.btnBold->click();
@@ -154,6 +156,7 @@ TEST(CardEditor, SavedDocumentKeepsTextAndStylesForUnrtf)
         GTEST_SKIP() << "unrtf is not installed";
     }
     TfmRVFEditor ed;
+    ed.EnsureBuilt();
     ed.RichViewEdit1->setPlainText(kSentence);
     Select(ed, 0, 5);
     ed.btnBold->click();
@@ -220,6 +223,7 @@ TEST(AboutBox, LabelClickOpensTheSiteAndThePictureIsThere)
 TEST(AlgorithmSetup, WholeNumberEditsStartAtZeroAndButtonsClose)
 {
     TfmAlgorithmSetup dlg;
+    dlg.EnsureBuilt();
     for (QSpinBox* e : {dlg.eTFreq, dlg.eMinQT, dlg.eMaxQT}) {
         EXPECT_EQ(e->value(), 0);
         EXPECT_EQ(e->singleStep(), 1);
