@@ -11,7 +11,7 @@
 
 namespace pulvex {
 
-TWebHttpModuleFiles WebHttpModuleFiles{PULVEX_WEB_HTTP_NAME, PULVEX_WEB_HTTP_BUILT};
+TProgramModuleFiles WebHttpModuleFiles{PULVEX_WEB_HTTP_NAME, PULVEX_WEB_HTTP_BUILT};
 
 const TWebHttpModule* WebHttpModule(QString* error)
 {

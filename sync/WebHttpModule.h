@@ -2,6 +2,7 @@
 // The entries of the module that posts with Qt Network. The module holds no
 // state of the program's (no language tables, no settings): it reports how a
 // post ended and the program words it.
+#include "platform/core/ProgramModule.h"
 #include "sync/WebHttp.h"
 
 namespace pulvex {
@@ -17,13 +18,8 @@ struct TWebHttpModule {
                         int timeoutMs, qint64 maxReplyBytes, QString& text);
 };
 
-// The module's file name, looked for beside the program, and where the build put
-// it; tests name a module that is not there.
-struct TWebHttpModuleFiles {
-    const char* Name;
-    const char* Built;
-};
-extern TWebHttpModuleFiles WebHttpModuleFiles;
+// Where the module is looked for; tests name one that is not there.
+extern TProgramModuleFiles WebHttpModuleFiles;
 
 } // namespace pulvex
 

@@ -9,6 +9,12 @@
 
 namespace pulvex {
 
+// A module's file name, looked for beside the program, and where the build put it.
+struct TProgramModuleFiles {
+    const char* Name;
+    const char* Built;
+};
+
 // The address of `entry` in the module `fileName`, looked for beside the running
 // program first (its folder as laid out), then at `builtPath`, where the build put
 // it; null when neither loads, with the loader's reason in `error` when asked: that

@@ -33,7 +33,7 @@ TEST(WebModuleMissing, ErrorBoxAndNothingSentUntilTheModuleIsBack)
     ASSERT_TRUE(server.Server.isListening());
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
-    const TWebHttpModuleFiles real = WebHttpModuleFiles;
+    const TProgramModuleFiles real = WebHttpModuleFiles;
     const QByteArray absent = dir.filePath("absent.so").toLocal8Bit();
     const QByteArray broken = dir.filePath("not_a_module.so").toLocal8Bit();
 
