@@ -1,20 +1,21 @@
 #pragma once
 // The web upload's HTTP client: multipart form posts that keep the server's
 // cookies between the login and the upload, follow redirects, and block the
-// caller until the reply is complete (user input is dropped meanwhile).
+// caller until the reply is complete (user input is dropped meanwhile). Qt
+// Network and the libraries behind it sit in a module of their own, loaded
+// with the first post (see WebHttpModule.h): few runs ever post.
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <stdexcept>
 
-class QNetworkAccessManager;
-
 namespace pulvex {
 
+struct TWebHttpModule;
+
 // A post that failed: no connection, an HTTP error status, silence for the
-// time-out, or a reply past its bound.
+// time-out, a reply past its bound, or no module to post with.
 class EWebPostError : public std::runtime_error {
 public:
     explicit EWebPostError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -26,10 +27,12 @@ struct TFormField {
     bool IsFile = false;
 };
 
-class TWebHttp : public QObject {
-    Q_OBJECT
+class TWebHttp {
 public:
-    explicit TWebHttp(QObject* parent = nullptr);
+    TWebHttp() = default;
+    ~TWebHttp();
+    TWebHttp(const TWebHttp&) = delete;
+    TWebHttp& operator=(const TWebHttp&) = delete;
 
     // Posts the fields in their order as multipart/form-data and returns the
     // reply's text. Throws EWebPostError.
@@ -40,11 +43,16 @@ public:
     // The replies are short status texts; a longer one ends the post.
     qint64 MaxReplyBytes = 256 * 1024;
 
-    static const char UserAgent[];
-    static const char Accept[];
+    static constexpr char UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
+    static constexpr char Accept[] = "text/html, */*";
 
 private:
-    QNetworkAccessManager* FManager;
+    const TWebHttpModule* FModule = nullptr;
+    void* FClient = nullptr; // the module's client, made with the first post
 };
+
+// The module's entries, loaded by the first call that finds it; null with the
+// user's text of why in `error` when it cannot be loaded.
+const TWebHttpModule* WebHttpModule(QString* error = nullptr);
 
 } // namespace pulvex

@@ -82,6 +82,13 @@ void TfmPHPServerSync::TranslateCaptions()
 
 void TfmPHPServerSync::btnSendClick()
 {
+    // Without the module that posts there is nothing to send with: say so plainly
+    // rather than log a connection error.
+    QString error;
+    if (!WebHttpModule(&error)) {
+        ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
+        return;
+    }
     SendData();
 }
 

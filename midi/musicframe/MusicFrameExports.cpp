@@ -2,6 +2,7 @@
 #include "midi/musicframe/MusicFrameUnit.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ParallelMap.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/gui/WidgetPictures.h"
 #include "platform/richedit/RichEditPictures.h"
@@ -15,7 +16,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace pulvex {
 
@@ -85,7 +85,7 @@ QByteArray EncodePng(const QImage& image)
 
 QList<QImage> TfrMusic::NotesPictures() const
 {
-    return QtConcurrent::blockingMapped<QList<QImage>>(
+    return ParallelMapped<QImage>(
         NotesPages(Song, TrebleWidth()),
         [this](const TStaffDrawing& page) { return DrawNotesPage(page, TrebleClef, BassClef); });
 }
@@ -118,7 +118,7 @@ void TfrMusic::btnSaveNotesClick()
         const QSize pageSize(kNotesPageWidth, kNotesPageHeight);
         constexpr qsizetype kBatch = 256;
         for (qsizetype first = 0; first < pages.size(); first += kBatch) {
-            const QList<QByteArray> encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(
+            const QList<QByteArray> encoded = ParallelMapped<QByteArray>(
                 pages.mid(first, kBatch), [this](const TStaffDrawing& page) {
                     return EncodePng(DrawNotesPage(page, TrebleClef, BassClef));
                 });

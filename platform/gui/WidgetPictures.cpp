@@ -1,17 +1,43 @@
 #include "platform/gui/WidgetPictures.h"
 
+#include "platform/core/ProgramModule.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
-#include <QSvgGenerator>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <string>
 
 namespace pulvex {
 
+TProgramModuleFiles SvgModuleFiles{PULVEX_SVG_NAME, PULVEX_SVG_BUILT};
+
 namespace {
+
+// The SVG writer is a module loaded with the first drawing copied: Qt Svg would
+// cost every start for a rare copy. Only a module that loaded is kept.
+using PaintSvg = void (*)(QIODevice*, const QSize*, const std::function<void(QPainter&)>*);
+
+PaintSvg SvgWriter()
+{
+    static std::atomic<PaintSvg> loaded{nullptr};
+    if (const PaintSvg paint = loaded.load())
+        return paint;
+    std::string reason;
+    const auto paint = reinterpret_cast<PaintSvg>(LoadProgramModuleEntry(
+        SvgModuleFiles.Name, SvgModuleFiles.Built, "PulvexPaintSvg", &reason));
+    if (!paint)
+        qWarning("The SVG writer did not load, drawings are copied as bitmaps only: %s",
+                 reason.c_str());
+    loaded = paint;
+    return paint;
+}
 
 // Layout and resize events of a hidden widget wait for it to be shown: it is
 // shown off screen for the moment of the picture, at the asked size, and put
@@ -68,19 +94,15 @@ QImage RenderWidgetImage(QWidget* widget, const QSize& size)
 
 QByteArray RenderWidgetSvg(QWidget* widget, const QSize& size)
 {
-    if (!widget)
+    const PaintSvg paint = widget ? SvgWriter() : nullptr;
+    if (!paint)
         return {};
     PictureSession session(widget, size);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(session.size());
-    svg.setViewBox(QRect(QPoint(0, 0), session.size()));
-    {
-        QPainter p(&svg);
-        widget->render(&p);
-    }
+    const QSize at = session.size();
+    const std::function<void(QPainter&)> render = [widget](QPainter& p) { widget->render(&p); };
+    paint(&buffer, &at, &render);
     return buffer.data();
 }
 
@@ -116,8 +138,12 @@ QMimeData* WidgetPictureMimeData(QWidget* widget, bool withSvg, const QSize& siz
     image.save(&buffer, "PNG");
     data->setData(QStringLiteral("image/png"), png);
     data->setImageData(image);
-    if (withSvg)
-        data->setData(QStringLiteral("image/svg+xml"), RenderWidgetSvg(widget, size));
+    if (withSvg) {
+        // Without the SVG writer the bitmap still goes: the copy is not lost.
+        const QByteArray svg = RenderWidgetSvg(widget, size);
+        if (!svg.isEmpty())
+            data->setData(QStringLiteral("image/svg+xml"), svg);
+    }
     return data;
 }
 

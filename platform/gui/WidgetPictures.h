@@ -13,18 +13,24 @@ class QWidget;
 
 namespace pulvex {
 
+struct TProgramModuleFiles;
+
 // The widget drawn on white at size (its own size when size is empty).
 QImage RenderWidgetImage(QWidget* widget, const QSize& size = QSize());
-// The widget as an SVG document at size (its own size when size is empty).
+// The widget as an SVG document at size (its own size when size is empty);
+// empty when the SVG writer's module cannot be loaded.
 QByteArray RenderWidgetSvg(QWidget* widget, const QSize& size = QSize());
 // Paints the widget into target on any painter as drawing commands, never as a
 // bitmap (a printer gets lines and text).
 void PaintWidgetScaled(QPainter& painter, QWidget* widget, const QRectF& target);
 
 // Clipboard content: "image/png" and the image itself; with withSvg also
-// "image/svg+xml".
+// "image/svg+xml" when the SVG writer's module loads.
 QMimeData* WidgetPictureMimeData(QWidget* widget, bool withSvg, const QSize& size = QSize());
 // Puts it on the clipboard.
 void CopyWidgetPicture(QWidget* widget, bool withSvg, const QSize& size = QSize());
+
+// Where the SVG writer's module is looked for; tests name one that is not there.
+extern TProgramModuleFiles SvgModuleFiles;
 
 } // namespace pulvex

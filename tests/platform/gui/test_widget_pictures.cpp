@@ -1,0 +1,63 @@
+// A chart's copy for the clipboard: the drawing (SVG) comes from a module
+// loaded with the first copy; without it the bitmap still goes. One test, in a
+// program of its own: a module once loaded stays, so its absence comes first.
+#include "platform/core/ProgramModule.h"
+#include "platform/gui/WidgetPictures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pulvex;
+
+namespace {
+
+class Cross : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(Qt::red, 3));
+        p.drawLine(0, 0, width(), height());
+    }
+};
+
+TEST(WidgetPictures, DrawingFromTheModuleOrBitmapOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile broken(dir.filePath("not_a_module.so"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared object\n");
+    broken.close();
+    const QByteArray brokenPath = broken.fileName().toLocal8Bit();
+    const QByteArray absentPath = dir.filePath("absent.so").toLocal8Bit();
+    const TProgramModuleFiles real = SvgModuleFiles;
+
+    Cross cross; // hidden: laid out off screen for the picture
+    const QSize size(320, 200);
+    for (const char* built : {absentPath.constData(), brokenPath.constData()}) {
+        SvgModuleFiles = {"pulvex_svg_absent.so", built};
+        EXPECT_TRUE(RenderWidgetSvg(&cross, size).isEmpty()) << built;
+        const std::unique_ptr<QMimeData> data(WidgetPictureMimeData(&cross, true, size));
+        EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), size) << built;
+        EXPECT_TRUE(data->hasFormat("image/png")) << built;
+        EXPECT_FALSE(data->hasFormat("image/svg+xml")) << built;
+    }
+
+    SvgModuleFiles = real;
+    const std::unique_ptr<QMimeData> data(WidgetPictureMimeData(&cross, true, size));
+    const QByteArray svg = data->data("image/svg+xml");
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 320 200\"")) << svg.left(400).toStdString();
+    EXPECT_TRUE(svg.contains("#ff0000")) << "the widget's own drawing";
+    EXPECT_FALSE(cross.isVisible());
+}
+
+} // namespace
