@@ -5,13 +5,15 @@
 // database lock, every window of the start-up, the main window shown and its list
 // filled) from a folder laid out like the program's, once under each name: "Pulvex"
 // is the oximeter variant, "Netvex" the online one. The full run exits 1 when a
-// variant takes more than three times the window; --quick (CTest) only reports.
+// variant takes more than three times the window; --quick (CTest) only reports. A row
+// beside them shows the window with one line of text: most of what it adds is the
+// system's font configuration, read by any program that shows text.
 #include "ShownClock.h"
 #include "sessions/game/MailboxNamespace.h"
 
 #include "app/Startup.h"
-#include "platform/gui/GuardedApplication.h"
 #include "mainwindow/fmMain.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,20 +123,22 @@ int main(int argc, char** argv)
     struct Kind {
         const char* label;
         QString program;
+        QStringList args;
         std::vector<double> ms;
     };
+    const QString window = app.applicationDirPath() + QStringLiteral("/bench_startup_window");
     std::vector<Kind> kinds = {
-        {"a minimal Qt window",
-         app.applicationDirPath() + QStringLiteral("/bench_startup_window"),
-         {}},
-        {"oximeter variant (Pulvex)", folder.path() + QStringLiteral("/Pulvex"), {}},
-        {"online variant (Netvex)", folder.path() + QStringLiteral("/Netvex"), {}},
+        {"a minimal Qt window", window, {}, {}},
+        {"oximeter variant (Pulvex)", folder.path() + QStringLiteral("/Pulvex"), {}, {}},
+        {"online variant (Netvex)", folder.path() + QStringLiteral("/Netvex"), {}, {}},
+        // Not a goal: what reading the system's fonts adds to any window with text.
+        {"the window with a line of text", window, {QStringLiteral("--text")}, {}},
     };
     // One launch of each first: the files come into the page cache for all alike.
     const int repeats = quick ? 3 : 9;
     for (int r = -1; r < repeats; ++r) {
         for (Kind& k : kinds) {
-            const double ms = Launch(k.program, {});
+            const double ms = Launch(k.program, k.args);
             if (ms < 0) {
                 std::fprintf(stderr, "%s did not show its window\n", k.label);
                 return 1;
@@ -143,15 +147,17 @@ int main(int argc, char** argv)
                 k.ms.push_back(ms);
         }
     }
-    const double window = Median(kinds[0].ms);
+    const double yardstick = Median(kinds[0].ms);
     std::printf("start-up to the window shown, median of %d launches by turns:\n", repeats);
-    std::printf("  %-28s %7.1f ms\n", kinds[0].label, window);
+    std::printf("  %-30s %7.1f ms\n", kinds[0].label, yardstick);
+    std::printf("  %-30s %7.1f ms (x%.2f)\n", kinds[3].label, Median(kinds[3].ms),
+                Median(kinds[3].ms) / yardstick);
     bool ok = true;
-    for (size_t i = 1; i < kinds.size(); ++i) {
+    for (size_t i = 1; i < 3; ++i) {
         const double ms = Median(kinds[i].ms);
-        const bool met = ms <= kStartupLimit * window;
-        std::printf("  %-28s %7.1f ms (x%.2f, goal x%.0f: %s)\n", kinds[i].label, ms, ms / window,
-                    kStartupLimit, met ? "met" : "MISSED");
+        const bool met = ms <= kStartupLimit * yardstick;
+        std::printf("  %-30s %7.1f ms (x%.2f, goal x%.0f: %s)\n", kinds[i].label, ms,
+                    ms / yardstick, kStartupLimit, met ? "met" : "MISSED");
         ok &= met;
     }
     return quick || ok ? 0 : 1;
