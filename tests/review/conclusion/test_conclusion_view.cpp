@@ -7,11 +7,14 @@
 #include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -142,8 +145,8 @@ TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
     EXPECT_EQ(SeanceDateText(nullptr, s.ID), "");
 }
 
-// Fills after corrections, and after the template changed on disk, give the document
-// that a fresh read of the template gives.
+// Fills after corrections, new pictures, another card, and after the template changed on
+// disk, give the document that a fresh read of the template gives.
 TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
 {
     QTemporaryDir dir;
@@ -178,6 +181,11 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
         [] {},
         [&] { v.Model.DeleteBeat(5); },
         [&] {
+            rr.fill(Qt::green);
+            v.Model.DeleteBeat(7);
+        },
+        [] { SetCardTextsSource([] { return TCardTexts{"", "Петров", "41", "", "80", "M"}; }); },
+        [&] {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             QByteArray rtf = f.readAll().replace("$NAME$", "$AGE$ $NAME$");
@@ -187,6 +195,7 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
                                       QFileDevice::FileModificationTime));
         },
+        [&] { v.Model.DeleteBeat(9); },
     };
     const QTextDocument* held = c->document(); // a reader may keep the document
     for (size_t i = 0; i < std::size(steps); ++i) {
@@ -198,4 +207,83 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
         EXPECT_TRUE(WriteRtf(*held) == rtf) << "step " << i;
         EXPECT_TRUE(c->isReadOnly());
     }
+}
+
+// A correction with the tab on screen puts in only the values that changed: the document
+// is not built again, which would have it laid out and drawn whole. It looks as the same
+// analysis filled from the template.
+TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
+{
+    TfmSignalsview v;
+    UseTemplate(v, kTemplate);
+    v.resize(1000, 700);
+    v.show();
+    v.SetSessionView(seanceID);
+    v.SetSessionID(seanceID);
+    v.sPageControl1->setCurrentWidget(v.tsECGResults);
+    QApplication::processEvents();
+    TConclusionDisplay* c = v.rvECGConclusion;
+    ASSERT_FALSE(c->IsPending());
+    const int length = c->document()->characterCount();
+    int changes = 0, largest = 0;
+    const auto counter = QObject::connect(c->document(), &QTextDocument::contentsChange,
+                                          [&](int, int removed, int added) {
+                                              ++changes;
+                                              largest = std::max({largest, removed, added});
+                                          });
+    v.Model.DeleteBeat(5);
+    v.Recalculate();
+    QApplication::processEvents();
+    QObject::disconnect(counter);
+    EXPECT_FALSE(c->IsPending());
+    EXPECT_GT(changes, 0);
+    EXPECT_LT(largest, length / 50) << "of " << length;
+    const QImage refilled = v.grab().toImage();
+    // What the screen shows once the repaints are through: the new values and pictures
+    // drawn where they stand.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(v.screen()->grabWindow(v.winId()).toImage().convertToFormat(refilled.format()) ==
+                refilled);
+    c->ClearDisplay();
+    v.Recalculate();
+    QApplication::processEvents();
+    EXPECT_TRUE(v.grab().toImage() == refilled);
+}
+
+// A fill from the template (here one changed on disk) while the scroll bar shows lays the
+// document out at the editor's width alone: neither at the template's page size nor, with
+// the scroll bar gone with the emptied document, at the width without it.
+TEST_F(ConclusionInView, AFillFromTheTemplateIsLaidOutAtTheEditorsWidthOnly)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
+    ASSERT_TRUE(QFile::copy(kTemplate, file));
+    TfmSignalsview v;
+    UseTemplate(v, file);
+    v.resize(1000, 700);
+    v.show();
+    v.SetSessionView(seanceID);
+    v.SetSessionID(seanceID);
+    v.sPageControl1->setCurrentWidget(v.tsECGResults);
+    QApplication::processEvents();
+    TConclusionDisplay* c = v.rvECGConclusion;
+    ASSERT_TRUE(c->verticalScrollBar()->isVisible());
+    const int width = c->viewport()->width();
+    std::vector<double> widths;
+    QObject::connect(c->document()->documentLayout(),
+                     &QAbstractTextDocumentLayout::documentSizeChanged, c,
+                     [&](const QSizeF& size) { widths.push_back(size.width()); });
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                  QFileDevice::FileModificationTime));
+    }
+    v.Recalculate();
+    QApplication::processEvents();
+    EXPECT_FALSE(widths.empty());
+    for (double w : widths)
+        EXPECT_LE(w, width);
+    EXPECT_EQ(c->viewport()->width(), width);
 }
