@@ -3,6 +3,7 @@
 #include "review/SignalsViewModel.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/analysis/ChartLook.h"
+#include "review/conclusion/PictureScrollBar.h"
 
 #include <QFileInfo>
 #include <QPixmap>
@@ -98,6 +99,7 @@ TConclusionDisplay::TConclusionDisplay(QWidget* parent) : QTextEdit(parent)
     setObjectName(QStringLiteral("rvECGConclusion"));
     setReadOnly(true);
     setFocusPolicy(Qt::ClickFocus);
+    setVerticalScrollBar(new PictureScrollBar(Qt::Vertical)); // as tall as the tab
     TemplateOf = [](const QString& id) { return ConclusionTemplate(id); };
     // Any edit but a fill's own leaves the values elsewhere than the fill put them.
     connect(document(), &QTextDocument::contentsChange, this, [this] {

@@ -4,6 +4,7 @@
 #include "platform/richtext/RtfWriter.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
+#include "review/conclusion/PictureScrollBar.h"
 #include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
@@ -286,4 +287,42 @@ TEST_F(ConclusionInView, AFillFromTheTemplateIsLaidOutAtTheEditorsWidthOnly)
     for (double w : widths)
         EXPECT_LE(w, width);
     EXPECT_EQ(c->viewport()->width(), width);
+}
+
+// The scroll bar that keeps its picture shows what a scroll bar draws, in every state it
+// is drawn in without the mouse, and draws again when one of them changes.
+TEST(PictureScrollBar, ShowsWhatAScrollBarDraws)
+{
+    PictureScrollBar kept(Qt::Vertical);
+    QScrollBar plain(Qt::Vertical);
+    const auto picture = [](QScrollBar& bar, qreal ratio) {
+        QImage image(bar.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::red);
+        bar.render(&image);
+        return image;
+    };
+    struct Step {
+        const char* name;
+        std::function<void(QScrollBar&)> change;
+    };
+    const Step steps[] = {
+        {"at the start", [](QScrollBar& b) { b.setRange(0, 1000), b.setPageStep(100); }},
+        {"drawn again unchanged", [](QScrollBar&) {}},
+        {"in the middle", [](QScrollBar& b) { b.setValue(450); }},
+        {"at the end", [](QScrollBar& b) { b.setValue(1000); }},
+        {"another length", [](QScrollBar& b) { b.setRange(0, 20000); }},
+        {"taller", [](QScrollBar& b) { b.resize(17, 900); }},
+        {"disabled", [](QScrollBar& b) { b.setEnabled(false); }},
+        {"another palette", [](QScrollBar& b) { b.setPalette(QPalette(Qt::darkCyan)); }},
+    };
+    kept.resize(17, 701);
+    plain.resize(17, 701);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(kept);
+        step.change(plain);
+        for (const qreal ratio : {1.0, 2.0})
+            EXPECT_TRUE(picture(kept, ratio) == picture(plain, ratio)) << "ratio " << ratio;
+    }
 }
