@@ -48,6 +48,23 @@ protected:
     {
         v.rvECGConclusion->TemplateOf = [file](const QString&) { return file; };
     }
+    // The shipped template in dir, to be changed there.
+    static QString CopyOfTemplate(const QTemporaryDir& dir)
+    {
+        const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
+        return QFile::copy(kTemplate, file) ? file : QString();
+    }
+    // The seance's conclusion on screen, on the Statistics tab.
+    void ShowOnItsTab(TfmSignalsview& v, const QString& file)
+    {
+        UseTemplate(v, file);
+        v.resize(1000, 700);
+        v.show();
+        v.SetSessionView(seanceID);
+        v.SetSessionID(seanceID);
+        v.sPageControl1->setCurrentWidget(v.tsECGResults);
+        QApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -151,8 +168,8 @@ TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
 TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
-    ASSERT_TRUE(QFile::copy(kTemplate, file));
+    const QString file = CopyOfTemplate(dir);
+    ASSERT_FALSE(file.isEmpty());
     TfmSignalsview v;
     UseTemplate(v, file);
     TConclusionDisplay* c = v.rvECGConclusion;
@@ -216,13 +233,7 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
 TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
 {
     TfmSignalsview v;
-    UseTemplate(v, kTemplate);
-    v.resize(1000, 700);
-    v.show();
-    v.SetSessionView(seanceID);
-    v.SetSessionID(seanceID);
-    v.sPageControl1->setCurrentWidget(v.tsECGResults);
-    QApplication::processEvents();
+    ShowOnItsTab(v, kTemplate);
     TConclusionDisplay* c = v.rvECGConclusion;
     ASSERT_FALSE(c->IsPending());
     const int length = c->document()->characterCount();
@@ -258,16 +269,10 @@ TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
 TEST_F(ConclusionInView, AFillFromTheTemplateIsLaidOutAtTheEditorsWidthOnly)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
-    ASSERT_TRUE(QFile::copy(kTemplate, file));
+    const QString file = CopyOfTemplate(dir);
+    ASSERT_FALSE(file.isEmpty());
     TfmSignalsview v;
-    UseTemplate(v, file);
-    v.resize(1000, 700);
-    v.show();
-    v.SetSessionView(seanceID);
-    v.SetSessionID(seanceID);
-    v.sPageControl1->setCurrentWidget(v.tsECGResults);
-    QApplication::processEvents();
+    ShowOnItsTab(v, file);
     TConclusionDisplay* c = v.rvECGConclusion;
     ASSERT_TRUE(c->verticalScrollBar()->isVisible());
     const int width = c->viewport()->width();
