@@ -161,7 +161,7 @@ void TConclusionDisplay::FillConclusionTemplate()
     if (SpectrumPicture)
         data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
     // Every correction refills the conclusion: the template is parsed once (again only
-    // when its file changes) and each fill starts from a copy of it.
+    // when its file changes) and a fill from it starts from a copy of it.
     const QFileInfo info(file);
     if (!m_template || file != m_templateFile || info.lastModified() != m_templateTime ||
         info.size() != m_templateSize) {
@@ -190,6 +190,7 @@ void TConclusionDisplay::FillConclusionTemplate()
             return;
         }
     }
+    m_filled.reset(); // until the new fill is complete
     // A scroll bar that went with the emptied document and came back with the filled
     // one would have it laid out a second time at the narrower width.
     const auto restorePolicy = qScopeGuard(
