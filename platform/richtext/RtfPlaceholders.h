@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QTextCharFormat>
+
+#include <vector>
 
 class QTextDocument;
 
@@ -18,9 +21,34 @@ struct PlaceholderValue {
     QImage image; // when not null, inserted instead of text at its pixel size
 };
 
+// Where a fill put its values. Since inserted values are never searched again, where the
+// placeholders are found depends on the template alone: the same template filled with other
+// values differs only inside these ranges.
+struct FilledPlaceholders {
+    struct Slot {
+        int start = 0;
+        int length = 0;
+        int value = 0;          // index into values
+        QTextCharFormat format; // the placeholder's first character's
+        QString imageName;      // the picture's resource; empty for a text
+    };
+    QList<PlaceholderValue> values;
+    std::vector<Slot> inserted; // in document order
+};
+
 // Replaces the placeholders in the order given. Returns the number of
-// occurrences replaced, all placeholders together.
-int FillPlaceholders(QTextDocument* doc, const QList<PlaceholderValue>& values);
+// occurrences replaced, all placeholders together. With `filled`, records where
+// the values went.
+int FillPlaceholders(QTextDocument* doc, const QList<PlaceholderValue>& values,
+                     FilledPlaceholders* filled = nullptr);
+
+// Puts new values where a fill of doc put its own, as a fill of its template with them
+// would, and replaces only the values that differ, so that the document is laid out and
+// drawn again only there. doc must be as that fill (or the last refill) left it. False,
+// with doc untouched, when a value differs in kind (another placeholder, a picture for a
+// text or one of another size): only a fill from the template can put it in.
+bool RefillPlaceholders(QTextDocument* doc, FilledPlaceholders& filled,
+                        const QList<PlaceholderValue>& values);
 
 // One placeholder on its own; return the number of occurrences replaced.
 int ReplacePlaceholderText(QTextDocument* doc, const QString& placeholder, const QString& value);

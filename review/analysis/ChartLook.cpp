@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pulvex {
@@ -27,6 +28,17 @@ void StyleAnalysisChart(QChart* chart, const QString& title)
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->setBackgroundRoundness(0);
+    // The theme's background is a gradient of a single colour. Filled as that colour it
+    // gives the same pixels, without the raster engine's thread pool that a gradient over
+    // a whole chart is split across (and waited for).
+    const QBrush background = chart->backgroundBrush();
+    if (const QGradient* g = background.gradient()) {
+        const QGradientStops stops = g->stops();
+        if (!stops.isEmpty() && std::all_of(stops.begin(), stops.end(), [&](const auto& s) {
+                return s.second == stops.front().second;
+            }))
+            chart->setBackgroundBrush(stops.front().second);
+    }
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     ApplyDisplayNumbers(chart);

@@ -3,9 +3,13 @@
 #include "review/SignalsViewModel.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/analysis/ChartLook.h"
+#include "review/conclusion/PictureScrollBar.h"
 
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -27,7 +31,8 @@ void ResetDocument(const QTextDocument& from, QTextDocument* to)
 {
     to->clear();
     to->setDefaultFont(from.defaultFont());
-    to->setPageSize(from.pageSize());
+    // Not the page size: the editor lays its document out at its own width, and the
+    // template's would have it laid out once more at that.
     to->setIndentWidth(from.indentWidth());
     to->setDefaultTextOption(from.defaultTextOption());
     to->setDefaultStyleSheet(from.defaultStyleSheet());
@@ -94,7 +99,13 @@ TConclusionDisplay::TConclusionDisplay(QWidget* parent) : QTextEdit(parent)
     setObjectName(QStringLiteral("rvECGConclusion"));
     setReadOnly(true);
     setFocusPolicy(Qt::ClickFocus);
+    setVerticalScrollBar(new PictureScrollBar(Qt::Vertical)); // as tall as the tab
     TemplateOf = [](const QString& id) { return ConclusionTemplate(id); };
+    // Any edit but a fill's own leaves the values elsewhere than the fill put them.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (!m_filling)
+            m_filled.reset();
+    });
 }
 
 void TConclusionDisplay::ClearDisplay()
@@ -139,19 +150,18 @@ void TConclusionDisplay::FillConclusionTemplate()
 {
     m_pending = false;
     ReadOnlyAtEnd guard(this);
-    clear();
-    if (m_sessionID.isEmpty())
+    const QString file = m_sessionID.isEmpty() || !TemplateOf ? QString() : TemplateOf(m_sessionID);
+    if (file.isEmpty()) {
+        clear();
         return;
-    const QString file = TemplateOf ? TemplateOf(m_sessionID) : QString();
-    if (file.isEmpty())
-        return;
+    }
     TConclusionData data = m_data;
     if (RRPicture)
         data.RRPicture = RRPicture(kConclusionChartSize);
     if (SpectrumPicture)
         data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
     // Every correction refills the conclusion: the template is parsed once (again only
-    // when its file changes) and each fill starts from a copy of it.
+    // when its file changes) and a fill from it starts from a copy of it.
     const QFileInfo info(file);
     if (!m_template || file != m_templateFile || info.lastModified() != m_templateTime ||
         info.size() != m_templateSize) {
@@ -162,18 +172,43 @@ void TConclusionDisplay::FillConclusionTemplate()
         m_templateFile = file;
         m_templateTime = info.lastModified();
         m_templateSize = info.size();
+        m_filled.reset();
     }
+    const QList<PlaceholderValue> values = ConclusionPlaceholders(data);
     // Into the editor's own document, which readers may hold on to.
     QTextDocument* doc = document();
+    const QScopedValueRollback filling(m_filling, true);
+    // A correction changes a few numbers and the pictures: only those are put in anew,
+    // and only where they stand is the document laid out and drawn again.
+    if (m_filled) {
+        doc->setUndoRedoEnabled(false); // nobody undoes a fill; its edits would pile up
+        const bool refilled = RefillPlaceholders(doc, *m_filled, values);
+        doc->setUndoRedoEnabled(true);
+        if (refilled) {
+            KeepPicturesAsPixmaps(doc);
+            doc->setModified(false);
+            return;
+        }
+    }
+    m_filled.reset(); // until the new fill is complete
+    // A scroll bar that went with the emptied document and came back with the filled
+    // one would have it laid out a second time at the narrower width.
+    const auto restorePolicy = qScopeGuard(
+        [this, policy = verticalScrollBarPolicy()] { setVerticalScrollBarPolicy(policy); });
+    if (verticalScrollBar()->isVisible())
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    clear();
     ResetDocument(*m_template, doc);
     // The copy and the values in one edit: the editor lays the document out once.
     QTextCursor edit(doc);
     edit.beginEditBlock();
     CopyContent(*m_template, m_content, doc);
-    FillPlaceholders(doc, ConclusionPlaceholders(data));
+    FilledPlaceholders filled;
+    FillPlaceholders(doc, values, &filled);
     KeepPicturesAsPixmaps(doc);
     edit.endEditBlock();
     doc->setModified(false);
+    m_filled = std::move(filled);
 }
 
 } // namespace pulvex

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pulvex {
 
@@ -49,6 +50,9 @@ private:
     void FillConclusionTemplate();
 
     bool m_pending = false;
+    bool m_filling = false;
+    // Where the last fill put its values, while the document is as it left it.
+    std::optional<FilledPlaceholders> m_filled;
     QString m_sessionID;
     TConclusionData m_data;
     std::unique_ptr<QTextDocument> m_template;

@@ -4,6 +4,7 @@
 
 #include "RichTextTestUtil.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -91,4 +92,74 @@ TEST(RtfPlaceholders, PictureReplacement)
     ASSERT_TRUE(ReadRtf(WriteRtf(*doc), &back));
     EXPECT_EQ(Images(back).size(), 2);
     EXPECT_EQ(ReplacePlaceholderImage(doc.get(), "$CHART_RR$", QImage()), 0);
+}
+
+// New values put in where a fill put its own give the document a fill of the template
+// with them gives: text, formatting, pictures and the file a save writes. A value of
+// another kind is refused and leaves the document as it was.
+TEST(RtfPlaceholders, RefillEqualsAFillFromTheTemplate)
+{
+    const QByteArray body = "{\\b $NAME$}, $age$ years\\par x{\\i $N}AME$x $AGE$\\par "
+                            "\\trowd\\cellx1000\\cellx2000\\intbl $SDNN$\\cell $CHART_RR$"
+                            "\\cell\\row $NOTE$|$CHART_RR$";
+    const QImage red = TestImage(40, 20), blue = red.mirrored(true, false),
+                 wide = TestImage(80, 20);
+    const auto values = [](const QString& name, const QString& age, const QString& note,
+                           const QImage& chart, const char* agePlaceholder = "$AGE$") {
+        return QList<PlaceholderValue>{{"$NAME$", name, {}},
+                                       {agePlaceholder, age, {}},
+                                       {"$SDNN$", "42.5", {}},
+                                       {"$NOTE$", note, {}},
+                                       {"$CHART_RR$", {}, chart}};
+    };
+    const auto html = [](const QTextDocument& doc) {
+        return doc.toHtml().replace(QRegularExpression("rtfimage:\\d+"), "image");
+    };
+    struct Step {
+        const char* name;
+        QList<PlaceholderValue> values;
+        bool inPlace;
+    };
+    const Step steps[] = {
+        {"the same values", values("Анна", "30", "", red), true},
+        {"longer and shorter", values("Анна Петровна", "7", "", red), true},
+        {"an empty value filled, a filled one emptied", values("", "7", "a\nb", red), true},
+        {"another picture of the same size", values("", "7", "a\nb", blue), true},
+        {"the emptied one filled again", values("Анна", "7", "a\nb", blue), true},
+        {"a picture of another size", values("", "7", "a\nb", wide), false},
+        {"a text for the picture", values("", "7", "a\nb", QImage()), false},
+        {"another placeholder", values("", "7", "a\nb", red, "$YEARS$"), false},
+    };
+    std::unique_ptr<QTextDocument> doc(Template(body));
+    FilledPlaceholders filled;
+    ASSERT_EQ(FillPlaceholders(doc.get(), values("Анна", "30", "", red), &filled), 8);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString before = html(*doc);
+        int changes = 0;
+        const auto counter =
+            QObject::connect(doc.get(), &QTextDocument::contentsChange, [&] { ++changes; });
+        const bool inPlace = RefillPlaceholders(doc.get(), filled, step.values);
+        QObject::disconnect(counter);
+        EXPECT_EQ(inPlace, step.inPlace);
+        if (!inPlace) {
+            EXPECT_EQ(html(*doc), before);
+            EXPECT_EQ(changes, 0);
+            doc.reset(Template(body));
+            FillPlaceholders(doc.get(), step.values, &filled);
+            continue;
+        }
+        if (&step == &steps[0]) {
+            EXPECT_EQ(changes, 0); // nothing differs: nothing to lay out again
+        }
+        std::unique_ptr<QTextDocument> fresh(Template(body));
+        FillPlaceholders(fresh.get(), step.values);
+        EXPECT_EQ(html(*doc), html(*fresh));
+        EXPECT_TRUE(WriteRtf(*doc) == WriteRtf(*fresh));
+        const QList<QTextImageFormat> images = Images(*doc);
+        ASSERT_EQ(images.size(), 2);
+        EXPECT_EQ(
+            doc->resource(QTextDocument::ImageResource, QUrl(images[1].name())).value<QImage>(),
+            step.values.back().image);
+    }
 }

@@ -1,6 +1,7 @@
 #include "acquisition/analysis/RRIndices.h"
 #include "plots/SignalPlot.h"
 #include "review/analysis/AnalysisDisplays.h"
+#include "review/analysis/ChartLook.h"
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
@@ -265,4 +266,16 @@ TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
         EXPECT_TRUE(QRectF(QPointF(), view->viewport()->size()).contains(area));
         EXPECT_GT(area.width(), view->viewport()->width() / 3);
     }
+}
+
+// The theme's background, a gradient of one colour, is filled as that colour: the same
+// picture, without the thread pool that a gradient's fill is split across.
+TEST_F(AnalysisWidgets, ABackgroundOfOneColourIsFilledAsThatColour)
+{
+    TSpectrumChart chart(TSpectrumChart::Style::Line, "Спектр", "Мощность, мс2", "Частота, Гц");
+    EXPECT_EQ(chart.chart()->backgroundBrush().style(), Qt::SolidPattern);
+    const QImage solid = RenderWidgetPicture(&chart, {640, 240}, 2);
+    chart.chart()->setBackgroundBrush(QChart().backgroundBrush()); // the theme's own
+    ASSERT_NE(chart.chart()->backgroundBrush().gradient(), nullptr);
+    EXPECT_TRUE(RenderWidgetPicture(&chart, {640, 240}, 2) == solid);
 }

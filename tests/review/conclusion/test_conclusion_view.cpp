@@ -4,14 +4,18 @@
 #include "platform/richtext/RtfWriter.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
+#include "review/conclusion/PictureScrollBar.h"
 #include "shell/options/Options.h"
 #include "tests/review/ReviewFixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -43,6 +47,23 @@ protected:
     static void UseTemplate(TfmSignalsview& v, const QString& file)
     {
         v.rvECGConclusion->TemplateOf = [file](const QString&) { return file; };
+    }
+    // The shipped template in dir, to be changed there.
+    static QString CopyOfTemplate(const QTemporaryDir& dir)
+    {
+        const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
+        return QFile::copy(kTemplate, file) ? file : QString();
+    }
+    // The seance's conclusion on screen, on the Statistics tab.
+    void ShowOnItsTab(TfmSignalsview& v, const QString& file)
+    {
+        UseTemplate(v, file);
+        v.resize(1000, 700);
+        v.show();
+        v.SetSessionView(seanceID);
+        v.SetSessionID(seanceID);
+        v.sPageControl1->setCurrentWidget(v.tsECGResults);
+        QApplication::processEvents();
     }
 };
 
@@ -142,13 +163,13 @@ TEST_F(ConclusionInView, TheSeanceDateIsReadByTheSessionIdentifier)
     EXPECT_EQ(SeanceDateText(nullptr, s.ID), "");
 }
 
-// Fills after corrections, and after the template changed on disk, give the document
-// that a fresh read of the template gives.
+// Fills after corrections, new pictures, another card, and after the template changed on
+// disk, give the document that a fresh read of the template gives.
 TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Conclusion.Russian.rtf"));
-    ASSERT_TRUE(QFile::copy(kTemplate, file));
+    const QString file = CopyOfTemplate(dir);
+    ASSERT_FALSE(file.isEmpty());
     TfmSignalsview v;
     UseTemplate(v, file);
     TConclusionDisplay* c = v.rvECGConclusion;
@@ -178,6 +199,11 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
         [] {},
         [&] { v.Model.DeleteBeat(5); },
         [&] {
+            rr.fill(Qt::green);
+            v.Model.DeleteBeat(7);
+        },
+        [] { SetCardTextsSource([] { return TCardTexts{"", "Петров", "41", "", "80", "M"}; }); },
+        [&] {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             QByteArray rtf = f.readAll().replace("$NAME$", "$AGE$ $NAME$");
@@ -187,6 +213,7 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
                                       QFileDevice::FileModificationTime));
         },
+        [&] { v.Model.DeleteBeat(9); },
     };
     const QTextDocument* held = c->document(); // a reader may keep the document
     for (size_t i = 0; i < std::size(steps); ++i) {
@@ -197,5 +224,110 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
         EXPECT_EQ(html(*held), text) << "step " << i;
         EXPECT_TRUE(WriteRtf(*held) == rtf) << "step " << i;
         EXPECT_TRUE(c->isReadOnly());
+    }
+}
+
+// A correction with the tab on screen puts in only the values that changed: the document
+// is not built again, which would have it laid out and drawn whole. It looks as the same
+// analysis filled from the template.
+TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
+{
+    TfmSignalsview v;
+    ShowOnItsTab(v, kTemplate);
+    TConclusionDisplay* c = v.rvECGConclusion;
+    ASSERT_FALSE(c->IsPending());
+    const int length = c->document()->characterCount();
+    int changes = 0, largest = 0;
+    const auto counter = QObject::connect(c->document(), &QTextDocument::contentsChange,
+                                          [&](int, int removed, int added) {
+                                              ++changes;
+                                              largest = std::max({largest, removed, added});
+                                          });
+    v.Model.DeleteBeat(5);
+    v.Recalculate();
+    QApplication::processEvents();
+    QObject::disconnect(counter);
+    EXPECT_FALSE(c->IsPending());
+    EXPECT_GT(changes, 0);
+    EXPECT_LT(largest, length / 50) << "of " << length;
+    const QImage refilled = v.grab().toImage();
+    // What the screen shows once the repaints are through: the new values and pictures
+    // drawn where they stand.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(v.screen()->grabWindow(v.winId()).toImage().convertToFormat(refilled.format()) ==
+                refilled);
+    c->ClearDisplay();
+    v.Recalculate();
+    QApplication::processEvents();
+    EXPECT_TRUE(v.grab().toImage() == refilled);
+}
+
+// A fill from the template (here one changed on disk) while the scroll bar shows lays the
+// document out at the editor's width alone: neither at the template's page size nor, with
+// the scroll bar gone with the emptied document, at the width without it.
+TEST_F(ConclusionInView, AFillFromTheTemplateIsLaidOutAtTheEditorsWidthOnly)
+{
+    QTemporaryDir dir;
+    const QString file = CopyOfTemplate(dir);
+    ASSERT_FALSE(file.isEmpty());
+    TfmSignalsview v;
+    ShowOnItsTab(v, file);
+    TConclusionDisplay* c = v.rvECGConclusion;
+    ASSERT_TRUE(c->verticalScrollBar()->isVisible());
+    const int width = c->viewport()->width();
+    std::vector<double> widths;
+    QObject::connect(c->document()->documentLayout(),
+                     &QAbstractTextDocumentLayout::documentSizeChanged, c,
+                     [&](const QSizeF& size) { widths.push_back(size.width()); });
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                  QFileDevice::FileModificationTime));
+    }
+    v.Recalculate();
+    QApplication::processEvents();
+    EXPECT_FALSE(widths.empty());
+    for (double w : widths)
+        EXPECT_LE(w, width);
+    EXPECT_EQ(c->viewport()->width(), width);
+}
+
+// The scroll bar that keeps its picture shows what a scroll bar draws, in every state it
+// is drawn in without the mouse, and draws again when one of them changes.
+TEST(PictureScrollBar, ShowsWhatAScrollBarDraws)
+{
+    PictureScrollBar kept(Qt::Vertical);
+    QScrollBar plain(Qt::Vertical);
+    const auto picture = [](QScrollBar& bar, qreal ratio) {
+        QImage image(bar.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::red);
+        bar.render(&image);
+        return image;
+    };
+    struct Step {
+        const char* name;
+        std::function<void(QScrollBar&)> change;
+    };
+    const Step steps[] = {
+        {"at the start", [](QScrollBar& b) { b.setRange(0, 1000), b.setPageStep(100); }},
+        {"drawn again unchanged", [](QScrollBar&) {}},
+        {"in the middle", [](QScrollBar& b) { b.setValue(450); }},
+        {"at the end", [](QScrollBar& b) { b.setValue(1000); }},
+        {"another length", [](QScrollBar& b) { b.setRange(0, 20000); }},
+        {"taller", [](QScrollBar& b) { b.resize(17, 900); }},
+        {"disabled", [](QScrollBar& b) { b.setEnabled(false); }},
+        {"another palette", [](QScrollBar& b) { b.setPalette(QPalette(Qt::darkCyan)); }},
+    };
+    kept.resize(17, 701);
+    plain.resize(17, 701);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(kept);
+        step.change(plain);
+        for (const qreal ratio : {1.0, 2.0})
+            EXPECT_TRUE(picture(kept, ratio) == picture(plain, ratio)) << "ratio " << ratio;
     }
 }
