@@ -2,21 +2,22 @@
 // A main window over the small database with stand-ins for the session windows
 // and the results view, and helpers to look at the records on disk.
 #include "SmallDatabase.h"
-#include "platform/core/MessageBoxes.h"
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
+#include "common/GrabPicture.h"
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmMain.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace pulvex::fixtures {
@@ -255,12 +256,7 @@ protected:
             return db.Patient->GetValue(key);
         return "<not listed>";
     }
-    void Grab(const char* name)
-    {
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
-        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
-    }
+    void Grab(const char* name) { test::GrabPicture(*window, name); }
 
     QTemporaryDir dir;
     FakeSeanceWindows sessions;

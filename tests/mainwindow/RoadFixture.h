@@ -106,12 +106,6 @@ protected:
         db.Seance->SetParentID(db.GetParentIDFromID(id));
         return db.Seance->Find(id) ? db.Seance->GetValue(key) : QStringLiteral("<not listed>");
     }
-    static void Grab(QWidget* w, const char* name)
-    {
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
-        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
-    }
 
     QTemporaryDir dir;
     std::filesystem::path previous;

@@ -1,13 +1,14 @@
+#include "common/GrabPicture.h"
 #include "mainwindow/fmMain.h"
 
 #include "SmallDatabase.h"
 #include "acquisition/devices/DeviceBase.h"
-#include "platform/core/MessageBoxes.h"
-#include "shell/Paths.h"
-#include "shell/lang/LangTables.h"
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
+#include "platform/core/MessageBoxes.h"
+#include "shell/Paths.h"
+#include "shell/lang/LangTables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,12 +56,7 @@ protected:
                 return db.Patient->GetValue(key);
         return "<no participant>";
     }
-    void Grab(const char* name)
-    {
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        const QString file = QStringLiteral(PULVEX_BINARY_DIR "/grabs/") + name;
-        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
-    }
+    void Grab(const char* name) { test::GrabPicture(*window, name); }
 
     QTemporaryDir dir;
     std::unique_ptr<TfmMain> window;

@@ -4,6 +4,7 @@
 // and opens in the results view. A seance the user leaves before any sample
 // was stored is removed again with its folder.
 #include "RoadFixture.h"
+#include "common/GrabPicture.h"
 
 #include "platform/core/RtlText.h"
 #include "sessions/fmTrainingType.h"
@@ -121,7 +122,7 @@ TEST_F(MonitoringRoad, ARecordingRunToItsEndIsStoredAndOpensInTheResultsView)
             // A look at the live view within its first chart window, then the
             // start once the chart has moved on at least once.
             if (!grabbedLive && live.elapsed() > 800) {
-                Grab(fmTrainingMon, "road_monitor_live.png");
+                test::GrabPicture(*fmTrainingMon, "road_monitor_live.png");
                 grabbedLive = true;
             }
             if (!started && live.elapsed() > 1600) {
@@ -130,7 +131,7 @@ TEST_F(MonitoringRoad, ARecordingRunToItsEndIsStoredAndOpensInTheResultsView)
                 fmTrainingMon->sbStart->click();
             }
             if (c.IsRecording() && !grabbed && c.Progress() >= 2 && c.IsReading()) {
-                Grab(fmTrainingMon, "road_monitor_recording.png");
+                test::GrabPicture(*fmTrainingMon, "road_monitor_recording.png");
                 grabbed = true;
             }
             length = fmTrainingMon->lTime2->text();
@@ -208,15 +209,14 @@ TEST_F(MonitoringRoad, ARecordingRunToItsEndIsStoredAndOpensInTheResultsView)
     ASSERT_TRUE(fmSignalsView);
     EXPECT_EQ(fmSignalsView->Model.PrevSessionID, id);
     EXPECT_EQ(fmSignalsView->Model.RRList.size(), rr.size());
-    Grab(window.get(), "road_monitor_main.png");
+    test::GrabPicture(*window, "road_monitor_main.png");
     QApplication::processEvents();
 }
 
 // How the user leaves before anything was stored.
 enum class TLeave { LengthCancelled, ClosedInLiveView, ClosedRightAfterStart };
 
-class MonitoringLeftEarly : public MonitoringRoad,
-                            public ::testing::WithParamInterface<TLeave> {};
+class MonitoringLeftEarly : public MonitoringRoad, public ::testing::WithParamInterface<TLeave> {};
 
 TEST_P(MonitoringLeftEarly, LeavesNoSeanceBehind)
 {

@@ -3,12 +3,13 @@
 // its session is opened and a beat corrected, and a new main window over the
 // same program folder finds everything again.
 #include "RoadFixture.h"
+#include "common/GrabPicture.h"
 
-#include "sessions/fmSesDuration.h"
-#include "sessions/fmTrainingType.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/indexes/IntIndexesBars.h"
 #include "review/indexes/IntIndexesDisplay.h"
+#include "sessions/fmSesDuration.h"
+#include "sessions/fmTrainingType.h"
 #include "shell/Paths.h"
 
 #include <QAction>
@@ -116,8 +117,7 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
     EXPECT_EQ(fmSignalsView->Model.PrevSessionID, id);
     const qsizetype beats = fmSignalsView->Model.RRList.size();
     ASSERT_GT(beats, 4) << "beats in about 20 s of simulated signal";
-    QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-    EXPECT_TRUE(window->grab().save(PULVEX_BINARY_DIR "/grabs/main_window_recorded.png"));
+    test::GrabPicture(*window, "main_window_recorded.png");
 
     // The web upload's files: what the shown session's displays show.
     window->WriteSyncDataXml();
@@ -127,14 +127,17 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
     const auto& spectrum = fmSignalsView->AnalysisDisplays->SpectrumLine();
     ASSERT_FALSE(spectrum.empty());
     ASSERT_EQ(xml["Spectrum"].size(), qsizetype(spectrum.size()));
-    EXPECT_EQ(xml["Spectrum"].last(), DoubleToDotText(spectrum.back().x()) + " " +
-                                          DoubleToDotText(spectrum.back().y()));
-    EXPECT_EQ(xml["Histogram"].size(), qsizetype(fmSignalsView->AnalysisDisplays->HistogramBars().size()));
+    EXPECT_EQ(xml["Spectrum"].last(),
+              DoubleToDotText(spectrum.back().x()) + " " + DoubleToDotText(spectrum.back().y()));
+    EXPECT_EQ(xml["Histogram"].size(),
+              qsizetype(fmSignalsView->AnalysisDisplays->HistogramBars().size()));
     const TIntIndexesDisplay* bars = fmSignalsView->IntIndexes;
-    EXPECT_EQ(xml["Indexes"], QStringList({"Индекс жизненных сил " + FloatToDotText(bars->VB->Position()),
-                                           "Цена адаптации " + FloatToDotText(bars->HB->Position()),
-                                           "Скорость биологического старения " + FloatToDotText(bars->HBS->Position()),
-                                           "Уровень напряжения " + FloatToDotText(bars->VBS->Position())}));
+    EXPECT_EQ(
+        xml["Indexes"],
+        QStringList({"Индекс жизненных сил " + FloatToDotText(bars->VB->Position()),
+                     "Цена адаптации " + FloatToDotText(bars->HB->Position()),
+                     "Скорость биологического старения " + FloatToDotText(bars->HBS->Position()),
+                     "Уровень напряжения " + FloatToDotText(bars->VBS->Position())}));
     EXPECT_EQ(xml["PersonalData"], QStringList({"Идентификатор Ann", "Возраст 30", "Пол W"}));
     ASSERT_TRUE(fmSignalsView->Model.DeleteBeat(2));
     boxes.QueueAnswer(mbYes); // "save the changes?" when the program closes

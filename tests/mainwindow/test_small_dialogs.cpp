@@ -1,3 +1,4 @@
+#include "common/Unrtf.h"
 #include "mainwindow/fmAbout.h"
 #include "mainwindow/fmAlgorithmSetup.h"
 #include "mainwindow/fmRVFEditor.h"
@@ -7,7 +8,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -150,11 +150,7 @@ TEST(CardEditor, LoadsACopyAndUsesArialForNormalText)
 // The edited card saved as RTF and read by an independent reader keeps its text and styles.
 TEST(CardEditor, SavedDocumentKeepsTextAndStylesForUnrtf)
 {
-    if (!QFile::exists("/usr/bin/unrtf")) {
-        if (qEnvironmentVariableIsSet("CI"))
-            FAIL() << "unrtf is required under CI (scripts/setup.sh installs it)";
-        GTEST_SKIP() << "unrtf is not installed";
-    }
+    PULVEX_REQUIRE_UNRTF();
     TfmRVFEditor ed;
     ed.EnsureBuilt();
     ed.RichViewEdit1->setPlainText(kSentence);
@@ -167,20 +163,9 @@ TEST(CardEditor, SavedDocumentKeepsTextAndStylesForUnrtf)
     QTemporaryDir dir;
     const QString path = dir.filePath("Anamnez.rvf");
     ASSERT_TRUE(SaveRtfFile(path, *ed.Document()));
-    QProcess unrtf;
-    unrtf.setWorkingDirectory(dir.path()); // it drops the pictures it meets where it runs
-    unrtf.start("/usr/bin/unrtf", {"--html", path});
-    ASSERT_TRUE(unrtf.waitForFinished(10000));
-    QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
-    static const QRegularExpression entity("&#(\\d+);");
-    QString text;
-    qsizetype last = 0;
-    for (auto it = entity.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        text += html.mid(last, m.capturedStart() - last) + QChar(m.captured(1).toInt());
-        last = m.capturedEnd();
-    }
-    text += html.mid(last);
+    const test::UnrtfRun unrtf = test::RunUnrtf(path, "--html");
+    ASSERT_TRUE(unrtf.finished);
+    const QString text = test::WithNumericEntitiesDecoded(unrtf.output);
     // unrtf 0.21 closes a run's tags before characters written as \'xx, so the
     // word follows its (empty) tag instead of sitting inside it.
     for (const auto& [tag, word] : {std::pair{"b", "Жалоб"}, {"i", "нет"}, {"u", "сон"}}) {

@@ -1,6 +1,7 @@
 // The heart song's MIDI file and notes document, saved through the frame.
 #include "common/FileBytes.h"
 #include "common/FullDisk.h"
+#include "common/Unrtf.h"
 #include "midi/MemoryPortsFixture.h"
 
 #include "midi/musicframe/MusicFrameUnit.h"
@@ -179,15 +180,11 @@ TEST_F(MusicExports, NotesDocument)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(savedPages[i].convertToFormat(QImage::Format_RGB32), pictures[i]) << i;
 
-    const QString unrtf = QStandardPaths::findExecutable("unrtf");
-    PULVEX_REQUIRE(!unrtf.isEmpty(),
-                   "unrtf is not installed (scripts/setup.sh --test installs it)");
-    QProcess p;
-    p.setWorkingDirectory(dir.path()); // unrtf drops the pictures it meets where it runs
-    p.start(unrtf, {"--text", saved});
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(p.readAllStandardOutput().contains("Ivanov"));
+    PULVEX_REQUIRE_UNRTF();
+    const test::UnrtfRun unrtf = test::RunUnrtf(saved, "--text");
+    ASSERT_TRUE(unrtf.finished);
+    EXPECT_EQ(unrtf.exitCode, 0);
+    EXPECT_TRUE(unrtf.output.contains("Ivanov"));
 }
 
 TEST_F(MusicExports, NotesNameLinesAndASingleBeat)

@@ -1,12 +1,12 @@
 // Pictures put into the editors' rich text, chart items on screen and on paper.
+#include "common/Requirements.h"
+#include "common/Unrtf.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richedit/RichEditPictures.h"
 #include "platform/richtext/RtfWriter.h"
-#include "common/Requirements.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,19 +28,15 @@ using namespace pulvex;
 namespace {
 
 // An external reader the test needs.
-#define REQUIRE_TOOL(tool)                                                                     \
-    PULVEX_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),                            \
+#define REQUIRE_TOOL(tool)                                                                         \
+    PULVEX_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(),                                \
                    std::string(tool) + " is not installed (scripts/setup.sh installs it)")
 
-QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+QString RunTool(const QString& program, const QStringList& args)
 {
     QProcess p;
-    // beside the file: unrtf drops the pictures it meets where it runs
-    p.setWorkingDirectory(QFileInfo(args.value(args.size() - 1)).absolutePath());
     p.start(program, args);
     p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -79,17 +75,15 @@ TEST(InsertBitmap, ThreePicturesFreedAtOnceAreSavedAndUnrtfReadsThem)
     EXPECT_EQ(rtf.count("{\\pict"), 3) << rtf.left(400).constData();
     EXPECT_TRUE(edit.toPlainText().startsWith(QStringLiteral("Ноты: ")));
 
-    REQUIRE_TOOL("unrtf");
+    PULVEX_REQUIRE_UNRTF();
     QTemporaryDir dir;
     QFile file(dir.filePath("notes.rtf"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(rtf);
     file.close();
-    int code = 0;
-    const QString html =
-        RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file.fileName()}, &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(html.count(QStringLiteral("<img")), 3) << html.toStdString();
+    const test::UnrtfRun unrtf = test::RunUnrtf(file.fileName(), QStringLiteral("--html"));
+    EXPECT_EQ(unrtf.exitCode, 0);
+    EXPECT_EQ(unrtf.output.count(QStringLiteral("<img")), 3) << unrtf.output.toStdString();
 }
 
 // A picture handed over as PNG is shown at its size and saved byte for byte,
@@ -126,8 +120,8 @@ TEST(InsertBitmap, ReplacesTheSelectionAndLeavesPlainEditorsAlone)
     c.setPosition(4, QTextCursor::KeepAnchor);
     edit.setTextCursor(c);
     InsertBitmapIntoRichEdit(&edit, image);
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("ab") + QChar::ObjectReplacementCharacter +
-                                      QStringLiteral("ef"));
+    EXPECT_EQ(edit.toPlainText(),
+              QStringLiteral("ab") + QChar::ObjectReplacementCharacter + QStringLiteral("ef"));
 
     QPlainTextEdit plain(QStringLiteral("abc"));
     InsertBitmapIntoRichEdit(&plain, image);

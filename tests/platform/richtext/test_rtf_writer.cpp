@@ -3,12 +3,11 @@
 
 #include "RichTextTestUtil.h"
 #include "common/Requirements.h"
+#include "common/Unrtf.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextList>
@@ -270,7 +269,7 @@ TEST(RtfWriter, RewriteIsStable)
 // unrtf, an independent reader, sees the text, the Cyrillic letters and the table.
 TEST(RtfWriter, UnrtfReadsTheOutput)
 {
-    PULVEX_REQUIRE(QFile::exists("/usr/bin/unrtf"), "unrtf is not installed");
+    PULVEX_REQUIRE_UNRTF();
     QTextDocument doc;
     ASSERT_TRUE(ReadRtf(Fixture("lo_table.rtf"), &doc));
     QTextCursor cur(&doc);
@@ -285,22 +284,9 @@ TEST(RtfWriter, UnrtfReadsTheOutput)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(WriteRtf(doc));
     file.close();
-    QProcess unrtf;
-    unrtf.setWorkingDirectory(dir.path()); // it drops the pictures it meets where it runs
-    unrtf.start("/usr/bin/unrtf", {"--html", path});
-    ASSERT_TRUE(unrtf.waitForFinished(10000));
-    QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
-    // unrtf writes characters as numeric entities
-    static const QRegularExpression entity("&#(\\d+);");
-    QString decoded;
-    qsizetype last = 0;
-    for (auto it = entity.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        decoded += html.mid(last, m.capturedStart() - last);
-        decoded += QChar(m.captured(1).toInt());
-        last = m.capturedEnd();
-    }
-    decoded += html.mid(last);
+    const test::UnrtfRun unrtf = test::RunUnrtf(path, "--html");
+    ASSERT_TRUE(unrtf.finished);
+    const QString decoded = test::WithNumericEntitiesDecoded(unrtf.output);
     EXPECT_TRUE(decoded.contains("Before the table.")) << decoded.toStdString();
     EXPECT_TRUE(decoded.contains("Показатель"));
     EXPECT_TRUE(decoded.contains("RMSSD"));

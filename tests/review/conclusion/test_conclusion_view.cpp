@@ -1,6 +1,7 @@
 // The conclusion on the results view's Statistics tab: filled after every
 // analysis from the shipped template, emptied with the view.
 #include "DocumentImages.h"
+#include "common/GrabPicture.h"
 #include "platform/richtext/RtfWriter.h"
 #include "review/SignalsView.h"
 #include "review/conclusion/ConclusionDisplay.h"
@@ -26,7 +27,8 @@ using namespace pulvex;
 
 namespace {
 
-const QString kTemplate = QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
+const QString kTemplate =
+    QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
 
 class ConclusionInView : public ReviewTest {
 protected:
@@ -85,7 +87,8 @@ TEST_F(ConclusionInView, EveryAnalysisFillsTheConclusionWithoutTakingTheFocus)
     // Not on show: filled when asked for.
     EXPECT_TRUE(c->IsPending());
     const QString text = c->Conclusion()->toPlainText();
-    EXPECT_FALSE(QRegularExpression("\\$[A-Za-z_%]+\\$").match(text).hasMatch()) << text.toStdString();
+    EXPECT_FALSE(QRegularExpression("\\$[A-Za-z_%]+\\$").match(text).hasMatch())
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Анна"));
     EXPECT_TRUE(text.contains("(" + QString::number(v.Model.RealSessionDuration) + " сек.)"))
         << text.toStdString();
@@ -138,8 +141,7 @@ TEST_F(ConclusionInView, FiveMinuteSeanceRendered)
     v.sPageControl1->setCurrentWidget(v.tsECGResults);
     QApplication::processEvents();
     EXPECT_EQ(ImageCount(*v.rvECGConclusion->Conclusion()), 2);
-    QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-    EXPECT_TRUE(v.grab().save(PULVEX_BINARY_DIR "/grabs/conclusion_five_minutes.png"));
+    test::GrabPicture(v, "conclusion_five_minutes.png");
     // A refill on screen (a correction's) looks as the fill before it: scroll bars, widths,
     // pictures.
     v.resize(1000, 700);

@@ -1,5 +1,6 @@
 // The game seance window with the real stand-in game in script mode, the real
 // mailboxes, RunProgram and the built driver's simulated pulse oximeter.
+#include "common/GrabPicture.h"
 #include "sessions/game/MailboxNamespace.h"
 
 #include "platform/core/MessageBoxes.h"
@@ -278,8 +279,7 @@ TEST_F(GameWindowTest, TheMiniFormDrawsItsBarsAndTellsTheGameTheRROnlyDevice)
     });
     QTimer::singleShot(900, &w, [&] {
         w.bSetup->click();
-        QDir().mkpath(PULVEX_BINARY_DIR "/grabs");
-        EXPECT_TRUE(w.grab().save(PULVEX_BINARY_DIR "/grabs/game_mini.png"));
+        test::GrabPicture(w, "game_mini.png");
         w.close();
     });
     EXPECT_FALSE(w.Execute(sid, QStringLiteral("Ann"))); // no trial was played
