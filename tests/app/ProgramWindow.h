@@ -24,6 +24,17 @@ inline void ShowResultsTab()
     pages->setCurrentWidget(fmMain->tsResultsRR);
 }
 
+// Starts the program's modules and windows in `dir`, over the small database, and shows
+// the main window. The caller ends with FinalizeModules.
+inline void StartOverSmallDatabase(const QTemporaryDir& dir)
+{
+    InitializeModules();
+    SetAppDir(dir.path());
+    MakeSmallDatabase(DBDir);
+    CreateApplicationWindows();
+    fmMain->show();
+}
+
 // Lays out the language in `dir`, starts the program's modules and windows there
 // and shows the main window once its list has settled. The caller ends with
 // FinalizeModules.

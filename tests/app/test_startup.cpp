@@ -183,12 +183,8 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
 {
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
-    InitializeModules();
     QTemporaryDir dir;
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    CreateApplicationWindows();
-    fmMain->show();
+    fixtures::StartOverSmallDatabase(dir);
     EXPECT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
 
     // The results view is built when its tab first shows, its charts laid out when theirs do.

@@ -38,12 +38,8 @@ TEST(StartupUnderRussianLocale, StoredSettingsAndStatisticsKeepTheirNumbers)
 
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
-    InitializeModules();
     QTemporaryDir dir;
-    SetAppDir(dir.path());
-    fixtures::MakeSmallDatabase(DBDir);
-    CreateApplicationWindows();
-    fmMain->show();
+    fixtures::StartOverSmallDatabase(dir);
     ASSERT_NE(Database, nullptr);
 
     // A participant setting: the intervalogram limits kept in the participant's record.

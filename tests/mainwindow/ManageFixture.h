@@ -22,6 +22,15 @@
 
 namespace pulvex::fixtures {
 
+// The participant listed under `caption`; null when none is.
+inline PVirtualNode PatientNode(TPatientTV* tv, const QString& caption)
+{
+    for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
+        if (tv->GetNodeCaption(n) == caption)
+            return n;
+    return nullptr;
+}
+
 // Records what the main window asks; "records" by writing the given session
 // files into the seance folder.
 class FakeSeanceWindows : public ISeanceWindows {
@@ -186,14 +195,7 @@ protected:
         window->ActionList1Update();
         QApplication::processEvents();
     }
-    PVirtualNode Patient(const QString& caption)
-    {
-        TPatientTV* tv = window->PatientTV;
-        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
-            if (tv->GetNodeCaption(n) == caption)
-                return n;
-        return nullptr;
-    }
+    PVirtualNode Patient(const QString& caption) { return PatientNode(window->PatientTV, caption); }
     QString PatientID(const QString& caption)
     {
         PVirtualNode n = Patient(caption);

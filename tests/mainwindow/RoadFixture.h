@@ -90,14 +90,7 @@ protected:
         fmMain = nullptr;
         FinalizeLanguage();
     }
-    PVirtualNode Patient(const QString& caption)
-    {
-        TPatientTV* tv = window->PatientTV;
-        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
-            if (tv->GetNodeCaption(n) == caption)
-                return n;
-        return nullptr;
-    }
+    PVirtualNode Patient(const QString& caption) { return PatientNode(window->PatientTV, caption); }
     // A value of the seance record in folder `id`, as the database reads it from disk.
     static QString SeanceValue(const QString& id, const QString& key)
     {
