@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "common/Requirements.h"
 
 #include "acquisition/devices/DeviceBase.h"
 
@@ -384,9 +385,7 @@ TEST(Startup, QtsOwnTextsFollowTheInterfaceLanguage)
     // The standard buttons of every message box.
     const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
     const bool installed = InstallQtTranslations();
-    if (!installed && qEnvironmentVariable("CI") != "true")
-        GTEST_SKIP() << "Qt's translations are not installed (qt6-translations-l10n)";
-    ASSERT_TRUE(installed);
+    PULVEX_REQUIRE(installed, "Qt's translations are not installed (qt6-translations-l10n)");
     EXPECT_EQ(yes(), QStringLiteral("&Да"));
 
     ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));

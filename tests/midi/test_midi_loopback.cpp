@@ -2,6 +2,7 @@
 // to and from RtMidi virtual ports made by the test.
 #include "JackServer.h"
 #include "MemoryPortsFixture.h"
+#include "common/Requirements.h"
 
 #include "midi/MSC_Resources.h"
 #include "midi/MSC_Sequencer.h"
@@ -28,12 +29,9 @@ int portNamed(const TMIDI_Resources& res, const QString& suffix)
 
 } // namespace
 
-#define REQUIRE_JACKD()                                                                     \
-    if (JackServer::program().isEmpty()) {                                                 \
-        if (qgetenv("CI") == "true")                                                       \
-            FAIL() << "jackd is not installed (scripts/setup.sh installs jackd1)";         \
-        GTEST_SKIP() << "jackd is not installed";                                          \
-    }
+#define REQUIRE_JACKD()                                                                            \
+    PULVEX_REQUIRE(!JackServer::program().isEmpty(),                                               \
+                   "jackd is not installed (scripts/setup.sh installs jackd1)")
 
 TEST(MidiLoopback, ThroughJack)
 {
@@ -139,7 +137,8 @@ TEST(MidiLoopback, SequencerPlaysThroughJack)
     ASSERT_TRUE(PumpUntil([&] { return received.count() >= expected.size(); }));
     seq.SetStatus(seq_Stop);
     std::lock_guard lock(received.mutex);
-    const std::vector<Bytes> song(received.messages.begin(), received.messages.begin() + long(expected.size()));
+    const std::vector<Bytes> song(received.messages.begin(),
+                                  received.messages.begin() + long(expected.size()));
     EXPECT_EQ(song, expected);
     // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo.
     // The timer's ticks are never early but may be late on a busy machine, so the

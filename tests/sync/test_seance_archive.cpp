@@ -50,21 +50,12 @@ QMap<QString, QByteArray> Snapshot(const QString& dir)
     return out;
 }
 
-bool HaveSevenZip()
-{
-    if (!FindSevenZipProgram().isEmpty())
-        return true;
-    if (qEnvironmentVariableIsSet("CI"))
-        ADD_FAILURE() << "7-Zip is required under CI (scripts/setup.sh installs 7zip)";
-    return false;
-}
-
 class SeanceArchive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveSevenZip())
-            GTEST_SKIP() << "7-Zip is not installed";
+        PULVEX_REQUIRE(!FindSevenZipProgram().isEmpty(),
+                       "7-Zip is not installed (scripts/setup.sh installs 7zip)");
         seance = tmp.filePath("DB/DATA/P/S");
         Put(seance + "/NOEXT", "no extension");
         Put(seance + "/.hidden", "hidden");

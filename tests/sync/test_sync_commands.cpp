@@ -1,5 +1,6 @@
 #include "FakeSyncClient.h"
 #include "SyncTestFiles.h"
+#include "common/Requirements.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
@@ -46,11 +47,7 @@ class SyncCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (FindSevenZipProgram().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                FAIL() << "7-Zip is required under CI";
-            GTEST_SKIP() << "7-Zip is not installed";
-        }
+        PULVEX_REQUIRE(!FindSevenZipProgram().isEmpty(), "7-Zip is not installed");
         SetAppDir(tmp.path());
         QDir().mkpath(DBDir + "DATA");
         Database = new TDB();
@@ -506,9 +503,15 @@ TEST(FolderService, AFifoInTheFolderFreezesNothing)
         // The doctor's tool is a process of its own: it is timed here on this thread, as
         // a process started from another thread is more than ThreadSanitizer follows.
         {"the sent seance's info (doctor's list)", folder + "/" + Sent + ".1.info",
-         [&] { EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0); }, false},
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0);
+         },
+         false},
         {"the status (doctor's list)", folder + "/" + Sent + ".2.status",
-         [&] { EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0); }, false},
+         [&] {
+             EXPECT_EQ(RunDoctor({"list", folder}, nullptr, 5000), 0);
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,3 +1,4 @@
+#include "common/Requirements.h"
 #include "platform/midi/FluidSynthBackend.h"
 #include "platform/midi/MidiBackend.h"
 #include "platform/midi/MidiPorts.h"
@@ -27,8 +28,16 @@ Wav readWav(const std::string& path)
     Wav w;
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
         return w;
-    auto u32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, b.data() + at, 4); return v; };
-    auto u16 = [&](std::size_t at) { std::uint16_t v; std::memcpy(&v, b.data() + at, 2); return v; };
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](std::size_t at) {
+        std::uint16_t v;
+        std::memcpy(&v, b.data() + at, 2);
+        return v;
+    };
     for (std::size_t at = 12; at + 8 <= b.size();) {
         const std::uint32_t size = u32(at + 4);
         if (!std::memcmp(b.data() + at, "fmt ", 4)) {
@@ -54,11 +63,7 @@ bool soundFontInstalled()
 
 TEST(BuiltInSynth, RendersNotesIntoAWavOfTheRightLength)
 {
-    if (!soundFontInstalled()) {
-        if (const char* ci = std::getenv("CI"); ci && std::strcmp(ci, "true") == 0)
-            FAIL() << "timgm6mb-soundfont is not installed";
-        GTEST_SKIP() << "timgm6mb-soundfont is not installed";
-    }
+    PULVEX_REQUIRE(soundFontInstalled(), "timgm6mb-soundfont is not installed");
     const auto path = (std::filesystem::temp_directory_path() / "pulvex_synth_test.wav").string();
     const std::vector<std::pair<double, std::uint32_t>> song = {
         {0.0, 0x0000C0}, {0.0, 0x643C90}, {0.5, 0x003C80}, {0.5, 0x644090}, {1.0, 0x004080}};

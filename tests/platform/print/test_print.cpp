@@ -1,3 +1,4 @@
+#include "common/Requirements.h"
 #include "platform/print/RichTextPrint.h"
 
 #include <QFile>
@@ -13,15 +14,10 @@ using namespace pulvex;
 
 namespace {
 
-// Runs a poppler tool on a PDF; under CI a missing tool is a failure.
+// Runs a poppler tool on a PDF; false when it did not answer.
 bool Poppler(const QString& tool, const QString& pdf, QString& out)
 {
     const QString exe = "/usr/bin/" + tool;
-    if (!QFile::exists(exe)) {
-        if (qEnvironmentVariableIsSet("CI"))
-            ADD_FAILURE() << tool.toStdString() << " is required under CI (poppler-utils)";
-        return false;
-    }
     QProcess p;
     p.start(exe, tool == "pdftotext" ? QStringList{pdf, "-"} : QStringList{pdf});
     if (!p.waitForFinished(20000))
@@ -56,8 +52,10 @@ TEST(PrintRichText, OnePageWithTheTextAndTheJobTitle)
     ASSERT_TRUE(QFile::exists(pdf));
 
     QString info, text;
-    if (!Poppler("pdfinfo", pdf, info) || !Poppler("pdftotext", pdf, text))
-        GTEST_SKIP() << "poppler-utils is not installed";
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/pdfinfo") && QFile::exists("/usr/bin/pdftotext"),
+                   "poppler-utils is not installed");
+    PULVEX_REQUIRE(Poppler("pdfinfo", pdf, info) && Poppler("pdftotext", pdf, text),
+                   "poppler-utils did not answer");
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Анамнез"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b"))) << info.toStdString();
     EXPECT_TRUE(text.contains("Жалобы на головную боль")) << text.toStdString();
