@@ -19,6 +19,7 @@
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/ProgramStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -100,7 +100,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
 {
     // The style both looks build on, set before any widget is made: set later, every
     // widget made by then would be polished again.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(CreateProgramStyle());
     setObjectName(QStringLiteral("fmMain"));
     resize(1100, 720);
     BuildCommands();
