@@ -1,5 +1,7 @@
 #include "mainwindow/Icons.h"
 
+#include "platform/gui/IconMadeOnFirstUse.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -80,15 +82,18 @@ void Badge(QPainter& p, const QColor& c, QChar sign)
     }
 }
 
+// Drawn when first shown: most of the start-up's icons sit in menus and lists.
 template <class Draw>
 QIcon Make(Draw draw)
 {
-    QPixmap pm = Canvas();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return QIcon(pm);
+    return IconMadeOnFirstUse([draw] {
+        QPixmap pm = Canvas();
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        p.end();
+        return QIcon(pm);
+    });
 }
 } // namespace
 
