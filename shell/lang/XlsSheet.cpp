@@ -40,13 +40,15 @@ double RkValue(quint32 rk)
 
 void AppendChars(QString& out, QByteArrayView d, qsizetype count, bool wide)
 {
+    const qsizetype at = out.size();
+    out.resize(at + count);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
     if (wide) {
-        for (qsizetype i = 0; i < count; ++i)
-            out.append(QChar(FieldU16(d, 2 * i)));
+        qFromLittleEndian<quint16>(d.data(), count, to);
     } else {
         // Compressed text: the high bytes of its UTF-16 units are zero.
         for (qsizetype i = 0; i < count; ++i)
-            out.append(QChar(char16_t(quint8(d[i]))));
+            to[i] = char16_t(quint8(d[i]));
     }
 }
 
