@@ -20,7 +20,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawImage(0, 0, FOwner->FWork);
+        if (FOwner->FWork.isNull())
+            painter.fillRect(rect(), Qt::black);
+        else
+            painter.drawImage(0, 0, FOwner->FWork);
     }
 
 private:
@@ -50,6 +53,13 @@ void TFormContainer::AdoptForm(QWidget* form)
     FOverlay->raise();
 }
 
+QImage TFormContainer::BlackPicture(const QSize& size)
+{
+    QImage black(size, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
+}
+
 QImage TFormContainer::PictureOf(QWidget* form)
 {
     if (QLayout* l = form->layout())
@@ -66,12 +76,15 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
     FTimer.stop();
     FOverlay->hide();
 
-    QImage oldPic(size, QImage::Format_RGB32);
-    oldPic.fill(Qt::black);
+    // With no form before it and no background, the old picture is plain black: it is
+    // painted as such and made with the first frame, so the window's first paint at
+    // start-up waits for no picture.
+    QImage oldPic;
     if (FCurrentForm) {
         oldPic = PictureOf(FCurrentForm);
         FCurrentForm->hide();
     } else if (!Background.isNull()) {
+        oldPic = BlackPicture(size);
         QPainter p(&oldPic);
         p.drawImage(0, 0, Background);
     }
@@ -80,6 +93,7 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
     // Every transition starts on the old picture alone: the new form is drawn with the
     // first frame that shows part of it, after the window has been painted.
     FOld = oldPic;
+    FOldSize = size;
     FNew = QImage();
     FWork = oldPic;
     FEffect = effect;
@@ -97,6 +111,8 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
 void TFormContainer::NextFrame()
 {
     const double p = TransitionProgress(FStartTick, TransitionClock(), FInterval);
+    if (FOld.isNull())
+        FWork = FOld = BlackPicture(FOldSize);
     if (FNew.isNull() && FCurrentForm)
         FNew = PictureOf(FCurrentForm);
     ComposeTransitionFrame(FWork, FOld, FNew, FEffect, p);

@@ -44,6 +44,7 @@ protected:
 private:
     void AdoptForm(QWidget* form);
     QImage PictureOf(QWidget* form);
+    static QImage BlackPicture(const QSize& size);
     void NextFrame();
 
     class Overlay;
@@ -52,6 +53,7 @@ private:
     Overlay* FOverlay = nullptr;
     QTimer FTimer;
     QImage FOld, FNew, FWork;
+    QSize FOldSize;
     TFormTransition FEffect = ftAlpha;
     int FInterval = 1;
     uint32_t FStartTick = 0;

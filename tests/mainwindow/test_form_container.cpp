@@ -37,6 +37,12 @@ TEST(FormContainer, SwitchesAtOnceAndAnimatesWithoutHoldingTheLoop)
     EXPECT_TRUE(a->isVisible());
     EXPECT_EQ(a->geometry(), QRect(0, 0, 300, 400));
     EXPECT_TRUE(fc->IsAnimating());
+    // Nothing before it: the transition starts on black alone.
+    const QImage first = fc->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(first.size(), QSize(300, 400));
+    EXPECT_EQ(first.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(first.pixel(299, 399), qRgb(0, 0, 0));
+    EXPECT_EQ(first.pixel(150, 200), qRgb(0, 0, 0));
 
     // A switch during a running transition starts from the current form.
     fc->ShowForm(b, ftMoveLeft, 200);
