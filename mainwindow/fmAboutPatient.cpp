@@ -1,9 +1,9 @@
 #include "mainwindow/fmAboutPatient.h"
 #include "mainwindow/fmChangePwd.h"
 
+#include "mainwindow/PasswordLock.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
-#include "mainwindow/PasswordLock.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,9 +16,21 @@ namespace pulvex {
 
 TfmAboutPatient* fmAboutPatient = nullptr;
 
-TfmAboutPatient::TfmAboutPatient(QWidget* parent) : QDialog(parent)
+TfmAboutPatient::TfmAboutPatient(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(QStringLiteral("Управление информацией"));
+    resize(341, 84);
+    fmChangePwd = new TfmChangePwd(this);
+
+    FN = AppDir + QStringLiteral("Options.dat");
+    pwd = DefaultScrambledPassword();
+    // A file that cannot be read leaves the password as far as it was read.
+    if (QFileInfo::exists(FN))
+        ReadPasswordFile(FN, pwd);
+}
+
+void TfmAboutPatient::Build()
+{
     auto* col = new QVBoxLayout(this);
     Label2 = new QLabel(QStringLiteral("Пароль для отображения информации"), this);
     MaskEdit1 = PasswordEdit(this);
@@ -36,14 +48,6 @@ TfmAboutPatient::TfmAboutPatient(QWidget* parent) : QDialog(parent)
     connect(Button1, &QPushButton::clicked, this, &TfmAboutPatient::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TfmAboutPatient::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TfmAboutPatient::Button3Click);
-    resize(341, 84);
-    fmChangePwd = new TfmChangePwd(this);
-
-    FN = AppDir + QStringLiteral("Options.dat");
-    pwd = DefaultScrambledPassword();
-    // A file that cannot be read leaves the password as far as it was read.
-    if (QFileInfo::exists(FN))
-        ReadPasswordFile(FN, pwd);
 }
 
 int TfmAboutPatient::Execute()
@@ -62,6 +66,7 @@ int TfmAboutPatient::Execute()
 
 void TfmAboutPatient::Button1Click()
 {
+    EnsureBuilt();
     if (ScramblePassword(MaskEdit1->text()) == pwd) {
         ExitCode = 1;
         accept();
@@ -87,7 +92,9 @@ void TfmAboutPatient::Button3Click()
 
 void TfmAboutPatient::done(int r)
 {
-    MaskEdit1->clear();
+    // Nothing was typed into a window never built.
+    if (MaskEdit1)
+        MaskEdit1->clear();
     QDialog::done(r);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// The lock dialog that shows or hides the personal data of the card.
+// The lock dialog that shows or hides the personal data of the card; built when first
+// needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,7 +13,7 @@ namespace pulvex {
 
 class TfmChangePwd;
 
-class TfmAboutPatient : public QDialog {
+class TfmAboutPatient : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmAboutPatient(QWidget* parent = nullptr);
@@ -23,12 +26,15 @@ public:
     QString FN;
     int ExitCode = -1;
     QString pwd;
-    QLabel* Label2;
-    QLineEdit* MaskEdit1;
-    QPushButton *Button1, *Button2, *Button3;
+    // Null until the window is built.
+    QLabel* Label2 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+    // Made with this window, built when it is first executed.
     TfmChangePwd* fmChangePwd;
 
 protected:
+    void Build() override;
     void done(int r) override;
 };
 

@@ -1,7 +1,7 @@
 #include "mainwindow/fmChangePwd.h"
 
-#include "platform/core/MessageBoxes.h"
 #include "mainwindow/PasswordLock.h"
+#include "platform/core/MessageBoxes.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,9 +28,14 @@ void PasswordErrorBox(QWidget* owner, const QString& text)
     MessageBoxes().Show(r);
 }
 
-TfmChangePwd::TfmChangePwd(QWidget* parent) : QDialog(parent)
+TfmChangePwd::TfmChangePwd(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(QStringLiteral("Смена пароля"));
+    resize(339, 110);
+}
+
+void TfmChangePwd::Build()
+{
     auto* col = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     OldPswd = PasswordEdit(this);
@@ -50,11 +55,11 @@ TfmChangePwd::TfmChangePwd(QWidget* parent) : QDialog(parent)
     col->addLayout(row);
     connect(OkBtn, &QPushButton::clicked, this, &TfmChangePwd::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    resize(339, 110);
 }
 
 bool TfmChangePwd::Execute(const QString& OldPwd, QString& NewPwd)
 {
+    EnsureBuilt();
     OldPswd->clear();
     NewPswd->clear();
     ConfirmNewPswd->clear();
@@ -67,6 +72,7 @@ bool TfmChangePwd::Execute(const QString& OldPwd, QString& NewPwd)
 
 void TfmChangePwd::OkBtnClick()
 {
+    EnsureBuilt();
     if (ScramblePassword(OldPswd->text()) != Pwd)
         PasswordErrorBox(this, QStringLiteral("Неверный пароль"));
     else if (NewPswd->text() != ConfirmNewPswd->text())

@@ -1,5 +1,8 @@
 #pragma once
-// The dialog that changes the password hiding the card's personal data.
+// The dialog that changes the password hiding the card's personal data; built when
+// first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -7,7 +10,7 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmChangePwd : public QDialog {
+class TfmChangePwd : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmChangePwd(QWidget* parent = nullptr);
@@ -16,8 +19,12 @@ public:
     void OkBtnClick();
 
     QString Pwd;
-    QLineEdit *OldPswd, *NewPswd, *ConfirmNewPswd;
-    QPushButton *OkBtn, *CancelBtn;
+    // Null until the window is built.
+    QLineEdit *OldPswd = nullptr, *NewPswd = nullptr, *ConfirmNewPswd = nullptr;
+    QPushButton *OkBtn = nullptr, *CancelBtn = nullptr;
+
+protected:
+    void Build() override;
 };
 
 // What both password dialogs use: an entry shown as "*", and the error box they raise.

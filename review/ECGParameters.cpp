@@ -16,21 +16,26 @@ namespace pulvex {
 TfmECGParameters* fmECGParameters = nullptr;
 
 namespace {
-QDoubleSpinBox* MakeEdit(QWidget* parent)
+QDoubleSpinBox* MakeEdit(QWidget* parent, const QLocale& locale)
 {
     auto* e = new QDoubleSpinBox(parent);
     e->setRange(0, 100000);
     e->setDecimals(1);
     e->setSingleStep(1);
-    e->setLocale(DisplayLocale());
+    e->setLocale(locale);
     return e;
 }
 } // namespace
 
-TfmECGParameters::TfmECGParameters(QWidget* parent) : QDialog(parent)
+TfmECGParameters::TfmECGParameters(QWidget* parent)
+    : TBuiltOnFirstNeed<QDialog>(parent), m_locale(DisplayLocale())
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(GetLangText(QStringLiteral("ecgpf.caption"), QStringLiteral("Параметры")));
+}
+
+void TfmECGParameters::Build()
+{
     sRadioButton1 = new QRadioButton(this);
     sRadioButton2 = new QRadioButton(this);
     sRadioButton1->setChecked(true);
@@ -44,8 +49,8 @@ TfmECGParameters::TfmECGParameters(QWidget* parent) : QDialog(parent)
         new QLabel(GetLangText(QStringLiteral("ecgpf.l4"), QStringLiteral("Пропуск, мс")), this);
     sLabelFX1->setBuddy(sRadioButton1);
     sLabelFX2->setBuddy(sRadioButton2);
-    edtAlgorithmThreshold = MakeEdit(this);
-    edtAlgorithmSkipTime = MakeEdit(this);
+    edtAlgorithmThreshold = MakeEdit(this, m_locale);
+    edtAlgorithmSkipTime = MakeEdit(this, m_locale);
     sButton1 = new QPushButton(
         GetLangText(QStringLiteral("ecgpf.btn1"), QStringLiteral("Пересчитать")), this);
     sButton2 = new QPushButton(

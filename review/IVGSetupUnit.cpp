@@ -18,13 +18,13 @@ namespace pulvex {
 TfmIVGSetup* fmIVGSetup = nullptr;
 
 namespace {
-QDoubleSpinBox* MakeEdit(QWidget* parent)
+QDoubleSpinBox* MakeEdit(QWidget* parent, const QLocale& locale)
 {
     auto* e = new QDoubleSpinBox(parent);
     e->setRange(0, 10000);
     e->setDecimals(0);
     e->setSingleStep(1);
-    e->setLocale(DisplayLocale());
+    e->setLocale(locale);
     return e;
 }
 QString Text(const char* key)
@@ -33,14 +33,19 @@ QString Text(const char* key)
 }
 } // namespace
 
-TfmIVGSetup::TfmIVGSetup(QWidget* parent) : QDialog(parent)
+TfmIVGSetup::TfmIVGSetup(QWidget* parent)
+    : TBuiltOnFirstNeed<QDialog>(parent), m_locale(DisplayLocale())
 {
     setWindowFlags(Qt::Tool);
     setWindowTitle(Text("IVGSetup.Caption"));
+}
+
+void TfmIVGSetup::Build()
+{
     lblMin = new QLabel(Text("IVGSetup.lblMin"), this);
     lblMax = new QLabel(Text("IVGSetup.lblMax"), this);
-    edtMin = MakeEdit(this);
-    edtMax = MakeEdit(this);
+    edtMin = MakeEdit(this, m_locale);
+    edtMax = MakeEdit(this, m_locale);
     rbPatient = new QRadioButton(Text("IVGSetup.rbPatient"), this);
     rbObservation = new QRadioButton(Text("IVGSetup.rbObservation"), this);
     rbPatient->setChecked(true);
@@ -73,6 +78,7 @@ TfmIVGSetup::TfmIVGSetup(QWidget* parent) : QDialog(parent)
 
 void TfmIVGSetup::btnSaveClick()
 {
+    EnsureBuilt();
     // Limits the wrong way round would leave the intervalogram without a scale.
     if (!(edtMin->value() < edtMax->value())) {
         ShowMessage(MsgKind::Warning, QString(),
@@ -88,6 +94,7 @@ void TfmIVGSetup::btnSaveClick()
 
 void TfmIVGSetup::btnDefaultClick()
 {
+    EnsureBuilt();
     edtMin->setValue(300);
     edtMax->setValue(1400);
 }

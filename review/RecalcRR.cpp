@@ -43,6 +43,7 @@ void btnRecalcRRClick(TfmSignalsview& view, const TRRRecordWriter& writeRecord)
         dlg = own.get();
     }
     TDetectorSettings settings = ReadDetectorSettings(Database, id);
+    dlg->EnsureBuilt();
     dlg->edtAlgorithmThreshold->setValue(settings.Threshold);
     dlg->edtAlgorithmSkipTime->setValue(settings.SkipTime);
     // Cancel or the close box leaves everything as it was.

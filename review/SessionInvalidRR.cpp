@@ -17,10 +17,14 @@ constexpr int kMargin = 16;
 constexpr int kWidth = 420;
 } // namespace
 
-TfmSessionInvalidRR::TfmSessionInvalidRR(QWidget* parent) : QDialog(parent)
+TfmSessionInvalidRR::TfmSessionInvalidRR(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(QStringLiteral("Внимание!!!"));
     setWindowTitle(GetLangText(QStringLiteral("SV.ArtefactsCaption"), QString()));
+}
+
+void TfmSessionInvalidRR::Build()
+{
     sLabel1 = new QLabel(this);
     sLabel1->setWordWrap(true);
     sLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -34,6 +38,7 @@ TfmSessionInvalidRR::TfmSessionInvalidRR(QWidget* parent) : QDialog(parent)
 void TfmSessionInvalidRR::Prepare(const QString& caption, const QString& text,
                                   const QString& button1, const QString& button2)
 {
+    EnsureBuilt();
     setWindowTitle(caption);
     sLabel1->setText(text);
     sButton1->setText(button1);

@@ -700,6 +700,7 @@ void TfmSignalsview::sbIVGZoomClick()
         dlg = own.get();
     }
     const TIVGSetting setting = ReadIVGLimits(Database, Model.PrevSessionID);
+    dlg->EnsureBuilt();
     if (setting.Scope)
         (*setting.Scope == TIVGScope::Observation ? dlg->rbObservation : dlg->rbPatient)
             ->setChecked(true);

@@ -24,10 +24,13 @@ constexpr int ProgressSteps = 1000;
 
 } // namespace
 
-TfmNSConvertor::TfmNSConvertor(QWidget* parent) : QDialog(parent)
+TfmNSConvertor::TfmNSConvertor(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
-    setWindowTitle(
-        GetLangText("nsconv.caption", "Ravelin - конвертор crv-файлов(ЭКГ, Нейрософт)"));
+    setWindowTitle(GetLangText("nsconv.caption", "Ravelin - конвертор crv-файлов(ЭКГ, Нейрософт)"));
+}
+
+void TfmNSConvertor::Build()
+{
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 14, 14, 14);
     sProgressBar1 = new QProgressBar(this);
@@ -54,6 +57,7 @@ bool TfmNSConvertor::CheckCancel()
 
 bool TfmNSConvertor::ProcessIt()
 {
+    EnsureBuilt();
     const QString f = CRV_FN.trimmed();
     if (!QFileInfo(f).isFile()) {
         ShowMessage(MsgKind::Error, QString(),
@@ -72,10 +76,11 @@ bool TfmNSConvertor::ProcessIt()
         d = AppDir;
     }
     if (!QFileInfo(d).isDir()) {
-        ShowMessage(MsgKind::Error, QString(),
-                    GetLangText("nsconv.folder_not_found", "Папка с таким названием не найдена:\r\n") +
-                        QDir::toNativeSeparators(d),
-                    mbCancel, this);
+        ShowMessage(
+            MsgKind::Error, QString(),
+            GetLangText("nsconv.folder_not_found", "Папка с таким названием не найдена:\r\n") +
+                QDir::toNativeSeparators(d),
+            mbCancel, this);
         return false;
     }
     if (!d.endsWith(u'/'))
@@ -114,22 +119,23 @@ bool TfmNSConvertor::ProcessIt()
     case TCrvResult::BadLine:
         ShowMessage(MsgKind::Error, QString(),
                     SafeFormat(GetLangText("nsconv.bad_line",
-                                    "Строка %d не является целым числом.\r\n"
-                                    "Конвертирование отменено, данные папки не изменены."),
-                        r.BadLineNo),
+                                           "Строка %d не является целым числом.\r\n"
+                                           "Конвертирование отменено, данные папки не изменены."),
+                               r.BadLineNo),
                     mbOK, this);
         return false;
     case TCrvResult::ReadFailed:
     case TCrvResult::WriteFailed:
-        ShowMessage(MsgKind::Error, QString(),
-                    SafeFormat(GetLangText(r.Result == TCrvResult::ReadFailed ? "nsconv.read_error"
-                                                                       : "nsconv.write_error",
-                                    r.Result == TCrvResult::ReadFailed
-                                        ? "Не удалось прочитать файл:\r\n%s"
-                                        : "Не удалось записать файл:\r\n%s\r\n"
-                                          "Данные папки не изменены."),
-                        QDir::toNativeSeparators(r.File)),
-                    mbOK, this);
+        ShowMessage(
+            MsgKind::Error, QString(),
+            SafeFormat(GetLangText(r.Result == TCrvResult::ReadFailed ? "nsconv.read_error"
+                                                                      : "nsconv.write_error",
+                                   r.Result == TCrvResult::ReadFailed
+                                       ? "Не удалось прочитать файл:\r\n%s"
+                                       : "Не удалось записать файл:\r\n%s\r\n"
+                                         "Данные папки не изменены."),
+                       QDir::toNativeSeparators(r.File)),
+            mbOK, this);
         return false;
     }
     return false;

@@ -1,6 +1,9 @@
 #pragma once
 // The progress box of the CRV converter: turns an ECG exported as CRV text into a
-// seance folder's "ECG.bfd" and "RR.bfd". Nothing in the program shows it.
+// seance folder's "ECG.bfd" and "RR.bfd". Nothing in the program shows it; built when
+// first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QProgressBar;
@@ -8,7 +11,7 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmNSConvertor : public QDialog {
+class TfmNSConvertor : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmNSConvertor(QWidget* parent = nullptr);
@@ -20,10 +23,12 @@ public:
     QString CRV_FN;
     QString Out_DIR;
     bool IsCancel = false;
-    QProgressBar* sProgressBar1;
-    QPushButton* sButton3;
+    // Null until the window is built.
+    QProgressBar* sProgressBar1 = nullptr;
+    QPushButton* sButton3 = nullptr;
 
 protected:
+    void Build() override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

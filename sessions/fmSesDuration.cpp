@@ -16,9 +16,13 @@ namespace pulvex {
 
 TfmSesDuration* fmSesDuration = nullptr;
 
-TfmSesDuration::TfmSesDuration(QWidget* parent) : QDialog(parent)
+TfmSesDuration::TfmSesDuration(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(GetLangText("ptf.caption", "Параметры тренинга"));
+}
+
+void TfmSesDuration::Build()
+{
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(18, 18, 18, 18);
     auto* form = new QFormLayout();

@@ -1,5 +1,8 @@
 #pragma once
-// The training-parameters dialog: difficulty level and session length.
+// The training-parameters dialog: difficulty level and session length. Built when
+// first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -8,7 +11,7 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmSesDuration : public QDialog {
+class TfmSesDuration : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmSesDuration(QWidget* parent = nullptr);
@@ -16,12 +19,16 @@ public:
     // Level is written in every case. The choices stay for the next use.
     bool Execute(QString& Time, QString& BaseTime, float& Level);
 
-    QComboBox* cbLevel;
-    QComboBox* cbTrainingTime;
-    QLabel* sLabel3;
-    QLabel* sLabel2;
-    QPushButton* sButton1;
-    QPushButton* sButton2;
+    // Null until the window is built.
+    QComboBox* cbLevel = nullptr;
+    QComboBox* cbTrainingTime = nullptr;
+    QLabel* sLabel3 = nullptr;
+    QLabel* sLabel2 = nullptr;
+    QPushButton* sButton1 = nullptr;
+    QPushButton* sButton2 = nullptr;
+
+protected:
+    void Build() override;
 };
 
 extern TfmSesDuration* fmSesDuration;

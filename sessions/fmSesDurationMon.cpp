@@ -18,9 +18,14 @@ namespace pulvex {
 QString DefaultMonitoringDuration;
 TfmSesDurationMon* fmSesDurationMon = nullptr;
 
-TfmSesDurationMon::TfmSesDurationMon(QWidget* parent) : QDialog(parent)
+TfmSesDurationMon::TfmSesDurationMon(QWidget* parent)
+    : TBuiltOnFirstNeed<QDialog>(parent), m_initialLength(DefaultMonitoringDuration)
 {
     setWindowTitle(GetLangText("SesDuration.Caption", ""));
+}
+
+void TfmSesDurationMon::Build()
+{
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(18, 18, 18, 18);
     auto* row = new QHBoxLayout();
@@ -28,7 +33,7 @@ TfmSesDurationMon::TfmSesDurationMon(QWidget* parent) : QDialog(parent)
     SESessionDuration = new QLineEdit(this);
     // Two digits, ":", two digits; an unfilled place shows as a blank.
     SESessionDuration->setInputMask(QStringLiteral("99:99;_"));
-    SESessionDuration->setText(DefaultMonitoringDuration);
+    SESessionDuration->setText(m_initialLength);
     SESessionDuration->setMaximumWidth(80);
     row->addWidget(sLabel1);
     row->addSpacing(8); // the edit sits 8 pixels right of the translated label

@@ -1,5 +1,7 @@
 #pragma once
-// The monitoring-length dialog: one "mm:ss" edit.
+// The monitoring-length dialog: one "mm:ss" edit. Built when first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,7 +14,7 @@ namespace pulvex {
 // before this dialog is created.
 extern QString DefaultMonitoringDuration;
 
-class TfmSesDurationMon : public QDialog {
+class TfmSesDurationMon : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmSesDurationMon(QWidget* parent = nullptr);
@@ -20,15 +22,22 @@ public:
     // "00:00": Continue stays disabled for a zero length.
     bool Execute(QString& Time);
 
-    QLineEdit* SESessionDuration;
-    QLabel* sLabel1;
-    QPushButton* sButton1;
-    QPushButton* sButton2;
+    // Null until the window is built.
+    QLineEdit* SESessionDuration = nullptr;
+    QLabel* sLabel1 = nullptr;
+    QPushButton* sButton1 = nullptr;
+    QPushButton* sButton2 = nullptr;
+
+protected:
+    void Build() override;
 
 private:
     void SESessionDurationChange();
     QString EditText() const;
     bool IsZeroLength() const;
+
+    // The default length as it was when the window was made.
+    QString m_initialLength;
 };
 
 extern TfmSesDurationMon* fmSesDurationMon;

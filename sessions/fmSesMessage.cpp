@@ -12,10 +12,17 @@ namespace pulvex {
 
 TfmSesMessage* fmSesMessage = nullptr;
 
-TfmSesMessage::TfmSesMessage(QWidget* parent) : QDialog(parent)
+TfmSesMessage::TfmSesMessage(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(GetLangText("sesmsgf.caption", "Сообщение"));
     fmtMsg = GetLangText("sesmsgf.msg1", "Это окно будет автоматически закрыто через %d сек.");
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &TfmSesMessage::CountdownStep);
+    setMinimumWidth(360);
+}
+
+void TfmSesMessage::Build()
+{
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(24, 20, 24, 16);
     L1 = new QLabel(GetLangText("sesmsgf.l1", "Сессия завершена"), this);
@@ -38,9 +45,6 @@ TfmSesMessage::TfmSesMessage(QWidget* parent) : QDialog(parent)
     row->addStretch();
     lay->addLayout(row);
     connect(sButton1, &QPushButton::clicked, this, &QDialog::accept);
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &TfmSesMessage::CountdownStep);
-    setMinimumWidth(360);
 }
 
 void TfmSesMessage::ShowMessage()
@@ -67,6 +71,7 @@ void TfmSesMessage::hideEvent(QHideEvent* e)
 
 void TfmSesMessage::CountdownStep()
 {
+    EnsureBuilt();
     --m_tag;
     if (m_tag > 0) {
         L2->setText(SafeFormat(fmtMsg, m_tag));

@@ -1,7 +1,9 @@
 #pragma once
 // The box shown between training sessions; it counts down and closes itself
 // after five seconds. It is shown without a nested event loop, so the training
-// window's own timer keeps running (and does nothing while IsVisible).
+// window's own timer keeps running (and does nothing while IsVisible). Built when
+// first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "sessions/TrainingPorts.h"
 
 #include <QDialog>
@@ -12,7 +14,7 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmSesMessage : public QDialog, public ISessionMessage {
+class TfmSesMessage : public TBuiltOnFirstNeed<QDialog>, public ISessionMessage {
     Q_OBJECT
 public:
     explicit TfmSesMessage(QWidget* parent = nullptr);
@@ -25,12 +27,14 @@ public:
     int Tag() const { return m_tag; }
 
     QString fmtMsg;
-    QLabel* L1;
-    QLabel* L2;
-    QPushButton* sButton1;
+    // Null until the window is built.
+    QLabel* L1 = nullptr;
+    QLabel* L2 = nullptr;
+    QPushButton* sButton1 = nullptr;
     QTimer Timer1;
 
 protected:
+    void Build() override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 

@@ -9,11 +9,16 @@ namespace pulvex {
 
 TfmTrainingType* fmTrainingType = nullptr;
 
-TfmTrainingType::TfmTrainingType(QWidget* parent) : QDialog(parent)
+TfmTrainingType::TfmTrainingType(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
 {
     setWindowTitle(GetLangText("ttf.caption", "Тип обследования"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    setMinimumWidth(380);
+}
+
+void TfmTrainingType::Build()
+{
     auto* lay = new QVBoxLayout(this);
     lay->setSpacing(10);
     lay->setContentsMargins(18, 18, 18, 18);
@@ -33,7 +38,6 @@ TfmTrainingType::TfmTrainingType(QWidget* parent) : QDialog(parent)
     sButton4 = make(GetLangText("ttf.btn3", "Начать сеанс ИГРОВОГО БИОУПРАВЛЕНИЯ"), 3);
     lay->addSpacing(8);
     sButton3 = make(GetLangText("ttf.btn4", "Отменить"), 0);
-    setMinimumWidth(380);
 }
 
 int TfmTrainingType::Execute()

@@ -1,12 +1,14 @@
 #pragma once
-// The seance-type dialog with which a new seance begins.
+// The seance-type dialog with which a new seance begins; built when first needed.
+#include "platform/gui/BuiltOnFirstNeed.h"
+
 #include <QDialog>
 
 class QPushButton;
 
 namespace pulvex {
 
-class TfmTrainingType : public QDialog {
+class TfmTrainingType : public TBuiltOnFirstNeed<QDialog> {
     Q_OBJECT
 public:
     explicit TfmTrainingType(QWidget* parent = nullptr);
@@ -14,10 +16,14 @@ public:
     int Execute();
 
     int ExitCode = 0;
-    QPushButton* sButton1;
-    QPushButton* sButton2;
-    QPushButton* sButton4;
-    QPushButton* sButton3;
+    // Null until the window is built.
+    QPushButton* sButton1 = nullptr;
+    QPushButton* sButton2 = nullptr;
+    QPushButton* sButton4 = nullptr;
+    QPushButton* sButton3 = nullptr;
+
+protected:
+    void Build() override;
 };
 
 extern TfmTrainingType* fmTrainingType;

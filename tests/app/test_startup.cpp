@@ -17,6 +17,7 @@
 #include "mainwindow/fmRVFEditor.h"
 #include "mainwindow/fmTextInput.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "platform/ipc/FolderLock.h"
 #include "platform/midi/MidiDevices.h"
 #include "review/ECGParameters.h"
@@ -195,7 +196,7 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     ASSERT_NE(pulvex::fmSignalsView, nullptr);
     EXPECT_TRUE(pulvex::fmSignalsView->isVisible());
 
-    // The seance windows, the card editor and two small dialogs exist but have built no
+    // The seance windows, the card editor and the small dialogs exist but have built no
     // widget yet.
     const std::pair<const char*, QWidget*> unbuilt[] = {
         {"fmTraining", fmTraining},
@@ -207,12 +208,25 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
         {"fmRVFEditor", fmRVFEditor},
         {"fmTextInput", fmTextInput},
         {"fmAlgorithmSetup", fmAlgorithmSetup},
+        {"fmAboutPatient", fmAboutPatient},
+        {"fmChangePwd", fmAboutPatient->fmChangePwd},
+        {"fmECGParameters", fmECGParameters},
+        {"fmIVGSetup", fmIVGSetup},
+        {"fmNSConvertor", fmNSConvertor},
+        {"fmSessionInvalidRR", fmSessionInvalidRR},
+        {"fmSesDuration", fmSesDuration},
+        {"fmSesMessage", fmSesMessage},
+        {"fmTrainingType", fmTrainingType},
+        {"fmSesDurationMon", fmSesDurationMon},
     };
     for (const auto& [name, window] : unbuilt) {
         auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(window);
         ASSERT_NE(lazy, nullptr) << name;
         EXPECT_FALSE(lazy->IsBuilt()) << name;
-        EXPECT_TRUE(window->findChildren<QWidget*>().isEmpty()) << name;
+        // A window it owns (the password lock's change dialog) is checked on its own.
+        QList<QWidget*> inside = window->findChildren<QWidget*>();
+        inside.removeIf([](const QWidget* w) { return w->isWindow(); });
+        EXPECT_TRUE(inside.isEmpty()) << name;
     }
     // Reaching a seance window's controller builds it, as a test does before a run;
     // showing a window builds it before it is laid out.
@@ -233,6 +247,22 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
                 << view->chart()->title().toStdString();
         }
     EXPECT_GE(charts, 5);
+
+    // The participant's lock, opened from the main window, builds itself and takes the
+    // password; its change dialog is still not needed.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [] {
+        if (QApplication::activeModalWidget() == fmAboutPatient) {
+            fmAboutPatient->MaskEdit1->setText(QStringLiteral("31337"));
+            fmAboutPatient->Button1->click();
+        }
+    });
+    user.start(20);
+    fmMain->SetVisiblePatientInfo(false);
+    fmMain->ActPatientInfo->trigger();
+    user.stop();
+    EXPECT_FALSE(fmMain->PPatientgeneralInfo->isHidden());
+    EXPECT_TRUE(fmAboutPatient->fmChangePwd->findChildren<QWidget*>().isEmpty());
 
     // The sound libraries come with the first MIDI port, not with the program.
     const auto loaded = [](const char* library) {

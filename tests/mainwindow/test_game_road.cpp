@@ -36,6 +36,7 @@ TEST_F(GameRoad, ThreeTrialsWithTheStandInGame)
     StartProgram();
     window->ActPatientAdd->trigger();
     window->ENickName->setText("Ann");
+    fmTrainingType->EnsureBuilt();
     EXPECT_FALSE(fmTrainingType->sButton4->isHidden());
     bool started = false;
     QTimer user;

@@ -3,10 +3,10 @@
 
 #include "common/FileBytes.h"
 #include "common/FullDisk.h"
+#include "mainwindow/PasswordLock.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Errors.h"
 #include "shell/Paths.h"
-#include "mainwindow/PasswordLock.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -44,6 +44,7 @@ protected:
     bool Opens(TfmAboutPatient& lock, const QString& pwd)
     {
         lock.ExitCode = -1;
+        lock.EnsureBuilt();
         lock.MaskEdit1->setText(pwd);
         lock.Button1Click();
         return lock.ExitCode == 1;

@@ -68,6 +68,7 @@ TEST_F(RecordingRoad, TrainingOnTheSimulatedOximeterIsFoundAgainAfterARestart)
 
     // The user's part in the modal windows: the training kind, the parameters,
     // then start and, a few seconds into the recording, stop.
+    fmTrainingType->EnsureBuilt();
     EXPECT_FALSE(fmTrainingType->sButton1->isHidden()); // monitoring is offered
     EXPECT_FALSE(fmTrainingType->sButton4->isHidden()); // the game seance is offered
     QElapsedTimer recording;

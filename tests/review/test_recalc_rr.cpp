@@ -11,6 +11,7 @@
 #include "review/SessionRecords.h"
 #include "review/SignalsView.h"
 #include "shell/BFDFile.h"
+#include "shell/options/Options.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -316,4 +317,18 @@ TEST_F(RecalcRRTest, ADetectionOfATrainingSubSession)
     EXPECT_EQ(Bytes(seanceID + "2_RR.bfd").left(55), kHeader);
     ASSERT_TRUE(db.Patient->Find(patientID));
     EXPECT_EQ(db.Patient->GetValue("Training.Algorithm.Threshold"), "90");
+}
+
+// The settings window is made at start-up and built on its first use: its edits show
+// the separator the display had when the window was made.
+TEST(ECGParameters, EditsKeepTheSeparatorOfWhenTheWindowWasMade)
+{
+    const QChar saved = DecimalSeparator;
+    DecimalSeparator = u',';
+    TfmECGParameters dlg;
+    DecimalSeparator = u'.';
+    dlg.EnsureBuilt();
+    dlg.edtAlgorithmThreshold->setValue(12.5);
+    EXPECT_EQ(dlg.edtAlgorithmThreshold->text(), QStringLiteral("12,5"));
+    DecimalSeparator = saved;
 }

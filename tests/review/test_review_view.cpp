@@ -226,6 +226,7 @@ TEST_F(ReviewViewTest, IntervalogramLimitsDialog)
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
     TfmIVGSetup dlg;
+    dlg.EnsureBuilt();
     dlg.edtMin->setValue(1400);
     dlg.edtMax->setValue(1400);
     dlg.btnSaveClick();
@@ -284,6 +285,7 @@ TEST_F(ReviewViewTest, ScaleEditsUseTheDisplaySeparator)
     v->seMax->findChild<QLineEdit*>()->setText(QStringLiteral("650,5"));
     v->seMax->interpretText();
     EXPECT_DOUBLE_EQ(v->seMax->value(), 650.5);
+    dlg.EnsureBuilt();
     dlg.edtMin->setValue(1250);
     EXPECT_EQ(dlg.edtMin->text(), QStringLiteral("1250")); // no group separator
 }

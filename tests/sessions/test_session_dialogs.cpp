@@ -17,6 +17,7 @@ using namespace pulvex;
 TEST(SessionDialogs, TrainingTypeReturnsTheButtonsCode)
 {
     TfmTrainingType dlg;
+    dlg.EnsureBuilt();
     const struct {
         QPushButton* button;
         int code;
@@ -58,6 +59,7 @@ TEST(SessionDialogs, MonitoringLengthIsHeldAtFiftyNine)
 {
     DefaultMonitoringDuration = "10:00";
     TfmSesDurationMon dlg;
+    dlg.EnsureBuilt();
     EXPECT_EQ(dlg.SESessionDuration->displayText(), "10:00");
     dlg.SESessionDuration->setText("75:80");
     EXPECT_EQ(dlg.SESessionDuration->displayText(), "55:50");
@@ -72,12 +74,26 @@ TEST(SessionDialogs, MonitoringLengthIsHeldAtFiftyNine)
     EXPECT_EQ(time, "kept");
 }
 
+// Made at start-up, built when first shown: the edit starts from the length the options
+// gave when the window was made.
+TEST(SessionDialogs, MonitoringLengthStartsFromTheDefaultOfItsMaking)
+{
+    DefaultMonitoringDuration = "07:30";
+    TfmSesDurationMon dlg;
+    DefaultMonitoringDuration = "10:00";
+    QString time;
+    QTimer::singleShot(0, &dlg, &QDialog::accept);
+    EXPECT_TRUE(dlg.Execute(time));
+    EXPECT_EQ(time, "07:30");
+}
+
 TEST(SessionDialogs, MonitoringOfZeroLengthCannotContinue)
 {
     // A program folder's options.ini without a length, or one the user cleared.
     for (const char* start : {"", "00:00"}) {
         DefaultMonitoringDuration = start;
         TfmSesDurationMon dlg;
+        dlg.EnsureBuilt();
         EXPECT_FALSE(dlg.sButton1->isEnabled()) << start;
         dlg.SESessionDuration->setText("00:01");
         EXPECT_TRUE(dlg.sButton1->isEnabled()) << start;
