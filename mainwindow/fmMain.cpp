@@ -19,6 +19,7 @@
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +63,18 @@ QLabel* CaptionLabel(const QString& text, QWidget* parent)
     l->setWordWrap(true);
     return l;
 }
+
+// A page most runs never show: its widgets come with its first show or first need.
+class TPageOnFirstShow final : public TBuiltOnFirstNeed<QWidget> {
+public:
+    explicit TPageOnFirstShow(std::function<void(QWidget*)> build) : FBuild(std::move(build)) {}
+
+protected:
+    void Build() override { FBuild(this); }
+
+private:
+    std::function<void(QWidget*)> FBuild;
+};
 
 QLineEdit* CardEdit(QWidget* parent)
 {
@@ -406,21 +419,10 @@ void TfmMain::BuildRightSide()
     pcResults = new QTabWidget(tsResultsRR);
     tsECG = new QWidget;
     sTabSheet1 = new QWidget;
-    tsECGConclusion = new QWidget;
-    auto* notesPage = new QVBoxLayout(tsECGConclusion);
-    auto* notesBar = new QHBoxLayout;
-    notesPage->addLayout(notesBar);
-    const auto noteButton = [this](QToolButton*& b) {
-        b = new QToolButton(tsECGConclusion);
-        b->setEnabled(false);
-        return b;
-    };
-    notesBar->addWidget(noteButton(tbSaveRVE_RR));
-    notesBar->addWidget(noteButton(tbConclusionCopyRR));
-    notesBar->addWidget(noteButton(tbConclusionPaste));
-    notesBar->addWidget(noteButton(tbPrintRR));
-    notesBar->addStretch(1);
-    BuildNotesEditor(notesPage);
+    BuildNotesCommands();
+    auto* notes = new TPageOnFirstShow([this](QWidget* page) { BuildNotesPage(page); });
+    tsECGConclusion = notes;
+    FNotesPage = notes;
     pcResults->addTab(tsECG, QStringLiteral("ВРС"));
     pcResults->addTab(sTabSheet1, QStringLiteral("ВРС-TP"));
     pcResults->setTabVisible(1, false);
@@ -433,6 +435,40 @@ void TfmMain::BuildRightSide()
     tsSolwen = new QWidget;
     PageControl1->addTab(tsSolwen, QStringLiteral("Solwen"));
     Splitter1->addWidget(PageControl1);
+}
+
+void TfmMain::BuildNotesPage(QWidget* page)
+{
+    auto* notesPage = new QVBoxLayout(page);
+    auto* notesBar = new QHBoxLayout;
+    notesPage->addLayout(notesBar);
+    const auto noteButton = [page](QToolButton*& b) {
+        b = new QToolButton(page);
+        b->setEnabled(false);
+        return b;
+    };
+    notesBar->addWidget(noteButton(tbSaveRVE_RR));
+    notesBar->addWidget(noteButton(tbConclusionCopyRR));
+    notesBar->addWidget(noteButton(tbConclusionPaste));
+    notesBar->addWidget(noteButton(tbPrintRR));
+    notesBar->addStretch(1);
+    BuildNotesEditor(notesPage);
+    TranslateNotesCaptions();
+}
+
+void TfmMain::EnsureNotesBuilt()
+{
+    FNotesPage->EnsureBuilt();
+}
+
+void TfmMain::TranslateNotesCaptions()
+{
+    tbSaveRVE_RR->setToolTip(Lang("mf.notes.btn1", tbSaveRVE_RR->toolTip()));
+    tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
+    tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
+    tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
+    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
+        b->setText(b->toolTip());
 }
 
 void TfmMain::TranslateCaptions()
@@ -496,12 +532,8 @@ void TfmMain::TranslateCaptions()
     for (int i = 0; i < 6; ++i)
         bSesRR[i]->setToolTip(Lang(sessionKeys[i], bSesRR[i]->toolTip()));
     bSesDynamicsRR->setToolTip(Lang("mf.rr.btn6", bSesDynamicsRR->toolTip()));
-    tbSaveRVE_RR->setToolTip(Lang("mf.notes.btn1", tbSaveRVE_RR->toolTip()));
-    tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
-    tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
-    tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
-    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
-        b->setText(b->toolTip());
+    if (FNotesPage->IsBuilt())
+        TranslateNotesCaptions();
 }
 
 void TfmMain::ApplyVariantLook()

@@ -31,6 +31,7 @@ class QPushButton;
 
 namespace pulvex {
 
+class IBuiltOnFirstNeed;
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
@@ -122,6 +123,8 @@ public:
     void ActHelpAboutExecute();
     // True when the anamnesis was saved.
     bool bAnamnezClick();
+    // The notes page's widgets, built when the page first shows or a seance's notes load.
+    void EnsureNotesBuilt();
     QString ProgramTitle() const;
     // Tests replace the printer question, the desktop's opener and modal runs.
     std::function<bool(QPrinter&, QWidget*)> AskPrinter;
@@ -170,7 +173,9 @@ public:
     QWidget *tsECG, *sTabSheet1, *tsECGConclusion;
     QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
     QPushButton* bSesDynamicsRR;
-    QToolButton *tbSaveRVE_RR, *tbConclusionCopyRR, *tbConclusionPaste, *tbPrintRR;
+    // On the notes page: none until it is built.
+    QToolButton *tbSaveRVE_RR = nullptr, *tbConclusionCopyRR = nullptr,
+                *tbConclusionPaste = nullptr, *tbPrintRR = nullptr;
     QTextEdit* rveRR = nullptr;
 
     // The participant card.
@@ -200,7 +205,10 @@ private:
     void BuildCommands();
     void BuildLeftSide();
     void BuildRightSide();
+    void BuildNotesCommands();
+    void BuildNotesPage(QWidget* page);
     void BuildNotesEditor(QVBoxLayout* page);
+    void TranslateNotesCaptions();
     QWidget* BuildCard();
     void TranslateCaptions();
     void WireSyncPanel();
@@ -209,6 +217,7 @@ private:
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
     // The seance folder whose notes the editor holds; they are written nowhere else.
