@@ -613,21 +613,15 @@ void TfmMain::FormCreate()
 
     fmPatientTV = fcTV->CreateForm<TfmPatientTV>();
     fmCourseTV = fcTV->CreateForm<TfmCourseTV>();
-    const QList<QIcon> images = MakeTreeImages();
+    fmCourseTV->OnBuilt = [this] { WireCourseTV(); };
     PatientTV = fmPatientTV->PatientTV;
-    PatientTV->SetImages(images);
+    PatientTV->SetImages(MakeTreeImages());
     PatientTV->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PatientTV, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPatientTV->popup(PatientTV->viewport()->mapToGlobal(at)); });
     connect(PatientTV, &TFennickTV::FocusChanging, this, &TfmMain::PatientTVFocusChanging);
     connect(PatientTV, &TFennickTV::FocusChanged, this, &TfmMain::PatientTVFocusChanged);
     connect(PatientTV, &TFennickTV::NodeDblClick, this, [this] { sbPatientViewClick(); });
-    CourseTV = fmCourseTV->CourseTV;
-    CourseTV->SetImages(images);
-    CourseTV->setDragEnabled(true);
-    CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
-    connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
-    connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
 
     Database = new TDB();
     connect(Database, &TDB::OnIDChanged, this, &TfmMain::DatabaseIDChanged);
@@ -648,6 +642,26 @@ void TfmMain::FormCreate()
     ActionListTimer.start();
 }
 
+void TfmMain::EnsureCourseBuilt()
+{
+    fmCourseTV->EnsureBuilt();
+}
+
+void TfmMain::WireCourseTV()
+{
+    CourseTV = fmCourseTV->CourseTV;
+    CourseTV->SetImages(MakeTreeImages());
+    CourseTV->setDragEnabled(true);
+    CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
+    connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
+}
+
+TSeanceData* TfmMain::FocusedSeance() const
+{
+    return CourseTV ? CourseTV->GetSeanceData(CourseTV->FocusedNode()) : nullptr;
+}
+
 void TfmMain::WireSyncPanel()
 {
     SyncPorts& p = SyncPanel->Ports;
@@ -659,13 +673,22 @@ void TfmMain::WireSyncPanel()
         else
             SaveChanges(false);
     };
+    // The commands run from the exchange tab, which comes with the course list.
     p.FocusedSeanceNode = [this]() -> TDataObject* {
+        EnsureCourseBuilt();
         PVirtualNode node = CourseTV->FocusedNode();
         return node ? CourseTV->GetNodeObject(node) : nullptr;
     };
-    p.FocusedCaption = [this] { return CourseTV->GetCaption(CourseTV->FocusedNode()); };
-    p.RepaintFocused = [this] { CourseTV->InvalidateNode(CourseTV->FocusedNode()); };
+    p.FocusedCaption = [this] {
+        EnsureCourseBuilt();
+        return CourseTV->GetCaption(CourseTV->FocusedNode());
+    };
+    p.RepaintFocused = [this] {
+        EnsureCourseBuilt();
+        CourseTV->InvalidateNode(CourseTV->FocusedNode());
+    };
     p.CoursePatientID = [this] {
+        EnsureCourseBuilt();
         PVirtualNode patient = PatientTV->GetPatientNode(CourseTV->PatientNode);
         return patient ? PatientTV->GetPatientData(patient)->ID : QString();
     };

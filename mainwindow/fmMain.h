@@ -36,6 +36,7 @@ class TFormContainer;
 class TPatientTV;
 class TCourseTV;
 class TSyncPanel;
+class TSeanceData;
 class TfmPHPServerSync;
 class TDBObject;
 class IResultsView;
@@ -125,6 +126,8 @@ public:
     bool bAnamnezClick();
     // The notes page's widgets, built when the page first shows or a seance's notes load.
     void EnsureNotesBuilt();
+    // The course list's widgets and CourseTV, built with the first course view or fill.
+    void EnsureCourseBuilt();
     QString ProgramTitle() const;
     // Tests replace the printer question, the desktop's opener and modal runs.
     std::function<bool(QPrinter&, QWidget*)> AskPrinter;
@@ -137,6 +140,7 @@ public:
     QStringList CfgFile;
     TFormContainer* fcTV = nullptr;
     TPatientTV* PatientTV = nullptr;
+    // None until the course list is built.
     TCourseTV* CourseTV = nullptr;
     bool IsSexChanged = false;
     // The values read from the options file, as handed to the program.
@@ -212,6 +216,9 @@ private:
     QWidget* BuildCard();
     void TranslateCaptions();
     void WireSyncPanel();
+    void WireCourseTV();
+    // The focused seance of the course list; none before the list is built.
+    TSeanceData* FocusedSeance() const;
     void ApplyVariantLook();
     bool RunSeance(PVirtualNode node, int kind);
     // Reports a record folder that could not be removed entirely.

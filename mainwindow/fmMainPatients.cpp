@@ -143,7 +143,7 @@ void TfmMain::PatientInfoChange(QObject* sender)
     data->Modify = true;
     if (sender == ENickName) {
         data->Caption = ENickName->text();
-        if (fmCourseTV)
+        if (fmCourseTV && fmCourseTV->lblPatientName)
             fmCourseTV->lblPatientName->setText(data->Caption);
         // Sorted when the edit ends, not under the user's typing.
         PatientTV->InvalidateNode(node);
@@ -154,9 +154,11 @@ void TfmMain::PatientInfoChange(QObject* sender)
             bool& flag;
             ~Reset() { flag = false; }
         } reset{IsSexChanged};
-        PVirtualNode seance = CourseTV->FocusedNode();
-        CourseTV->SetFocusedNode(nullptr);
-        CourseTV->SetFocusedNode(seance);
+        if (CourseTV) {
+            PVirtualNode seance = CourseTV->FocusedNode();
+            CourseTV->SetFocusedNode(nullptr);
+            CourseTV->SetFocusedNode(seance);
+        }
     }
 }
 
@@ -406,6 +408,7 @@ PVirtualNode TfmMain::AddRemoteSeance()
         FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn"), QDateTime::currentDateTime());
     if (!CreateSeanceRecord(PatientTV->GetPatientData(patient)->ID, data))
         return nullptr;
+    EnsureCourseBuilt();
     PVirtualNode node = CourseTV->AddSeance(data);
     CourseTV->SortByDate();
     return node;
