@@ -10,6 +10,7 @@
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmAboutPatient.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
 #include "mainwindow/fmRVFEditor.h"
@@ -19,7 +20,6 @@
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
-#include "platform/gui/BuiltOnFirstNeed.h"
 
 #include <QAction>
 #include <QApplication>
