@@ -61,6 +61,7 @@ inline void StartProgramWindows(const QTemporaryDir& dir, const char* language)
     pages->setCurrentWidget(fmMain->TabSheet1);
     pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), false);
     fmMain->EnsureNotesBuilt();
+    fmMain->EnsureCourseBuilt();
     fmMain->SyncPanel->EnsureBuilt();
     fmMain->fmPHPServerSync->EnsureBuilt();
 }
