@@ -38,10 +38,14 @@ TfmPatientTV::TfmPatientTV(QWidget* owner) : QWidget(owner)
     layout->addWidget(PatientTV);
 }
 
-TfmCourseTV::TfmCourseTV(QWidget* owner) : QWidget(owner)
+TfmCourseTV::TfmCourseTV(QWidget* owner) : TBuiltOnFirstNeed<QWidget>(owner)
 {
     setObjectName(QStringLiteral("fmCourseTV"));
     SetListFormLook(this, QSize(323, 446));
+}
+
+void TfmCourseTV::Build()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -64,6 +68,8 @@ TfmCourseTV::TfmCourseTV(QWidget* owner) : QWidget(owner)
     CourseTV = new TCourseTV(this);
     CourseTV->setFont(font());
     layout->addWidget(CourseTV, 1);
+    if (OnBuilt)
+        OnBuilt();
 }
 
 } // namespace pulvex

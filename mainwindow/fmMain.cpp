@@ -10,6 +10,7 @@
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmAboutPatient.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
 #include "mainwindow/fmRVFEditor.h"
@@ -62,6 +63,18 @@ QLabel* CaptionLabel(const QString& text, QWidget* parent)
     l->setWordWrap(true);
     return l;
 }
+
+// A page most runs never show: its widgets come with its first show or first need.
+class TPageOnFirstShow final : public TBuiltOnFirstNeed<QWidget> {
+public:
+    explicit TPageOnFirstShow(std::function<void(QWidget*)> build) : FBuild(std::move(build)) {}
+
+protected:
+    void Build() override { FBuild(this); }
+
+private:
+    std::function<void(QWidget*)> FBuild;
+};
 
 QLineEdit* CardEdit(QWidget* parent)
 {
@@ -406,21 +419,10 @@ void TfmMain::BuildRightSide()
     pcResults = new QTabWidget(tsResultsRR);
     tsECG = new QWidget;
     sTabSheet1 = new QWidget;
-    tsECGConclusion = new QWidget;
-    auto* notesPage = new QVBoxLayout(tsECGConclusion);
-    auto* notesBar = new QHBoxLayout;
-    notesPage->addLayout(notesBar);
-    const auto noteButton = [this](QToolButton*& b) {
-        b = new QToolButton(tsECGConclusion);
-        b->setEnabled(false);
-        return b;
-    };
-    notesBar->addWidget(noteButton(tbSaveRVE_RR));
-    notesBar->addWidget(noteButton(tbConclusionCopyRR));
-    notesBar->addWidget(noteButton(tbConclusionPaste));
-    notesBar->addWidget(noteButton(tbPrintRR));
-    notesBar->addStretch(1);
-    BuildNotesEditor(notesPage);
+    BuildNotesCommands();
+    auto* notes = new TPageOnFirstShow([this](QWidget* page) { BuildNotesPage(page); });
+    tsECGConclusion = notes;
+    FNotesPage = notes;
     pcResults->addTab(tsECG, QStringLiteral("ВРС"));
     pcResults->addTab(sTabSheet1, QStringLiteral("ВРС-TP"));
     pcResults->setTabVisible(1, false);
@@ -433,6 +435,40 @@ void TfmMain::BuildRightSide()
     tsSolwen = new QWidget;
     PageControl1->addTab(tsSolwen, QStringLiteral("Solwen"));
     Splitter1->addWidget(PageControl1);
+}
+
+void TfmMain::BuildNotesPage(QWidget* page)
+{
+    auto* notesPage = new QVBoxLayout(page);
+    auto* notesBar = new QHBoxLayout;
+    notesPage->addLayout(notesBar);
+    const auto noteButton = [page](QToolButton*& b) {
+        b = new QToolButton(page);
+        b->setEnabled(false);
+        return b;
+    };
+    notesBar->addWidget(noteButton(tbSaveRVE_RR));
+    notesBar->addWidget(noteButton(tbConclusionCopyRR));
+    notesBar->addWidget(noteButton(tbConclusionPaste));
+    notesBar->addWidget(noteButton(tbPrintRR));
+    notesBar->addStretch(1);
+    BuildNotesEditor(notesPage);
+    TranslateNotesCaptions();
+}
+
+void TfmMain::EnsureNotesBuilt()
+{
+    FNotesPage->EnsureBuilt();
+}
+
+void TfmMain::TranslateNotesCaptions()
+{
+    tbSaveRVE_RR->setToolTip(Lang("mf.notes.btn1", tbSaveRVE_RR->toolTip()));
+    tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
+    tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
+    tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
+    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
+        b->setText(b->toolTip());
 }
 
 void TfmMain::TranslateCaptions()
@@ -496,12 +532,8 @@ void TfmMain::TranslateCaptions()
     for (int i = 0; i < 6; ++i)
         bSesRR[i]->setToolTip(Lang(sessionKeys[i], bSesRR[i]->toolTip()));
     bSesDynamicsRR->setToolTip(Lang("mf.rr.btn6", bSesDynamicsRR->toolTip()));
-    tbSaveRVE_RR->setToolTip(Lang("mf.notes.btn1", tbSaveRVE_RR->toolTip()));
-    tbConclusionCopyRR->setToolTip(Lang("mf.notes.btn2", tbConclusionCopyRR->toolTip()));
-    tbConclusionPaste->setToolTip(Lang("mf.notes.btn3", tbConclusionPaste->toolTip()));
-    tbPrintRR->setToolTip(Lang("mf.notes.btn4", tbPrintRR->toolTip()));
-    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionCopyRR, tbConclusionPaste, tbPrintRR})
-        b->setText(b->toolTip());
+    if (FNotesPage->IsBuilt())
+        TranslateNotesCaptions();
 }
 
 void TfmMain::ApplyVariantLook()
@@ -581,21 +613,15 @@ void TfmMain::FormCreate()
 
     fmPatientTV = fcTV->CreateForm<TfmPatientTV>();
     fmCourseTV = fcTV->CreateForm<TfmCourseTV>();
-    const QList<QIcon> images = MakeTreeImages();
+    fmCourseTV->OnBuilt = [this] { WireCourseTV(); };
     PatientTV = fmPatientTV->PatientTV;
-    PatientTV->SetImages(images);
+    PatientTV->SetImages(MakeTreeImages());
     PatientTV->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PatientTV, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPatientTV->popup(PatientTV->viewport()->mapToGlobal(at)); });
     connect(PatientTV, &TFennickTV::FocusChanging, this, &TfmMain::PatientTVFocusChanging);
     connect(PatientTV, &TFennickTV::FocusChanged, this, &TfmMain::PatientTVFocusChanged);
     connect(PatientTV, &TFennickTV::NodeDblClick, this, [this] { sbPatientViewClick(); });
-    CourseTV = fmCourseTV->CourseTV;
-    CourseTV->SetImages(images);
-    CourseTV->setDragEnabled(true);
-    CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
-    connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
-    connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
 
     Database = new TDB();
     connect(Database, &TDB::OnIDChanged, this, &TfmMain::DatabaseIDChanged);
@@ -616,6 +642,26 @@ void TfmMain::FormCreate()
     ActionListTimer.start();
 }
 
+void TfmMain::EnsureCourseBuilt()
+{
+    fmCourseTV->EnsureBuilt();
+}
+
+void TfmMain::WireCourseTV()
+{
+    CourseTV = fmCourseTV->CourseTV;
+    CourseTV->SetImages(MakeTreeImages());
+    CourseTV->setDragEnabled(true);
+    CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
+    connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
+    connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
+}
+
+TSeanceData* TfmMain::FocusedSeance() const
+{
+    return CourseTV ? CourseTV->GetSeanceData(CourseTV->FocusedNode()) : nullptr;
+}
+
 void TfmMain::WireSyncPanel()
 {
     SyncPorts& p = SyncPanel->Ports;
@@ -627,13 +673,22 @@ void TfmMain::WireSyncPanel()
         else
             SaveChanges(false);
     };
+    // The commands run from the exchange tab, which comes with the course list.
     p.FocusedSeanceNode = [this]() -> TDataObject* {
+        EnsureCourseBuilt();
         PVirtualNode node = CourseTV->FocusedNode();
         return node ? CourseTV->GetNodeObject(node) : nullptr;
     };
-    p.FocusedCaption = [this] { return CourseTV->GetCaption(CourseTV->FocusedNode()); };
-    p.RepaintFocused = [this] { CourseTV->InvalidateNode(CourseTV->FocusedNode()); };
+    p.FocusedCaption = [this] {
+        EnsureCourseBuilt();
+        return CourseTV->GetCaption(CourseTV->FocusedNode());
+    };
+    p.RepaintFocused = [this] {
+        EnsureCourseBuilt();
+        CourseTV->InvalidateNode(CourseTV->FocusedNode());
+    };
     p.CoursePatientID = [this] {
+        EnsureCourseBuilt();
         PVirtualNode patient = PatientTV->GetPatientNode(CourseTV->PatientNode);
         return patient ? PatientTV->GetPatientData(patient)->ID : QString();
     };

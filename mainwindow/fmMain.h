@@ -31,10 +31,12 @@ class QPushButton;
 
 namespace pulvex {
 
+class IBuiltOnFirstNeed;
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
 class TSyncPanel;
+class TSeanceData;
 class TfmPHPServerSync;
 class TDBObject;
 class IResultsView;
@@ -122,6 +124,10 @@ public:
     void ActHelpAboutExecute();
     // True when the anamnesis was saved.
     bool bAnamnezClick();
+    // The notes page's widgets, built when the page first shows or a seance's notes load.
+    void EnsureNotesBuilt();
+    // The course list's widgets and CourseTV, built with the first course view or fill.
+    void EnsureCourseBuilt();
     QString ProgramTitle() const;
     // Tests replace the printer question, the desktop's opener and modal runs.
     std::function<bool(QPrinter&, QWidget*)> AskPrinter;
@@ -134,6 +140,7 @@ public:
     QStringList CfgFile;
     TFormContainer* fcTV = nullptr;
     TPatientTV* PatientTV = nullptr;
+    // None until the course list is built.
     TCourseTV* CourseTV = nullptr;
     bool IsSexChanged = false;
     // The values read from the options file, as handed to the program.
@@ -170,7 +177,9 @@ public:
     QWidget *tsECG, *sTabSheet1, *tsECGConclusion;
     QPushButton* bSesRR[6]; // bSes0RR to bSes5RR, Tag = index
     QPushButton* bSesDynamicsRR;
-    QToolButton *tbSaveRVE_RR, *tbConclusionCopyRR, *tbConclusionPaste, *tbPrintRR;
+    // On the notes page: none until it is built.
+    QToolButton *tbSaveRVE_RR = nullptr, *tbConclusionCopyRR = nullptr,
+                *tbConclusionPaste = nullptr, *tbPrintRR = nullptr;
     QTextEdit* rveRR = nullptr;
 
     // The participant card.
@@ -200,15 +209,22 @@ private:
     void BuildCommands();
     void BuildLeftSide();
     void BuildRightSide();
+    void BuildNotesCommands();
+    void BuildNotesPage(QWidget* page);
     void BuildNotesEditor(QVBoxLayout* page);
+    void TranslateNotesCaptions();
     QWidget* BuildCard();
     void TranslateCaptions();
     void WireSyncPanel();
+    void WireCourseTV();
+    // The focused seance of the course list; none before the list is built.
+    TSeanceData* FocusedSeance() const;
     void ApplyVariantLook();
     bool RunSeance(PVirtualNode node, int kind);
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
     // The seance folder whose notes the editor holds; they are written nowhere else.

@@ -84,8 +84,9 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
 void TfmMain::LoadConclusion(PVirtualNode node)
 {
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
-    if (!rveRR || !data)
+    if (!data)
         return;
+    EnsureNotesBuilt();
     QTextDocument* doc = rveRR->document();
     if (doc->isModified() && !FNotesSeance.isEmpty()) {
         // Notes that could not be written stay with their seance.
@@ -219,6 +220,22 @@ bool TfmMain::bAnamnezClick()
     return true;
 }
 
+void TfmMain::BuildNotesCommands()
+{
+    // The description and table items belong to no editor of this window.
+    N6->setVisible(false);
+    N7->setVisible(false);
+    N5->setShortcut(QKeySequence::SelectAll);
+    miCopy->setShortcut(QKeySequence::Copy);
+    miPast->setShortcut(QKeySequence::Paste);
+    connect(miPast, &QAction::triggered, this, &TfmMain::tbConclusionPasteClick);
+    AskPrinter = [](QPrinter& printer, QWidget* owner) {
+        QPrintDialog dialog(&printer, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
 void TfmMain::BuildNotesEditor(QVBoxLayout* page)
 {
     rveRR = new QTextEdit(tsECGConclusion);
@@ -226,15 +243,8 @@ void TfmMain::BuildNotesEditor(QVBoxLayout* page)
     rveRR->setAcceptRichText(true);
     rveRR->setContextMenuPolicy(Qt::CustomContextMenu);
     page->addWidget(rveRR, 1);
-    // The description and table items belong to no editor of this window.
-    N6->setVisible(false);
-    N7->setVisible(false);
-    N5->setShortcut(QKeySequence::SelectAll);
-    miCopy->setShortcut(QKeySequence::Copy);
-    miPast->setShortcut(QKeySequence::Paste);
     connect(N5, &QAction::triggered, rveRR, &QTextEdit::selectAll);
     connect(miCopy, &QAction::triggered, rveRR, &QTextEdit::copy);
-    connect(miPast, &QAction::triggered, this, &TfmMain::tbConclusionPasteClick);
     connect(rveRR, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmEdits->popup(rveRR->viewport()->mapToGlobal(at)); });
     // Labelled buttons: the desktop's icon themes carry no copy, paste or print
@@ -248,11 +258,6 @@ void TfmMain::BuildNotesEditor(QVBoxLayout* page)
     wire(tbConclusionCopyRR, &TfmMain::tbConclusionCopyRRClick);
     wire(tbConclusionPaste, &TfmMain::tbConclusionPasteClick);
     wire(tbPrintRR, &TfmMain::tbPrintRRClick);
-    AskPrinter = [](QPrinter& printer, QWidget* owner) {
-        QPrintDialog dialog(&printer, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 } // namespace pulvex

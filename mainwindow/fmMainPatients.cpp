@@ -101,8 +101,7 @@ void TfmMain::FillPatientInfo(const QString& id)
     EAntro3_M->setText(value("Antro3_M"));
     EAntro4->setText(value("Antro4"));
     EAntro5->setText(value("Antro5"));
-    SyncPanel->EPatientEMail->setText(value("PatientEMail"));
-    SyncPanel->EDoctorEMail->setText(value("DoctorEMail"));
+    SyncPanel->SetEMails(value("PatientEMail"), value("DoctorEMail"));
     EAntro3_W->setCurrentIndex(EAntro3_W->findText(value("Antro3_W"), Qt::MatchExactly));
     if (found) {
         // Only exactly "M" or "W"; the buttons are not exclusive while both are clear.
@@ -144,7 +143,7 @@ void TfmMain::PatientInfoChange(QObject* sender)
     data->Modify = true;
     if (sender == ENickName) {
         data->Caption = ENickName->text();
-        if (fmCourseTV)
+        if (fmCourseTV && fmCourseTV->lblPatientName)
             fmCourseTV->lblPatientName->setText(data->Caption);
         // Sorted when the edit ends, not under the user's typing.
         PatientTV->InvalidateNode(node);
@@ -155,9 +154,11 @@ void TfmMain::PatientInfoChange(QObject* sender)
             bool& flag;
             ~Reset() { flag = false; }
         } reset{IsSexChanged};
-        PVirtualNode seance = CourseTV->FocusedNode();
-        CourseTV->SetFocusedNode(nullptr);
-        CourseTV->SetFocusedNode(seance);
+        if (CourseTV) {
+            PVirtualNode seance = CourseTV->FocusedNode();
+            CourseTV->SetFocusedNode(nullptr);
+            CourseTV->SetFocusedNode(seance);
+        }
     }
 }
 
@@ -194,8 +195,8 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         p.SetValue(QStringLiteral("Antro3_W"), EAntro3_W->currentText());
         p.SetValue(QStringLiteral("Antro4"), EAntro4->text());
         p.SetValue(QStringLiteral("Antro5"), EAntro5->text());
-        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->EPatientEMail->text());
-        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->EDoctorEMail->text());
+        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->PatientEMail());
+        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->DoctorEMail());
         p.Update();
     } catch (const std::exception& e) {
         // The fields keep what was typed and the card stays edited, so the
@@ -304,6 +305,8 @@ void TfmMain::SetPatientObservationView(bool patient, bool isRefresh)
     if (patient == IsPatientListShown())
         return;
     if (!patient) {
+        // The exchange tab comes with the course view.
+        SyncPanel->EnsureBuilt();
         FillCourse();
         fmCourseTV->lblPatientName->setText(ENickName->text());
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -405,6 +408,7 @@ PVirtualNode TfmMain::AddRemoteSeance()
         FormatDateTimeText(QStringLiteral("dd-mm-yyyy hh:nn"), QDateTime::currentDateTime());
     if (!CreateSeanceRecord(PatientTV->GetPatientData(patient)->ID, data))
         return nullptr;
+    EnsureCourseBuilt();
     PVirtualNode node = CourseTV->AddSeance(data);
     CourseTV->SortByDate();
     return node;

@@ -41,6 +41,7 @@ bool FolderExists(const QString& id)
 
 void TfmMain::FillCourse()
 {
+    EnsureCourseBuilt();
     CourseTV->Clear();
     CourseTV->PatientNode = PatientTV->FocusedNode();
     PVirtualNode patient = PatientTV->GetPatientNode(CourseTV->PatientNode);
@@ -67,7 +68,7 @@ void TfmMain::FillCourse()
 // completed at every save of the list.
 void TfmMain::CompletePendingSeances()
 {
-    if (!Database)
+    if (!Database || !CourseTV)
         return;
     for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n)) {
         TSeanceData* data = CourseTV->GetSeanceData(n);
@@ -171,6 +172,7 @@ void TfmMain::DeleteFailedSeanceNode(PVirtualNode node)
 
 PVirtualNode TfmMain::AddSeanceRecord()
 {
+    EnsureCourseBuilt();
     CourseTV->SetFocusedNode(nullptr);
     TSeanceData data;
     data.DataType = 0;
@@ -295,7 +297,7 @@ bool TfmMain::RunSeance(PVirtualNode node, int kind)
 
 void TfmMain::ActSeanceDelExecute()
 {
-    PVirtualNode node = CourseTV->FocusedNode();
+    PVirtualNode node = CourseTV ? CourseTV->FocusedNode() : nullptr;
     if (!node)
         return;
     if (!ConfirmNearNode(
@@ -345,7 +347,7 @@ void TfmMain::bSes0RRClick(QPushButton* sender)
 {
     if (fmSignalsView)
         fmSignalsView->SaveChanges(true);
-    TSeanceData* data = CourseTV->GetSeanceData(CourseTV->FocusedNode());
+    TSeanceData* data = FocusedSeance();
     tsResultsRRTag = 1;
     for (QPushButton* b : bSesRR) {
         QFont f = b->font();
@@ -379,7 +381,7 @@ void TfmMain::bSes0RRClick(QPushButton* sender)
 
 void TfmMain::bSesDynamicsRRClick()
 {
-    const TSeanceData* data = CourseTV->GetSeanceData(CourseTV->FocusedNode());
+    const TSeanceData* data = FocusedSeance();
     if (!data)
         return;
     if (const TDynamicsReport& report = InstalledDynamicsReport())
@@ -416,7 +418,7 @@ void TfmMain::ActionList1Update()
     sbPatientView->setVisible(PatientTV->TopLevelCount() > 0 && PatientTV->FocusedNode());
     const bool courseShown = fcTV->CurrentForm() == fmCourseTV;
     PageControl1->setTabVisible(PageControl1->indexOf(tsSyncPanel), courseShown);
-    const TSeanceData* seance = CourseTV->GetSeanceData(CourseTV->FocusedNode());
+    const TSeanceData* seance = FocusedSeance();
     const bool results = courseShown && seance && seance->Status == u"1";
     PageControl1->setTabVisible(PageControl1->indexOf(tsResultsRR), results);
     if (results && tsResultsRRTag == 1) {
@@ -435,8 +437,9 @@ void TfmMain::DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const
     };
     for (PVirtualNode n = PatientTV->GetFirst(); n; n = PatientTV->GetNextSibling(n))
         follow(PatientTV->GetNodeObject(n)->ID);
-    for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n))
-        follow(CourseTV->GetNodeObject(n)->ID);
+    if (CourseTV)
+        for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n))
+            follow(CourseTV->GetNodeObject(n)->ID);
     follow(FNotesSeance);
     QHash<QString, QString> unsaved;
     for (auto it = FUnsavedNotes.cbegin(); it != FUnsavedNotes.cend(); ++it) {

@@ -17,9 +17,21 @@
 
 namespace pulvex {
 
-TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
+TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : TBuiltOnFirstNeed<QWidget>(owner)
 {
     setObjectName(QStringLiteral("fmPHPServerSync"));
+    TWebAddresses addresses{AuthURL, PostURL};
+    QString error;
+    if (ReadPHPServerIni(AppDir, addresses, &error)) {
+        AuthURL = addresses.AuthURL;
+        PostURL = addresses.PostURL;
+    } else {
+        ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
+    }
+}
+
+void TfmPHPServerSync::Build()
+{
     auto* col = new QVBoxLayout(this);
     lblUserName =
         new QLabel(QStringLiteral("Имя пользователя (email - адрес электронной почты)"), this);
@@ -59,15 +71,6 @@ TfmPHPServerSync::TfmPHPServerSync(QWidget* owner) : QWidget(owner)
 
     connect(btnSend, &QPushButton::clicked, this, &TfmPHPServerSync::btnSendClick);
     connect(cbShowPassword, &QCheckBox::clicked, this, &TfmPHPServerSync::cbShowPasswordClick);
-
-    TWebAddresses addresses{AuthURL, PostURL};
-    QString error;
-    if (ReadPHPServerIni(AppDir, addresses, &error)) {
-        AuthURL = addresses.AuthURL;
-        PostURL = addresses.PostURL;
-    } else {
-        ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
-    }
     TranslateCaptions();
 }
 
@@ -84,6 +87,7 @@ void TfmPHPServerSync::btnSendClick()
 {
     // Without the module that posts there is nothing to send with: say so plainly
     // rather than log a connection error.
+    EnsureBuilt();
     QString error;
     if (!WebHttpModule(&error)) {
         ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
@@ -94,27 +98,31 @@ void TfmPHPServerSync::btnSendClick()
 
 void TfmPHPServerSync::cbShowPasswordClick()
 {
+    EnsureBuilt();
     edtUserPwd->setEchoMode(cbShowPassword->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TfmPHPServerSync::AddLog(const QString& S)
 {
+    EnsureBuilt();
     AppendLogLines(mLog, S);
 }
 
 void TfmPHPServerSync::ClearLog()
 {
-    mLog->clear();
+    if (mLog)
+        mLog->clear();
 }
 
+// Unbuilt, the edits would still be empty.
 QString TfmPHPServerSync::UserEMail() const
 {
-    return edtUserName->text();
+    return edtUserName ? edtUserName->text() : QString();
 }
 
 QString TfmPHPServerSync::UserPassword() const
 {
-    return edtUserPwd->text();
+    return edtUserPwd ? edtUserPwd->text() : QString();
 }
 
 } // namespace pulvex

@@ -1,6 +1,7 @@
 #pragma once
 // The web upload frame: the web account's e-mail and password, the send button
 // and the log of the last send. The main window keeps it on a tab it never shows.
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "sync/PHPServerSync.h"
 
 #include <QWidget>
@@ -14,10 +15,11 @@ class QPushButton;
 
 namespace pulvex {
 
-class TfmPHPServerSync : public QWidget, public TPHPServerExchange {
+// Its widgets come with its first show or the first send or log line.
+class TfmPHPServerSync : public TBuiltOnFirstNeed<QWidget>, public TPHPServerExchange {
     Q_OBJECT
 public:
-    // Create: the default addresses, "PHPServer.ini" of the program folder, the captions.
+    // Create: the default addresses and "PHPServer.ini" of the program folder.
     explicit TfmPHPServerSync(QWidget* owner = nullptr);
 
     void btnSendClick();
@@ -28,15 +30,20 @@ public:
     QString UserEMail() const override;
     QString UserPassword() const override;
 
-    QLabel* lblUserName;
-    QLineEdit* edtUserName;
-    QLabel* lblUserPwd;
-    QLineEdit* edtUserPwd;
-    QCheckBox* cbShowPassword;
-    QPushButton* btnSend;
-    QLabel* lblStatus;
-    QProgressBar* pbStatus;
-    QPlainTextEdit* mLog;
+    // None until built.
+    QLabel* lblUserName = nullptr;
+    QLineEdit* edtUserName = nullptr;
+    QLabel* lblUserPwd = nullptr;
+    QLineEdit* edtUserPwd = nullptr;
+    QCheckBox* cbShowPassword = nullptr;
+    QPushButton* btnSend = nullptr;
+    QLabel* lblStatus = nullptr;
+    QProgressBar* pbStatus = nullptr;
+    QPlainTextEdit* mLog = nullptr;
+
+protected:
+    // The widgets and their captions.
+    void Build() override;
 
 private:
     void TranslateCaptions();

@@ -6,6 +6,8 @@
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/fmMain.h"
 #include "sessions/TrainingCommon.h"
+#include "sync/SyncPanel.h"
+#include "sync/fmPHPServerSync.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 
@@ -52,12 +54,16 @@ inline void StartProgramWindows(const QTemporaryDir& dir, const char* language)
     fmMain->resize(1180, 740);
     fmMain->show();
     ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
-    // The results view is built when its tab first shows: built here, the checks of
-    // the windows' texts see it too.
+    // The results view and the hidden pages are built when they first show: built
+    // here, the checks of the windows' texts see them too.
     ShowResultsTab();
     QTabWidget* pages = fmMain->PageControl1;
     pages->setCurrentWidget(fmMain->TabSheet1);
     pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), false);
+    fmMain->EnsureNotesBuilt();
+    fmMain->EnsureCourseBuilt();
+    fmMain->SyncPanel->EnsureBuilt();
+    fmMain->fmPHPServerSync->EnsureBuilt();
 }
 
 } // namespace pulvex::fixtures

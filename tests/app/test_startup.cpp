@@ -40,6 +40,8 @@
 #include "shell/Paths.h"
 #include "shell/TextTree.h"
 #include "shell/lang/LangTables.h"
+#include "sync/SyncPanel.h"
+#include "sync/fmPHPServerSync.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -48,9 +50,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -305,8 +309,85 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     for (QWidget* w :
          {static_cast<QWidget*>(fmMain->ENickName), static_cast<QWidget*>(fmMain->PatientTV)})
         EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
+    FinalizeModules();
+}
+
+// The main window's pages that start-up does not show (the course list, the notes, the
+// exchange tab, the web upload frame) have no widgets until a click shows them; they
+// then come whole, with their texts and wiring.
+TEST(Startup, HiddenPagesOfTheMainWindowWaitForTheirFirstShow)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "Russian"));
+    InitializeModules();
+    SetAppDir(dir.path());
+    fixtures::MakeSmallDatabase(DBDir);
+    InitLanguage(dir.path());
+    boxes.requests.clear(); // the language folder's warning before the program's folder is set
+    CreateApplicationWindows();
+    fmMain->show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->fcTV->IsAnimating(); }, 3000));
+
+    const std::pair<const char*, QWidget*> pages[] = {
+        {"fmCourseTV", fmCourseTV},
+        {"tsECGConclusion", fmMain->tsECGConclusion},
+        {"tsSyncPanel", fmMain->tsSyncPanel},
+        {"fmPHPServerSync", fmMain->fmPHPServerSync},
+    };
+    for (const auto& [name, page] : pages) {
+        auto* lazy = dynamic_cast<IBuiltOnFirstNeed*>(page);
+        ASSERT_NE(lazy, nullptr) << name;
+        EXPECT_FALSE(lazy->IsBuilt()) << name;
+        EXPECT_TRUE(page->findChildren<QWidget*>().isEmpty()) << name;
+    }
+    EXPECT_EQ(fmMain->CourseTV, nullptr);
+    EXPECT_EQ(fmMain->rveRR, nullptr);
+    // The card's addresses wait in the exchange tab until it is built.
+    EXPECT_EQ(fmMain->SyncPanel->PatientEMail(), "");
+
+    const auto clickTab = [](QTabWidget* tabs, QWidget* page) {
+        const int i = tabs->indexOf(page);
+        tabs->setTabVisible(i, true);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+        return tabs->currentWidget() == page;
+    };
+    const auto lang = [](const char* key) { return GetLangText(QLatin1String(key), QString()); };
+
+    // The notes, on the results tab.
+    fixtures::ShowResultsTab();
+    ASSERT_TRUE(clickTab(fmMain->pcResults, fmMain->tsECGConclusion));
+    ASSERT_NE(fmMain->rveRR, nullptr);
+    EXPECT_TRUE(fmMain->rveRR->isVisible());
+    EXPECT_TRUE(fmMain->tbSaveRVE_RR->isEnabled());
+    EXPECT_EQ(fmMain->tbSaveRVE_RR->text(), lang("mf.notes.btn1"));
+    EXPECT_FALSE(fmMain->tbSaveRVE_RR->text().isEmpty());
+    fmMain->PageControl1->setCurrentWidget(fmMain->TabSheet1);
+
+    // The course list with its button, the exchange tab with it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return fmMain->sbPatientView->isVisible(); }, 3000));
+    QTest::mouseClick(fmMain->sbPatientView, Qt::LeftButton);
+    ASSERT_NE(fmMain->CourseTV, nullptr);
+    EXPECT_EQ(fmMain->CourseTV, fmCourseTV->CourseTV);
+    EXPECT_TRUE(fmMain->CourseTV->isVisible());
+    EXPECT_GT(fmMain->CourseTV->TopLevelCount(), 0);
+    EXPECT_EQ(fmCourseTV->lbl1->text(), lang("mf.l5"));
+    EXPECT_EQ(fmCourseTV->lblPatientName->text(), fmMain->ENickName->text());
     // The seance list's name keeps the program's own font beside its bold caption.
     EXPECT_EQ(fmCourseTV->lblPatientName->font(), QApplication::font(fmCourseTV->lblPatientName));
+    ASSERT_TRUE(clickTab(fmMain->PageControl1, fmMain->tsSyncPanel));
+    ASSERT_NE(fmMain->SyncPanel->EPatientEMail, nullptr);
+    EXPECT_TRUE(fmMain->SyncPanel->EPatientEMail->isVisible());
+    EXPECT_EQ(fmMain->SyncPanel->btnSyncSend->text(), lang("Sync.B1"));
+    EXPECT_FALSE(fmMain->SyncPanel->btnSyncSend->text().isEmpty());
+
+    // The web upload frame, whose tab the program never shows.
+    ASSERT_TRUE(clickTab(fmMain->PageControl1, fmMain->tsSolwen));
+    ASSERT_NE(fmMain->fmPHPServerSync->btnSend, nullptr);
+    EXPECT_TRUE(fmMain->fmPHPServerSync->btnSend->isVisible());
+    EXPECT_EQ(fmMain->fmPHPServerSync->btnSend->text(), lang("PHPSync.btnSend"));
+    EXPECT_TRUE(boxes.requests.isEmpty()) << boxes.requests.value(0).text.toStdString();
     FinalizeModules();
 }
 

@@ -88,6 +88,7 @@ TEST_F(MainWindow, EnglishTables)
     Open("English");
     EXPECT_EQ(window->PageControl1->tabText(0), "Information");
     EXPECT_EQ(window->ActPatientAdd->text(), "Add a new participant");
+    window->EnsureCourseBuilt();
     EXPECT_EQ(window->CourseTV->GetCaption(nullptr), "");
     Grab("main_window_en.png");
 }

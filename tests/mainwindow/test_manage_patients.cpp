@@ -3,6 +3,7 @@
 #include "platform/core/Cp1251.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
+#include "sync/SyncPanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -133,6 +134,35 @@ TEST_F(ManageWindow, CardRoundTripThroughTheRecord)
     EXPECT_EQ(window->EAntro4->text(), "63");
     // The click on Орлова's sex was stored when she lost the focus.
     EXPECT_EQ(RecordValue(PatientID("Орлова М."), "Gender"), "M");
+}
+
+// The exchange tab, built with the first course view, keeps the card's addresses
+// until then: a card saved before it was built keeps them in the record.
+TEST_F(ManageWindow, ExchangeAddressesOutlastCardSavesBeforeTheirTabIsBuilt)
+{
+    {
+        TDB db;
+        db.Open(DBDir);
+        for (bool ok = db.Patient->First(); ok && !db.Patient->ReadEOF(); ok = db.Patient->Next())
+            if (db.Patient->GetValue("Name") == "Белов И.") {
+                db.Patient->SetValue("PatientEMail", "belov@mail.ru");
+                db.Patient->SetValue("DoctorEMail", "doctor@clinic.ru");
+            }
+    }
+    Open();
+    FocusPatient("Белов И.");
+    ASSERT_FALSE(window->SyncPanel->IsBuilt());
+    window->ESurname->setText("Белов Иван");
+    FocusPatient("Орлова М.");
+    const QString id = PatientID("Белов И.");
+    EXPECT_EQ(RecordValue(id, "Surname"), "Белов Иван");
+    EXPECT_EQ(RecordValue(id, "PatientEMail"), "belov@mail.ru");
+    EXPECT_EQ(RecordValue(id, "DoctorEMail"), "doctor@clinic.ru");
+
+    OpenCourse("Белов И.");
+    ASSERT_TRUE(window->SyncPanel->IsBuilt());
+    EXPECT_EQ(window->SyncPanel->EPatientEMail->text(), "belov@mail.ru");
+    EXPECT_EQ(window->SyncPanel->EDoctorEMail->text(), "doctor@clinic.ru");
 }
 
 TEST_F(ManageWindow, ArrowKeysWalkTheCardAndLabelsFocusTheirFields)

@@ -49,6 +49,9 @@ TEST_F(WebUploadWindow, FrameFillsTheHiddenTab)
     EXPECT_FALSE(
         window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->tsSolwen)));
     EXPECT_EQ(frame->AuthURL, "http://127.0.0.1/login/");
+    // Its widgets wait for their first need.
+    EXPECT_FALSE(frame->IsBuilt());
+    frame->EnsureBuilt();
     EXPECT_EQ(frame->btnSend->text(), "Отправить информацию об обследовании на сервер");
 }
 
@@ -129,6 +132,7 @@ TEST_F(WebUploadWindow, SendPostsTheShownSeanceWithItsOwnDateAndIdentifier)
     TfmPHPServerSync* frame = window->fmPHPServerSync;
     frame->AuthURL = server.Url("/login/");
     frame->PostURL = server.Url("/members/home?m=2");
+    frame->EnsureBuilt();
     frame->edtUserName->setText("belov@example.org");
     frame->edtUserPwd->setText("x");
     frame->btnSend->click();

@@ -55,6 +55,7 @@ TEST_F(PHPServerFrame, CaptionsInBothLanguages)
     for (const Case& c : cases) {
         Language(c.language);
         TfmPHPServerSync frame;
+        frame.EnsureBuilt();
         EXPECT_EQ(frame.btnSend->text(), c.send) << c.language;
         for (QLabel* l : {frame.lblUserName, frame.lblUserPwd, frame.lblStatus})
             EXPECT_FALSE(l->text().isEmpty()) << c.language;
@@ -73,6 +74,7 @@ TEST_F(PHPServerFrame, CaptionsInBothLanguages)
 TEST_F(PHPServerFrame, PasswordShownOnlyWhileTheBoxIsChecked)
 {
     TfmPHPServerSync frame;
+    frame.EnsureBuilt();
     EXPECT_EQ(frame.edtUserPwd->echoMode(), QLineEdit::Password);
     frame.cbShowPassword->click();
     EXPECT_EQ(frame.edtUserPwd->echoMode(), QLineEdit::Normal);
