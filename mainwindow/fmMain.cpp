@@ -431,6 +431,9 @@ void TfmMain::BuildRightSide()
     PageControl1->addTab(tsResultsRR, QStringLiteral("Результаты обследования"));
 
     tsSyncPanel = SyncPanel = new TSyncPanel;
+    // Built at once though its tab is hidden: its size hint sets the split between the
+    // lists and the card.
+    SyncPanel->EnsureBuilt();
     PageControl1->addTab(tsSyncPanel, QStringLiteral("Синхронизация"));
     tsSolwen = new QWidget;
     PageControl1->addTab(tsSolwen, QStringLiteral("Solwen"));

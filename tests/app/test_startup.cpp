@@ -49,6 +49,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -333,7 +335,6 @@ TEST(Startup, HiddenPagesOfTheMainWindowWaitForTheirFirstShow)
     const std::pair<const char*, QWidget*> pages[] = {
         {"fmCourseTV", fmCourseTV},
         {"tsECGConclusion", fmMain->tsECGConclusion},
-        {"tsSyncPanel", fmMain->tsSyncPanel},
         {"fmPHPServerSync", fmMain->fmPHPServerSync},
     };
     for (const auto& [name, page] : pages) {
@@ -344,8 +345,15 @@ TEST(Startup, HiddenPagesOfTheMainWindowWaitForTheirFirstShow)
     }
     EXPECT_EQ(fmMain->CourseTV, nullptr);
     EXPECT_EQ(fmMain->rveRR, nullptr);
-    // The card's addresses wait in the exchange tab until it is built.
-    EXPECT_EQ(fmMain->SyncPanel->PatientEMail(), "");
+    // The exchange tab's page is built with the window: its size sets the split, so
+    // the card fits beside the lists without a scroll bar.
+    EXPECT_TRUE(fmMain->SyncPanel->IsBuilt());
+    auto* card = fmMain->findChild<QWidget*>(QStringLiteral("Card"));
+    ASSERT_NE(card, nullptr);
+    auto* cardArea = qobject_cast<QScrollArea*>(card->parentWidget()->parentWidget());
+    ASSERT_NE(cardArea, nullptr);
+    EXPECT_FALSE(cardArea->horizontalScrollBar()->isVisible());
+    EXPECT_GE(cardArea->viewport()->width(), card->minimumSizeHint().width());
 
     const auto clickTab = [](QTabWidget* tabs, QWidget* page) {
         const int i = tabs->indexOf(page);
