@@ -41,7 +41,8 @@ public:
         return Icon().availableSizes(mode, state);
     }
     QString iconName() override { return Icon().name(); }
-    bool isNull() override { return Icon().isNull(); }
+    // Asked by every button and menu an icon is given to: answered without making it.
+    bool isNull() override { return !m_make && m_icon.isNull(); }
     QString key() const override { return QStringLiteral("pulvex.madeOnFirstUse"); }
     QIconEngine* clone() const override { return new TIconEngineMadeOnFirstUse(*this); }
 

@@ -7,6 +7,7 @@
 
 namespace pulvex {
 
+// Until it is made the icon is taken for one with pictures, as `make` must give.
 QIcon IconMadeOnFirstUse(std::function<QIcon()> make);
 
 } // namespace pulvex

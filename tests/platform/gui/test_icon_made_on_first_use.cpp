@@ -2,9 +2,12 @@
 // once, and are made once however often they are copied and used.
 #include "platform/gui/IconMadeOnFirstUse.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace pulvex;
@@ -50,7 +53,6 @@ TEST(IconMadeOnFirstUse, SameAsTheIconMadeAtOnce)
         }
     for (const QRect& rect : {QRect(0, 0, 40, 40), QRect(4, 6, 16, 16), QRect(0, 0, 24, 30)})
         EXPECT_EQ(PaintedInto(lazy, rect, QIcon::Normal), PaintedInto(eager, rect, QIcon::Normal));
-    EXPECT_TRUE(IconMadeOnFirstUse([] { return QIcon(); }).isNull());
 }
 
 TEST(IconMadeOnFirstUse, MadeOnceWhenFirstUsed)
@@ -61,6 +63,15 @@ TEST(IconMadeOnFirstUse, MadeOnceWhenFirstUsed)
         return Drawn();
     });
     const QIcon copy = icon;
+    // Buttons and menus ask whether an icon is empty when they are given it, a menu not
+    // yet opened included.
+    EXPECT_FALSE(icon.isNull());
+    QToolButton button;
+    button.setIcon(icon);
+    QAction action(icon, QStringLiteral("Справка"));
+    QMenu menu;
+    menu.addAction(&action);
+    (void)button.sizeHint();
     EXPECT_EQ(made, 0);
     (void)copy.pixmap(16);
     (void)icon.pixmap(32, QIcon::Disabled);
