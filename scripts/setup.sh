@@ -15,6 +15,10 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   7zip
   xvfb xauth fonts-dejavu-core
+  # The lists and the card editor are set in Arial: its metric twin keeps their
+  # widths, where fontconfig would otherwise fall back to a wider face or a slow
+  # Type 1 one.
+  fonts-liberation2
   python3 python3-xlwt
   locales
 )
