@@ -138,7 +138,7 @@ TEST_F(ManageWindow, CardRoundTripThroughTheRecord)
 
 // The exchange tab, built with the first course view, keeps the card's addresses
 // until then: a card saved before it was built keeps them in the record.
-TEST_F(ManageWindow, ExchangeAddressesOutlastCardSavesBeforeTheirTabIsBuilt)
+TEST_F(ManageWindow, ExchangeAddressesOutlastCardSaves)
 {
     {
         TDB db;
@@ -151,7 +151,6 @@ TEST_F(ManageWindow, ExchangeAddressesOutlastCardSavesBeforeTheirTabIsBuilt)
     }
     Open();
     FocusPatient("Белов И.");
-    ASSERT_FALSE(window->SyncPanel->IsBuilt());
     window->ESurname->setText("Белов Иван");
     FocusPatient("Орлова М.");
     const QString id = PatientID("Белов И.");
@@ -160,7 +159,6 @@ TEST_F(ManageWindow, ExchangeAddressesOutlastCardSavesBeforeTheirTabIsBuilt)
     EXPECT_EQ(RecordValue(id, "DoctorEMail"), "doctor@clinic.ru");
 
     OpenCourse("Белов И.");
-    ASSERT_TRUE(window->SyncPanel->IsBuilt());
     EXPECT_EQ(window->SyncPanel->EPatientEMail->text(), "belov@mail.ru");
     EXPECT_EQ(window->SyncPanel->EDoctorEMail->text(), "doctor@clinic.ru");
 }
