@@ -90,6 +90,7 @@ public:
     void InvalidateNode(PVirtualNode node);
 
     void SetImages(const QList<QIcon>& images) { FImages = images; viewport()->update(); }
+    const QList<QIcon>& Images() const { return FImages; }
     QIcon ImageAt(int index) const { return index >= 0 && index < FImages.size() ? FImages[index] : QIcon(); }
 
     // What a node shows; the course list shows more than the caption.

@@ -10,7 +10,6 @@
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmAboutPatient.h"
-#include "platform/gui/BuiltOnFirstNeed.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
 #include "mainwindow/fmRVFEditor.h"
@@ -20,6 +19,7 @@
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/BuiltOnFirstNeed.h"
 #include "platform/gui/ProgramStyle.h"
 
 #include <QAction>
@@ -430,10 +430,9 @@ void TfmMain::BuildRightSide()
     results->addWidget(pcResults, 1);
     PageControl1->addTab(tsResultsRR, QStringLiteral("Результаты обследования"));
 
+    // Built with the window though its tab is hidden: its size hint sets the split
+    // between the lists and the card.
     tsSyncPanel = SyncPanel = new TSyncPanel;
-    // Built at once though its tab is hidden: its size hint sets the split between the
-    // lists and the card.
-    SyncPanel->EnsureBuilt();
     PageControl1->addTab(tsSyncPanel, QStringLiteral("Синхронизация"));
     tsSolwen = new QWidget;
     PageControl1->addTab(tsSolwen, QStringLiteral("Solwen"));
@@ -653,7 +652,7 @@ void TfmMain::EnsureCourseBuilt()
 void TfmMain::WireCourseTV()
 {
     CourseTV = fmCourseTV->CourseTV;
-    CourseTV->SetImages(MakeTreeImages());
+    CourseTV->SetImages(PatientTV->Images());
     CourseTV->setDragEnabled(true);
     CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
     connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);

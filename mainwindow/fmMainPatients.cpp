@@ -101,7 +101,8 @@ void TfmMain::FillPatientInfo(const QString& id)
     EAntro3_M->setText(value("Antro3_M"));
     EAntro4->setText(value("Antro4"));
     EAntro5->setText(value("Antro5"));
-    SyncPanel->SetEMails(value("PatientEMail"), value("DoctorEMail"));
+    SyncPanel->EPatientEMail->setText(value("PatientEMail"));
+    SyncPanel->EDoctorEMail->setText(value("DoctorEMail"));
     EAntro3_W->setCurrentIndex(EAntro3_W->findText(value("Antro3_W"), Qt::MatchExactly));
     if (found) {
         // Only exactly "M" or "W"; the buttons are not exclusive while both are clear.
@@ -195,8 +196,8 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         p.SetValue(QStringLiteral("Antro3_W"), EAntro3_W->currentText());
         p.SetValue(QStringLiteral("Antro4"), EAntro4->text());
         p.SetValue(QStringLiteral("Antro5"), EAntro5->text());
-        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->PatientEMail());
-        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->DoctorEMail());
+        p.SetValue(QStringLiteral("PatientEMail"), SyncPanel->EPatientEMail->text());
+        p.SetValue(QStringLiteral("DoctorEMail"), SyncPanel->EDoctorEMail->text());
         p.Update();
     } catch (const std::exception& e) {
         // The fields keep what was typed and the card stays edited, so the
@@ -305,8 +306,6 @@ void TfmMain::SetPatientObservationView(bool patient, bool isRefresh)
     if (patient == IsPatientListShown())
         return;
     if (!patient) {
-        // The exchange tab comes with the course view.
-        SyncPanel->EnsureBuilt();
         FillCourse();
         fmCourseTV->lblPatientName->setText(ENickName->text());
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -15,13 +15,9 @@
 
 namespace pulvex {
 
-TSyncPanel::TSyncPanel(QWidget* parent) : TBuiltOnFirstNeed<QWidget>(parent)
+TSyncPanel::TSyncPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tsSyncPanel"));
-}
-
-void TSyncPanel::Build()
-{
     auto* col = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     LPatientEMail = new QLabel(this);
@@ -62,37 +58,11 @@ void TSyncPanel::Build()
 
     connect(btnSyncSend, &QPushButton::clicked, this, &TSyncPanel::btnSyncSendClick);
     connect(btnSyncReceive, &QPushButton::clicked, this, &TSyncPanel::btnSyncReceiveClick);
-    EPatientEMail->setText(FPatientEMail);
-    EDoctorEMail->setText(FDoctorEMail);
     SyncLoadLang();
-}
-
-void TSyncPanel::SetEMails(const QString& patient, const QString& doctor)
-{
-    if (IsBuilt()) {
-        EPatientEMail->setText(patient);
-        EDoctorEMail->setText(doctor);
-    } else {
-        FPatientEMail = patient;
-        FDoctorEMail = doctor;
-    }
-}
-
-QString TSyncPanel::PatientEMail() const
-{
-    return IsBuilt() ? EPatientEMail->text() : FPatientEMail;
-}
-
-QString TSyncPanel::DoctorEMail() const
-{
-    return IsBuilt() ? EDoctorEMail->text() : FDoctorEMail;
 }
 
 void TSyncPanel::SyncLoadLang()
 {
-    // Building reads the texts itself.
-    if (!IsBuilt())
-        return;
     LPatientEMail->setText(GetLangText(QStringLiteral("Sync.L1"), QString()));
     LDoctorEMail->setText(GetLangText(QStringLiteral("Sync.L2"), QString()));
     lSyncStatus->setText(GetLangText(QStringLiteral("Sync.L3"), QString()));
@@ -112,13 +82,11 @@ void AppendLogLines(QPlainTextEdit* log, const QString& s)
 
 void TSyncPanel::SyncLog(const QString& s)
 {
-    EnsureBuilt();
     AppendLogLines(mSyncLog, s);
 }
 
 void TSyncPanel::Run(void (*command)(const SyncPorts&))
 {
-    EnsureBuilt();
     SyncPorts ports = Ports;
     ports.Log = [this](const QString& s) { SyncLog(s); };
     ports.ClearLog = [this] { mSyncLog->clear(); };

@@ -6,7 +6,6 @@
 #include "mainwindow/FormContainer.h"
 #include "mainwindow/fmMain.h"
 #include "sessions/TrainingCommon.h"
-#include "sync/SyncPanel.h"
 #include "sync/fmPHPServerSync.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -62,7 +61,6 @@ inline void StartProgramWindows(const QTemporaryDir& dir, const char* language)
     pages->setTabVisible(pages->indexOf(fmMain->tsResultsRR), false);
     fmMain->EnsureNotesBuilt();
     fmMain->EnsureCourseBuilt();
-    fmMain->SyncPanel->EnsureBuilt();
     fmMain->fmPHPServerSync->EnsureBuilt();
 }
 

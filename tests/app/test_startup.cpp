@@ -347,7 +347,6 @@ TEST(Startup, HiddenPagesOfTheMainWindowWaitForTheirFirstShow)
     EXPECT_EQ(fmMain->rveRR, nullptr);
     // The exchange tab's page is built with the window: its size sets the split, so
     // the card fits beside the lists without a scroll bar.
-    EXPECT_TRUE(fmMain->SyncPanel->IsBuilt());
     auto* card = fmMain->findChild<QWidget*>(QStringLiteral("Card"));
     ASSERT_NE(card, nullptr);
     auto* cardArea = qobject_cast<QScrollArea*>(card->parentWidget()->parentWidget());

@@ -136,8 +136,8 @@ TEST_F(ManageWindow, CardRoundTripThroughTheRecord)
     EXPECT_EQ(RecordValue(PatientID("Орлова М."), "Gender"), "M");
 }
 
-// The exchange tab, built with the first course view, keeps the card's addresses
-// until then: a card saved before it was built keeps them in the record.
+// The card's addresses live on the exchange tab: a card saved while another tab is
+// shown keeps them in the record.
 TEST_F(ManageWindow, ExchangeAddressesOutlastCardSaves)
 {
     {
