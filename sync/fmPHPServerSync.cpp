@@ -85,9 +85,9 @@ void TfmPHPServerSync::TranslateCaptions()
 
 void TfmPHPServerSync::btnSendClick()
 {
+    EnsureBuilt();
     // Without the module that posts there is nothing to send with: say so plainly
     // rather than log a connection error.
-    EnsureBuilt();
     QString error;
     if (!WebHttpModule(&error)) {
         ShowMessage(MsgKind::Error, QString(), error, mbClose, this);
