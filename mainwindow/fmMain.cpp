@@ -114,6 +114,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     // The style both looks build on, set before any widget is made: set later, every
     // widget made by then would be polished again.
     QApplication::setStyle(CreateProgramStyle());
+    NameTheDefaultFontFamily();
     setObjectName(QStringLiteral("fmMain"));
     resize(1100, 720);
     BuildCommands();

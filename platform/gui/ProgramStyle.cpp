@@ -3,6 +3,7 @@
 #include "platform/gui/IconMadeOnFirstUse.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -46,6 +47,16 @@ public:
 QStyle* CreateProgramStyle()
 {
     return new TProgramStyle;
+}
+
+void NameTheDefaultFontFamily()
+{
+    QFont font = QApplication::font();
+    const QString drawnIn = QFontInfo(font).family();
+    if (drawnIn.isEmpty() || drawnIn == font.family())
+        return;
+    font.setFamily(drawnIn);
+    QApplication::setFont(font);
 }
 
 } // namespace pulvex

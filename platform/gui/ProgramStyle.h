@@ -11,4 +11,11 @@ namespace pulvex {
 // its bars. The pictures are Fusion's own.
 QStyle* CreateProgramStyle();
 
+// Names the family the default font is drawn in. Without a desktop theme the default
+// font asks for "Sans Serif", a name the font configuration resolves: Qt then looks it
+// up anew for every size, weight and script the windows use, each time failing over
+// to the family it resolves to (about a millisecond at start-up). The letters drawn
+// are the same. Call it before any widget is made.
+void NameTheDefaultFontFamily();
+
 } // namespace pulvex

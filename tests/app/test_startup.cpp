@@ -44,6 +44,7 @@
 #include "sync/fmPHPServerSync.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QChartView>
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,9 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     // title gets a name appended (clipping the small dialogs' titles).
     EXPECT_EQ(ApplicationTitle(), fmMain->windowTitle());
     EXPECT_EQ(QApplication::applicationDisplayName(), "");
+    // The default font names the family it is drawn in, so its sizes and scripts
+    // are not each resolved anew.
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QApplication::font().family());
     ASSERT_NE(Database, nullptr);
     EXPECT_TRUE(Database->Path.isEmpty()); // opened only when shown
     EXPECT_EQ(fmMain->PatientTV->TopLevelCount(), 0);

@@ -8,12 +8,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +89,34 @@ TEST(ProgramStyle, DrawsAsFusion)
     const QImage picture = oursWindow->grab().toImage();
     EXPECT_EQ(picture, fusionWindow->grab().toImage());
     test::GrabPicture(*oursWindow, "program_style_overflow.png");
+}
+
+// The default font in the sizes, weights and scripts the windows draw in.
+QImage DefaultFontSamples()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    for (const auto& [pixels, bold] : {std::pair{0, false}, {0, true}, {14, true}, {20, true}}) {
+        auto* label = new QLabel(QStringLiteral("Участники, Patients: Δσ 0123"), &window);
+        QFont font = label->font();
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        font.setBold(bold);
+        label->setFont(font);
+        layout->addWidget(label);
+    }
+    window.resize(420, 160);
+    return window.grab().toImage();
+}
+
+// Last: it changes the application's font.
+TEST(ProgramStyle, TheDefaultFontNamesTheFamilyItIsDrawnIn)
+{
+    const QImage before = DefaultFontSamples();
+    NameTheDefaultFontFamily();
+    const QFont font = QApplication::font();
+    EXPECT_EQ(QFontInfo(font).family(), font.family());
+    EXPECT_EQ(DefaultFontSamples(), before);
 }
 
 } // namespace
