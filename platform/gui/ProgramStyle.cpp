@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 
 namespace pulvex {
 
@@ -57,6 +58,11 @@ void NameTheDefaultFontFamily()
         return;
     font.setFamily(drawnIn);
     QApplication::setFont(font);
+    // Before the program runs the new default reaches only the widgets made from now
+    // on, and those inherit the font of the window they are made in.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->testAttribute(Qt::WA_SetFont))
+            window->setFont(QFont());
 }
 
 } // namespace pulvex

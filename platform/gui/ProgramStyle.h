@@ -15,7 +15,7 @@ QStyle* CreateProgramStyle();
 // font asks for "Sans Serif", a name the font configuration resolves: Qt then looks it
 // up anew for every size, weight and script the windows use, each time failing over
 // to the family it resolves to (about a millisecond at start-up). The letters drawn
-// are the same. Call it before any widget is made.
+// are the same.
 void NameTheDefaultFontFamily();
 
 } // namespace pulvex

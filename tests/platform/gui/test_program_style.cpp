@@ -113,10 +113,13 @@ QImage DefaultFontSamples()
 TEST(ProgramStyle, TheDefaultFontNamesTheFamilyItIsDrawnIn)
 {
     const QImage before = DefaultFontSamples();
+    QWidget madeBefore;
     NameTheDefaultFontFamily();
     const QFont font = QApplication::font();
     EXPECT_EQ(QFontInfo(font).family(), font.family());
     EXPECT_EQ(DefaultFontSamples(), before);
+    // A window made before takes the family too, and passes it to what is made in it.
+    EXPECT_EQ(QLabel(&madeBefore).font().family(), font.family());
 }
 
 } // namespace
