@@ -19,6 +19,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        FOwner->FOldPictureShown = true;
         QPainter painter(this);
         if (FOwner->FWork.isNull())
             painter.fillRect(rect(), Qt::black);
@@ -93,6 +94,7 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
     // Every transition starts on the old picture alone: the new form is drawn with the
     // first frame that shows part of it, after the window has been painted.
     FOld = oldPic;
+    FOldPictureShown = false;
     FOldSize = size;
     FNew = QImage();
     FWork = oldPic;
@@ -110,6 +112,11 @@ void TFormContainer::ShowForm(QWidget* form, TFormTransition effect, int interva
 
 void TFormContainer::NextFrame()
 {
+    // A frame due before the old picture was first painted waits for that paint: the
+    // new form's picture would delay the window's first paint (at start-up the timer
+    // can come before the window is exposed). A hidden container animates as ever.
+    if (!FOldPictureShown && FOverlay->isVisible())
+        return;
     const double p = TransitionProgress(FStartTick, TransitionClock(), FInterval);
     if (FOld.isNull())
         FWork = FOld = BlackPicture(FOldSize);

@@ -53,6 +53,7 @@ private:
     Overlay* FOverlay = nullptr;
     QTimer FTimer;
     QImage FOld, FNew, FWork;
+    bool FOldPictureShown = false;
     QSize FOldSize;
     TFormTransition FEffect = ftAlpha;
     int FInterval = 1;

@@ -1,6 +1,7 @@
 #include "mainwindow/FormContainer.h"
 
 #include <QLabel>
+#include <QThread>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -15,6 +16,26 @@ public:
         setAutoFillBackground(true);
         auto* l = new QVBoxLayout(this);
         l->addWidget(new QLabel(QStringLiteral("form"), this));
+    }
+};
+
+// Counts the paints of the watched widgets, and how many of `form`'s came before the
+// first of `overlay`'s.
+class TPaintOrder : public QObject {
+public:
+    QWidget* Form = nullptr;
+    int FormPaints = 0;
+    int FormPaintsBeforeOverlay = -1;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            if (o == Form)
+                ++FormPaints;
+            else if (FormPaintsBeforeOverlay < 0)
+                FormPaintsBeforeOverlay = FormPaints;
+        }
+        return false;
     }
 };
 } // namespace
@@ -59,4 +80,27 @@ TEST(FormContainer, SwitchesAtOnceAndAnimatesWithoutHoldingTheLoop)
 
     fc->resize(200, 300);
     EXPECT_EQ(b->geometry(), QRect(0, 0, 200, 300));
+}
+
+// At start-up the first frame can be due before the window is exposed: the new form's
+// picture then waits for the old picture's first paint, not the other way round.
+TEST(FormContainer, TheNewFormIsDrawnAfterTheOldPictureIsOnScreen)
+{
+    QWidget window;
+    window.resize(300, 400);
+    auto* fc = new TFormContainer(&window);
+    fc->setGeometry(0, 0, 300, 400);
+    auto* a = fc->CreateForm<TColourForm>();
+    TPaintOrder order;
+    order.Form = a;
+    a->installEventFilter(&order);
+    for (QWidget* w : fc->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != a)
+            w->installEventFilter(&order); // the overlay
+    window.show();
+    fc->ShowForm(a, ftAlpha, 300);
+    QThread::msleep(40); // several frames are due, the window not yet painted
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fc->IsAnimating(); }, 2000));
+    EXPECT_EQ(order.FormPaintsBeforeOverlay, 0);
+    EXPECT_GT(order.FormPaints, 0);
 }
