@@ -23,8 +23,6 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -138,10 +136,10 @@ void TfmMain::tbPrintRRClick()
 {
     if (!rveRR)
         return;
-    QPrinter printer;
-    if (!AskPrinter || !AskPrinter(printer, this))
+    const TPrinter printer = NewPrinter(false, this);
+    if (!printer || !AskPrinter || !AskPrinter(*printer, this))
         return;
-    PrintRichText(printer, *rveRR->document(), ProgramTitle());
+    PrintRichText(*printer, *rveRR->document(), ProgramTitle());
 }
 
 void TfmMain::tbConclusionCopyRRClick()
@@ -229,10 +227,7 @@ void TfmMain::BuildNotesCommands()
     miCopy->setShortcut(QKeySequence::Copy);
     miPast->setShortcut(QKeySequence::Paste);
     connect(miPast, &QAction::triggered, this, &TfmMain::tbConclusionPasteClick);
-    AskPrinter = [](QPrinter& printer, QWidget* owner) {
-        QPrintDialog dialog(&printer, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    AskPrinter = AskPrinterWithDialog;
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 

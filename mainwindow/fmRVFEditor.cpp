@@ -7,8 +7,6 @@
 #include <QFont>
 
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -68,10 +66,7 @@ TfmRVFEditor::TfmRVFEditor(QWidget* parent) : TBuiltOnFirstNeed<QDialog>(parent)
     setObjectName(QStringLiteral("fmRVFEditor"));
     setWindowTitle(
         GetLangText(QStringLiteral("rvfe.caption"), QStringLiteral("Редактирование карточки")));
-    AskPrinter = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    AskPrinter = AskPrinterWithDialog;
     resize(729, 634);
 }
 
@@ -268,10 +263,10 @@ void TfmRVFEditor::FollowFormat(const QTextCharFormat& format)
 
 void TfmRVFEditor::btnPrintClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!AskPrinter || !AskPrinter(printer, this))
+    const TPrinter printer = NewPrinter(true, this);
+    if (!printer || !AskPrinter || !AskPrinter(*printer, this))
         return;
-    PrintRichText(printer, *Document(), AnamnesisJobTitle());
+    PrintRichText(*printer, *Document(), AnamnesisJobTitle());
 }
 
 } // namespace pulvex

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPrinter>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -89,10 +88,10 @@ void TConclusionToolbar::tbStatPrintClick()
     QTextDocument* doc = m_document ? m_document() : nullptr;
     if (!doc || !AskPrinter || !Print)
         return;
-    QPrinter printer;
-    if (!AskPrinter(printer, window()))
+    const TPrinter printer = NewPrinter(false, window());
+    if (!printer || !AskPrinter(*printer, window()))
         return;
-    Print(printer, *doc, PrintJobTitle());
+    Print(*printer, *doc, PrintJobTitle());
 }
 
 } // namespace pulvex

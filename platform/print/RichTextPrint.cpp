@@ -1,48 +1,73 @@
 #include "platform/print/RichTextPrint.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPrinter>
-#include <QTextDocument>
-#include <QTextFormat>
+#include "platform/core/CoreTexts.h"
+#include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/print/PrintingModule.h"
 
-#include <memory>
+#include <QWidget>
+
+#include <atomic>
+#include <string>
 
 namespace pulvex {
 
+TProgramModuleFiles PrintingModuleFiles{PULVEX_PRINTING_NAME, PULVEX_PRINTING_BUILT};
+
 namespace {
 
-// Qt keeps the handlers of custom objects (charts) per document layout: the copy
-// gets those of the original, or its charts would print as empty boxes.
-void CopyObjectHandlers(const QTextDocument& from, QTextDocument& to)
+// Only a module that loaded is kept: one put back beside the program is found by
+// the next print without a restart.
+const TPrintingModule* Printing(std::string* reason = nullptr)
 {
-    QAbstractTextDocumentLayout* source = from.documentLayout();
-    for (const QTextFormat& format : from.allFormats()) {
-        const int type = format.objectType();
-        if (type < QTextFormat::UserObject)
-            continue;
-        if (auto* handler = dynamic_cast<QObject*>(source->handlerForObject(type)))
-            to.documentLayout()->registerHandler(type, handler);
-    }
+    static std::atomic<const TPrintingModule*> loaded{nullptr};
+    if (const TPrintingModule* module = loaded.load())
+        return module;
+    using Entry = const TPrintingModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(LoadProgramModuleEntry(
+        PrintingModuleFiles.Name, PrintingModuleFiles.Built, "PulvexPrinting", reason));
+    if (!entry)
+        return nullptr;
+    loaded = entry();
+    return loaded.load();
 }
 
 } // namespace
 
+void TPrinterDeleter::operator()(QPrinter* printer) const
+{
+    // A printer exists only where the module loaded.
+    if (printer)
+        Printing()->DeletePrinter(printer);
+}
+
+TPrinter NewPrinter(bool highResolution, QWidget* owner)
+{
+    std::string reason;
+    const TPrintingModule* module = Printing(&reason);
+    if (!module) {
+        ShowMessage(MsgKind::Error, QString(),
+                    SafeFormat(core::GetLangText(QStringLiteral("print.nomodule"),
+                                                 QStringLiteral("Не удалось загрузить модуль "
+                                                                "печати, переустановите "
+                                                                "программу. Причина: %s")),
+                               QString::fromLocal8Bit(reason.c_str())),
+                    mbOK, owner);
+        return nullptr;
+    }
+    return TPrinter(module->NewPrinter(highResolution));
+}
+
+bool AskPrinterWithDialog(QPrinter& printer, QWidget* owner)
+{
+    const TPrintingModule* module = Printing();
+    return module && module->AskPrinter(&printer, owner);
+}
+
 bool PrintRichText(QPrinter& printer, const QTextDocument& document, const QString& jobTitle)
 {
-    // An empty document has no page worth a sheet of paper.
-    if (document.isEmpty())
-        return false;
-    printer.setDocName(jobTitle);
-    printer.setCopyCount(1);
-    printer.setCollateCopies(false);
-    if (!printer.isValid())
-        return false;
-    // QTextDocument::print lays out a copy for the printer's page size, so the
-    // editor's own layout is never disturbed.
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    CopyObjectHandlers(document, *copy);
-    copy->print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    const TPrintingModule* module = Printing();
+    return module && module->PrintRichText(&printer, &document, &jobTitle);
 }
 
 } // namespace pulvex

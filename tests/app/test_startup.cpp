@@ -278,12 +278,14 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     EXPECT_FALSE(fmMain->PPatientgeneralInfo->isHidden());
     EXPECT_TRUE(fmAboutPatient->fmChangePwd->findChildren<QWidget*>().isEmpty());
 
-    // The sound libraries come with the first MIDI port, not with the program.
+    // The sound libraries come with the first MIDI port, the printing library with the
+    // first print, not with the program.
     const auto loaded = [](const char* library) {
         QFile maps(QStringLiteral("/proc/self/maps"));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
     };
-    for (const char* library : {"libfluidsynth", "librtmidi", "libasound", "libQt6Multimedia"})
+    for (const char* library :
+         {"libfluidsynth", "librtmidi", "libasound", "libQt6Multimedia", "libQt6PrintSupport"})
         EXPECT_FALSE(loaded(library)) << library;
     ASSERT_NE(MidiDevices(), nullptr);
     EXPECT_TRUE(loaded("libfluidsynth"));

@@ -1,0 +1,74 @@
+// The printing module (see RichTextPrint.cpp): Qt's printing library comes with the
+// first print, not with every start.
+#include "platform/print/PrintingModule.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextFormat>
+
+#include <memory>
+
+namespace pulvex {
+
+namespace {
+
+QPrinter* NewPrinter(bool highResolution)
+{
+    return new QPrinter(highResolution ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+}
+
+void DeletePrinter(QPrinter* printer)
+{
+    delete printer;
+}
+
+bool AskPrinter(QPrinter* printer, QWidget* owner)
+{
+    QPrintDialog dialog(printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Qt keeps the handlers of custom objects (charts) per document layout: the copy
+// gets those of the original, or its charts would print as empty boxes.
+void CopyObjectHandlers(const QTextDocument& from, QTextDocument& to)
+{
+    QAbstractTextDocumentLayout* source = from.documentLayout();
+    for (const QTextFormat& format : from.allFormats()) {
+        const int type = format.objectType();
+        if (type < QTextFormat::UserObject)
+            continue;
+        if (auto* handler = dynamic_cast<QObject*>(source->handlerForObject(type)))
+            to.documentLayout()->registerHandler(type, handler);
+    }
+}
+
+bool PrintRichText(QPrinter* printer, const QTextDocument* document, const QString* jobTitle)
+{
+    // An empty document has no page worth a sheet of paper.
+    if (document->isEmpty())
+        return false;
+    printer->setDocName(*jobTitle);
+    printer->setCopyCount(1);
+    printer->setCollateCopies(false);
+    if (!printer->isValid())
+        return false;
+    // QTextDocument::print lays out a copy for the printer's page size, so the
+    // editor's own layout is never disturbed.
+    std::unique_ptr<QTextDocument> copy(document->clone());
+    CopyObjectHandlers(*document, *copy);
+    copy->print(printer);
+    return printer->printerState() != QPrinter::Error;
+}
+
+const TPrintingModule Module{NewPrinter, DeletePrinter, AskPrinter, PrintRichText};
+
+} // namespace
+
+} // namespace pulvex
+
+extern "C" __attribute__((visibility("default"))) const pulvex::TPrintingModule* PulvexPrinting()
+{
+    return &pulvex::Module;
+}

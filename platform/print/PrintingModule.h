@@ -1,0 +1,19 @@
+#pragma once
+// What the printing module (PrintingModule.cpp) offers the program: everything that
+// needs Qt's printing library, which a start of the program would otherwise load.
+class QPrinter;
+class QString;
+class QTextDocument;
+class QWidget;
+
+namespace pulvex {
+
+struct TPrintingModule {
+    QPrinter* (*NewPrinter)(bool highResolution);
+    void (*DeletePrinter)(QPrinter* printer);
+    bool (*AskPrinter)(QPrinter* printer, QWidget* owner);
+    bool (*PrintRichText)(QPrinter* printer, const QTextDocument* document,
+                          const QString* jobTitle);
+};
+
+} // namespace pulvex
