@@ -554,16 +554,10 @@ void TfmMain::ApplyVariantLook()
     // Before the program runs, the application's palette reaches only the widgets made
     // from now on; the window's own widgets take it here.
     setPalette(pal);
-    // Each sheet on the widgets it styles: one on the window would route the polish and
-    // paint of every widget it holds through the sheet's rules.
-    findChild<QWidget*>(QStringLiteral("PPatientHeader"))
-        ->setStyleSheet(QStringLiteral("#PPatientHeader { background: %1; }"
-                                       "#PPatientHeader QLabel { color: white; }")
-                            .arg(accent.name()));
-    TB->setStyleSheet(
-        QStringLiteral(
-            "QToolBar#TB { spacing: 4px; padding: 2px 6px; border-bottom: 1px solid %1; }")
-            .arg(window.darker(118).name()));
+    // The participants' header in the selection's colours just set (the accent, white);
+    // the tool bar ruled off in the window's colour darkened.
+    LookAsSelectedStrip(findChild<QWidget*>(QStringLiteral("PPatientHeader")));
+    LookAsMainToolBar(TB);
 }
 
 void TfmMain::FormCreate()

@@ -318,9 +318,16 @@ TEST(Startup, HiddenWindowsWaitForTheirFirstShow)
     EXPECT_FALSE(fmRVFEditor->btnSave->icon().isNull());
     fmRVFEditor->hide();
 
-    for (QWidget* w :
-         {static_cast<QWidget*>(fmMain->ENickName), static_cast<QWidget*>(fmMain->PatientTV)})
-        EXPECT_EQ(w->style(), QApplication::style()) << w->objectName().toStdString();
+    QList<QWidget*> shown = fmMain->findChildren<QWidget*>();
+    shown.removeIf([](const QWidget* w) { return w->window() != fmMain; });
+    shown.append(fmMain);
+    EXPECT_GT(shown.size(), 100);
+    for (const QWidget* w : std::as_const(shown)) {
+        EXPECT_TRUE(w->styleSheet().isEmpty())
+            << w->metaObject()->className() << ' ' << w->objectName().toStdString();
+        EXPECT_EQ(w->style(), QApplication::style())
+            << w->metaObject()->className() << ' ' << w->objectName().toStdString();
+    }
     FinalizeModules();
 }
 
