@@ -130,10 +130,12 @@ TEST(Startup, WindowsExistHiddenAndTheListFillsOnFirstShow)
     // The default font names the family it is drawn in, so its sizes and scripts
     // are not each resolved anew.
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), QApplication::font().family());
-    for (const QWidget* w : fmMain->findChildren<QWidget*>())
-        if (!(w->font().resolveMask() & (QFont::FamilyResolved | QFont::FamiliesResolved)))
+    for (const QWidget* w : fmMain->findChildren<QWidget*>()) {
+        if (!(w->font().resolveMask() & (QFont::FamilyResolved | QFont::FamiliesResolved))) {
             EXPECT_EQ(w->font().family(), QApplication::font().family())
                 << w->metaObject()->className() << ' ' << w->objectName().toStdString();
+        }
+    }
     ASSERT_NE(Database, nullptr);
     EXPECT_TRUE(Database->Path.isEmpty()); // opened only when shown
     EXPECT_EQ(fmMain->PatientTV->TopLevelCount(), 0);
