@@ -19,6 +19,17 @@ public:
     }
 };
 
+// A window of 300x400 filled by a form container, not shown yet.
+struct TContainerWindow {
+    QWidget Window;
+    TFormContainer* Container = new TFormContainer(&Window);
+    TContainerWindow()
+    {
+        Window.resize(300, 400);
+        Container->setGeometry(0, 0, 300, 400);
+    }
+};
+
 // Counts the paints of the watched widgets, and how many of `form`'s came before the
 // first of `overlay`'s.
 class TPaintOrder : public QObject {
@@ -42,10 +53,9 @@ public:
 
 TEST(FormContainer, SwitchesAtOnceAndAnimatesWithoutHoldingTheLoop)
 {
-    QWidget window;
-    window.resize(300, 400);
-    auto* fc = new TFormContainer(&window);
-    fc->setGeometry(0, 0, 300, 400);
+    TContainerWindow w;
+    QWidget& window = w.Window;
+    TFormContainer* fc = w.Container;
     auto* a = fc->CreateForm<TColourForm>();
     auto* b = fc->CreateForm<TColourForm>();
     EXPECT_EQ(a->parentWidget(), fc);
@@ -86,10 +96,9 @@ TEST(FormContainer, SwitchesAtOnceAndAnimatesWithoutHoldingTheLoop)
 // picture then waits for the old picture's first paint, not the other way round.
 TEST(FormContainer, TheNewFormIsDrawnAfterTheOldPictureIsOnScreen)
 {
-    QWidget window;
-    window.resize(300, 400);
-    auto* fc = new TFormContainer(&window);
-    fc->setGeometry(0, 0, 300, 400);
+    TContainerWindow w;
+    QWidget& window = w.Window;
+    TFormContainer* fc = w.Container;
     auto* a = fc->CreateForm<TColourForm>();
     TPaintOrder order;
     order.Form = a;

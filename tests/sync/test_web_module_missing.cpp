@@ -5,6 +5,7 @@
 #include "../mainwindow/SmallDatabase.h"
 #include "SyncTestFiles.h"
 #include "common/FakeWebServer.h"
+#include "common/NotAModule.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
@@ -28,14 +29,13 @@ TEST(WebModuleMissing, ErrorBoxAndNothingSentUntilTheModuleIsBack)
     SetAppDir(dir.path());
     ASSERT_TRUE(fixtures::LayOutLanguage(dir.path(), "English"));
     InitLanguage(dir.path());
-    test::Put(dir.filePath("not_a_module.so"), "not a shared object\n");
     test::FakeWebServer server;
     ASSERT_TRUE(server.Server.isListening());
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
     const TProgramModuleFiles real = WebHttpModuleFiles;
     const QByteArray absent = dir.filePath("absent.so").toLocal8Bit();
-    const QByteArray broken = dir.filePath("not_a_module.so").toLocal8Bit();
+    const QByteArray broken = test::PutNotAModule(dir);
 
     struct Case {
         const char* name;

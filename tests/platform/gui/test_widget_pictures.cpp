@@ -1,10 +1,10 @@
 // A chart's copy for the clipboard: the drawing (SVG) comes from a module
 // loaded with the first copy; without it the bitmap still goes. One test, in a
 // program of its own: a module once loaded stays, so its absence comes first.
+#include "common/NotAModule.h"
 #include "platform/core/ProgramModule.h"
 #include "platform/gui/WidgetPictures.h"
 
-#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -32,11 +32,7 @@ TEST(WidgetPictures, DrawingFromTheModuleOrBitmapOnly)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile broken(dir.filePath("not_a_module.so"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a shared object\n");
-    broken.close();
-    const QByteArray brokenPath = broken.fileName().toLocal8Bit();
+    const QByteArray brokenPath = test::PutNotAModule(dir);
     const QByteArray absentPath = dir.filePath("absent.so").toLocal8Bit();
     const TProgramModuleFiles real = SvgModuleFiles;
 

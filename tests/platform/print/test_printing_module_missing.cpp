@@ -1,10 +1,10 @@
 // Printing when its module is missing or will not load: an error box that says why
 // and no printer, until the module is back. A program of its own: a module once
 // loaded stays, so the print tests, which load it, cannot show its absence.
+#include "common/NotAModule.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/print/RichTextPrint.h"
 
-#include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,15 +15,11 @@ TEST(PrintingModuleMissing, ErrorBoxAndNoPrinterUntilTheModuleIsBack)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile broken(dir.filePath("not_a_module.so"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a shared object\n");
-    broken.close();
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
     const TProgramModuleFiles real = PrintingModuleFiles;
     const QByteArray absent = dir.filePath("absent.so").toLocal8Bit();
-    const QByteArray unloadable = broken.fileName().toLocal8Bit();
+    const QByteArray unloadable = test::PutNotAModule(dir);
 
     struct Case {
         const char* name;
@@ -33,7 +29,7 @@ TEST(PrintingModuleMissing, ErrorBoxAndNoPrinterUntilTheModuleIsBack)
         // Neither copy exists: the reason names the one beside the program.
         {"missing", absent.constData(), "pulvex_printing_absent.so"},
         // A copy that exists but is no module: its own reason, not the other's.
-        {"unloadable", unloadable.constData(), broken.fileName()},
+        {"unloadable", unloadable.constData(), QString::fromLocal8Bit(unloadable)},
     };
     for (const Case& c : cases) {
         PrintingModuleFiles = {"pulvex_printing_absent.so", c.built};
