@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -173,6 +174,33 @@ TEST(CardEditor, SavedDocumentKeepsTextAndStylesForUnrtf)
         EXPECT_TRUE(text.contains(styled)) << tag << " " << text.toStdString();
     }
     EXPECT_TRUE(text.contains("давление в норме")) << text.toStdString();
+}
+
+// The print button asks for a printer in a high resolution and prints the card on it.
+TEST(CardEditor, PrintButtonPrintsTheCardOnAHighResolutionPrinter)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("card.pdf");
+    TfmRVFEditor ed;
+    ed.EnsureBuilt();
+    ed.RichViewEdit1->setPlainText(kSentence);
+    int asked = 0;
+    int resolution = 0;
+    ed.AskPrinter = [&](QPrinter& printer, QWidget* owner) {
+        ++asked;
+        EXPECT_EQ(owner, &ed);
+        resolution = printer.resolution();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    ed.btnPrint->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(resolution, QPrinter(QPrinter::HighResolution).resolution());
+    EXPECT_GT(resolution, QPrinter(QPrinter::ScreenResolution).resolution());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
 }
 
 namespace {
