@@ -184,12 +184,19 @@ QIcon MakeToolIcon(TToolIcon kind)
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(52, 104, 176));
             p.drawEllipse(QRectF(3, 3, 26, 26));
-            p.setPen(Qt::white);
-            QFont f;
-            f.setPixelSize(20);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+            // Drawn, not written: a font of its own size would cost the start-up a
+            // font engine for one glyph.
+            QPainterPath hook;
+            hook.moveTo(11.8, 12.6);
+            hook.arcTo(QRectF(11.8, 7.9, 8.4, 8.4), 180, -235);
+            hook.lineTo(16, 17.2);
+            hook.lineTo(16, 18.6);
+            p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(hook);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(16, 23.3), 1.9, 1.9);
         });
     case tiMail:
         return Make([](QPainter& p) {
