@@ -18,13 +18,23 @@ inline long long MonotonicNs()
         .count();
 }
 
-// Shows nothing itself: waits for the shown window to be exposed and painted once,
-// then tells the parent when.
+// Shows nothing itself: waits for the shown window's first paint, which comes with
+// its exposure and paints every widget on it, then tells the parent when. (A forced
+// repaint on top would time a second paint the program never does.)
 inline void ReportShown(QWidget* window)
 {
-    while (!window->windowHandle() || !window->windowHandle()->isExposed())
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            seen |= e->type() == QEvent::Paint;
+            return false;
+        }
+    } paint;
+    window->installEventFilter(&paint);
+    while (!paint.seen || !window->windowHandle() || !window->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    window->repaint();
+    window->removeEventFilter(&paint);
     std::printf("SHOWN %lld\n", MonotonicNs());
     std::fflush(stdout);
 }

@@ -135,7 +135,9 @@ int main(int argc, char** argv)
         {"the window with a line of text", window, {QStringLiteral("--text")}, {}},
     };
     // One launch of each first: the files come into the page cache for all alike.
-    const int repeats = quick ? 3 : 9;
+    // Single launches on a shared machine move by milliseconds: enough of them keep the
+    // medians, and so the ratio, steady from run to run.
+    const int repeats = quick ? 3 : 21;
     for (int r = -1; r < repeats; ++r) {
         for (Kind& k : kinds) {
             const double ms = Launch(k.program, k.args);
@@ -147,17 +149,25 @@ int main(int argc, char** argv)
                 k.ms.push_back(ms);
         }
     }
-    const double yardstick = Median(kinds[0].ms);
-    std::printf("start-up to the window shown, median of %d launches by turns:\n", repeats);
-    std::printf("  %-30s %7.1f ms\n", kinds[0].label, yardstick);
-    std::printf("  %-30s %7.1f ms (x%.2f)\n", kinds[3].label, Median(kinds[3].ms),
-                Median(kinds[3].ms) / yardstick);
+    // Each launch against the window's launch of its own turn: load that comes and goes
+    // over the run falls on both sides of every ratio.
+    const auto ratio = [&](const Kind& k) {
+        std::vector<double> r;
+        for (size_t i = 0; i < k.ms.size(); ++i)
+            r.push_back(k.ms[i] / kinds[0].ms[i]);
+        return Median(r);
+    };
+    std::printf("start-up to the window shown, median of %d launches by turns,\n"
+                "against the window's launch of the same turn:\n",
+                repeats);
+    std::printf("  %-30s %7.1f ms\n", kinds[0].label, Median(kinds[0].ms));
+    std::printf("  %-30s %7.1f ms (x%.2f)\n", kinds[3].label, Median(kinds[3].ms), ratio(kinds[3]));
     bool ok = true;
     for (size_t i = 1; i < 3; ++i) {
-        const double ms = Median(kinds[i].ms);
-        const bool met = ms <= kStartupLimit * yardstick;
-        std::printf("  %-30s %7.1f ms (x%.2f, goal x%.0f: %s)\n", kinds[i].label, ms,
-                    ms / yardstick, kStartupLimit, met ? "met" : "MISSED");
+        const double x = ratio(kinds[i]);
+        const bool met = x <= kStartupLimit;
+        std::printf("  %-30s %7.1f ms (x%.2f, goal x%.0f: %s)\n", kinds[i].label,
+                    Median(kinds[i].ms), x, kStartupLimit, met ? "met" : "MISSED");
         ok &= met;
     }
     return quick || ok ? 0 : 1;
