@@ -164,6 +164,10 @@ TFennickTV::TFennickTV(QWidget* owner) : QTreeView(owner), FModel(new TFennickMo
     setModel(FModel);
     setItemDelegate(new TFennickDelegate(this));
     setHeaderHidden(true);
+    // The hidden header's own minimum, the font's widest character, never binds: the
+    // stretched column keeps at least its default width. Asked for, it would load the
+    // list's font at start-up, before the list is first drawn.
+    header()->setMinimumSectionSize(0);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
