@@ -25,3 +25,14 @@ function(pulvex_load_charts_on_first_need target)
     COMMAND ${PULVEX_PATCHELF} --remove-needed libQt6Charts.so.6 $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
+
+# pulvex_calls_into_charts(file.cpp ...)
+# Sources that call Qt Charts. UndefinedBehaviorSanitizer's check of dynamic types
+# makes every such call refer to the Charts class's type information: data that the
+# program file would need from Charts when it loads, before anything loaded it. These
+# sources go without that one check.
+function(pulvex_calls_into_charts)
+  if(PULVEX_ASAN)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
+endfunction()
