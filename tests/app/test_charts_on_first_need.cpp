@@ -130,7 +130,7 @@ TEST(ChartsOnFirstNeed, TheResultsViewAndTheDynamicsReportLoadChartsWhenTheyOpen
     const char* const real = ChartsLibraryName;
     ChartsLibraryName = "libQt6ChartsAbsent.so.6";
 
-    // The course of a participant whose seances hold a minute of beats each.
+    // The course of a participant; the second seance holds a minute of beats.
     fmMain->PatientTV->SetFocusedNode(fixtures::PatientNode(fmMain->PatientTV, "Белов И."));
     if (fmMain->IsPatientListShown())
         fmMain->sbPatientViewClick();
