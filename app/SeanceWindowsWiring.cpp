@@ -4,6 +4,7 @@
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmMain.h"
 #include "midi/musicframe/MusicFrameUnit.h"
+#include "platform/gui/ChartsLibrary.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/ConclusionToolbar.h"
 #include "review/SignalsView.h"
@@ -104,16 +105,20 @@ public:
             fmSignalsView = nullptr;
     }
     QWidget* Widget() override { return FHost; }
-    // Emptying a view not built yet leaves nothing to do.
+    // Emptying a view not built yet leaves nothing to do. A seance shown asks for the
+    // view once: without its charts' library one error box tells why it stays empty.
     void SetSessionView(const QString& id) override
     {
+        FRefused = false;
         if (FView || !id.isEmpty())
-            View()->SetSessionView(id);
+            if (TfmSignalsview* view = View())
+                view->SetSessionView(id);
     }
     void SetSessionID(const QString& id) override
     {
-        if (FView || !id.isEmpty())
-            View()->SetSessionID(id);
+        if (FView || (!id.isEmpty() && !FRefused))
+            if (TfmSignalsview* view = View())
+                view->SetSessionID(id);
     }
     void SaveChanges(bool ask) override
     {
@@ -162,11 +167,16 @@ public:
     }
 
 private:
+    // Null, after an error box, when the charts' library does not load.
     TfmSignalsview* View()
     {
         if (FView)
             return FView;
         FHost->OnFirstShow = nullptr;
+        if (!LoadChartsLibrary(FHost->window())) {
+            FRefused = true;
+            return nullptr;
+        }
         FView = new TfmSignalsview(FHost);
         fmSignalsView = FView;
         FView->SaveAllHook = SaveMainWindow;
@@ -194,6 +204,7 @@ private:
 
     QPointer<TResultsViewHost> FHost; // owned by its parent tab
     QPointer<TfmSignalsview> FView;   // owned by the host
+    bool FRefused = false;            // the view could not be built for the seance shown
 };
 } // namespace
 
@@ -211,8 +222,11 @@ void InstallProgramResultsView()
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
     // Created on first use and kept with the main window until the program ends.
     InstallDynamicsReport([](const QString& seanceID) {
-        if (!fmDynamics)
+        if (!fmDynamics) {
+            if (!LoadChartsLibrary(fmMain))
+                return;
             fmDynamics = new TfmDynamics(fmMain);
+        }
         fmDynamics->Execute(seanceID);
     });
 }

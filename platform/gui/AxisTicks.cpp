@@ -1,5 +1,7 @@
 #include "platform/gui/AxisTicks.h"
 
+#include "platform/gui/ChartSignals.h"
+
 #include <QChart>
 #include <QFontMetricsF>
 #include <QValueAxis>
@@ -22,8 +24,8 @@ void FitAxisTicks(QChart* chart, QValueAxis* axis, double step)
     const QFontMetricsF fm(axis->labelsFont());
     const double widest = std::max(std::abs(axis->min()), std::abs(axis->max()));
     // a label and as much space again beside it; stacked labels need a line and a half
-    const double labelRoom = horizontal ? 2 * fm.horizontalAdvance(QString::number(widest, 'f', 1))
-                                        : 1.5 * fm.height();
+    const double labelRoom =
+        horizontal ? 2 * fm.horizontalAdvance(QString::number(widest, 'f', 1)) : 1.5 * fm.height();
     int k = 1;
     while ((span / (step * k) + 1) * labelRoom > room && step * k < span)
         ++k;
@@ -36,8 +38,8 @@ void FitAxisTicks(QChart* chart, QValueAxis* axis, double step)
 void KeepAxisLabelsReadable(QChart* chart, QValueAxis* axis, double step)
 {
     const auto fit = [chart, axis, step] { FitAxisTicks(chart, axis, step); };
-    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
-    QObject::connect(axis, &QValueAxis::rangeChanged, axis, fit);
+    OnChartSignal(chart, SIGNAL(plotAreaChanged(QRectF)), axis, fit);
+    OnChartSignal(axis, SIGNAL(rangeChanged(qreal, qreal)), axis, fit);
     fit();
 }
 

@@ -2,16 +2,16 @@
 #include "plots/SignalPlot.h"
 #include "review/analysis/AnalysisDisplays.h"
 #include "review/analysis/ChartLook.h"
+#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/HistogramChart.h"
 #include "review/analysis/IntervalogramCharts.h"
 #include "review/analysis/ScattergramChart.h"
-#include "review/analysis/FrequencyCharts.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "shell/options/Options.h"
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <QApplication>
-#include <QChart>
+#include <QChartView>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
@@ -200,8 +200,8 @@ TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
         const QImage image = Grab(&chart, QSize(320, 320), "scattergram_point")
                                  .convertToFormat(QImage::Format_RGB32);
         // The plot area in the grab's pixels: the view's frame lies around the scene.
-        const QRectF area =
-            chart.chart()->plotArea().translated(QPointF(chart.viewport()->pos()));
+        const QRectF area = chart.chart()->plotArea().translated(
+            QPointF(chart.View()->viewport()->mapTo(&chart, QPoint())));
         int count = 0;
         double sx = 0, sy = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -224,8 +224,7 @@ TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
         const double lo = c.lowMs / 1000, hi = c.highMs / 1000;
         EXPECT_NEAR(sx / count, area.left() + (c.point.x() - lo) / (hi - lo) * area.width(), 1.5)
             << what.toStdString();
-        EXPECT_NEAR(sy / count, area.bottom() - (c.point.y() - lo) / (hi - lo) * area.height(),
-                    1.5)
+        EXPECT_NEAR(sy / count, area.bottom() - (c.point.y() - lo) / (hi - lo) * area.height(), 1.5)
             << what.toStdString();
     }
     chart.Clear();
@@ -239,7 +238,7 @@ TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
 {
     struct Case {
         const char* name;
-        std::function<QChartView*()> make;
+        std::function<TChartHolder*()> make;
     };
     const Case cases[] = {
         {"scattergram", [] { return new TScattergramChart; }},
@@ -251,15 +250,16 @@ TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
         SCOPED_TRACE(c.name);
         QTabWidget tabs;
         tabs.addTab(new QWidget, QStringLiteral("first"));
-        QChartView* view = c.make();
-        tabs.addTab(view, QStringLiteral("second"));
+        TChartHolder* holder = c.make();
+        QChartView* view = holder->View();
+        tabs.addTab(holder, QStringLiteral("second"));
         tabs.resize(500, 400);
         tabs.show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         EXPECT_TRUE(view->chart()->plotArea().isEmpty());
 
-        tabs.setCurrentWidget(view);
+        tabs.setCurrentWidget(holder);
         QApplication::processEvents();
         const QRectF area = view->chart()->plotArea();
         EXPECT_FALSE(area.isEmpty());
