@@ -21,6 +21,8 @@ endfunction()
 # the same. platform/gui/ChartsLibrary.h loads it before the first chart is made.
 function(pulvex_load_charts_on_first_need target)
   find_program(PULVEX_PATCHELF patchelf REQUIRED)
+  # Its calls into Charts are bound on first call, whatever the toolchain's default.
+  target_link_options(${target} PRIVATE LINKER:-z,lazy)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${PULVEX_PATCHELF} --remove-needed libQt6Charts.so.6 $<TARGET_FILE:${target}>
     VERBATIM)
