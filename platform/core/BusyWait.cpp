@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 namespace pulvex {
@@ -50,9 +51,16 @@ void RunWhileDroppingInput(const std::function<void()>& work)
     }
     // A plain thread, a flag and a short poll: no Qt object crosses the threads, so the
     // only hand-over is the join, which every checker of threads follows.
+    // What the work throws is thrown again here, after the join: on the main
+    // thread it reaches the handler that started the job, and the user an error box.
     std::atomic<bool> done = false;
+    std::exception_ptr failure;
     std::thread thread([&] {
-        work();
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         done = true;
     });
     QEventLoop loop;
@@ -65,6 +73,8 @@ void RunWhileDroppingInput(const std::function<void()>& work)
     poll.start();
     ExecDroppingInput(loop);
     thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace pulvex

@@ -1,6 +1,9 @@
-// A long job on the main thread: the event loop runs meanwhile (timers, painting) and input
-// that arrives is dropped rather than delivered once the job is done.
+// A long job on the main thread: the event loop runs meanwhile (timers, painting),
+// what the program sends itself still arrives, and what the job throws reaches the
+// caller. What the user's input meets is tested with windows, under tests/platform/gui.
 #include "platform/core/BusyWait.h"
+
+#include "common/CoreApplication.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,25 +12,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using namespace pulvex;
 
-TEST(BusyWait, TheLoopRunsWhileWorkRunsAndInputIsDropped)
+TEST(BusyWait, TheLoopRunsWhileWorkRunsAndTheProgramsOwnEventsArrive)
 {
-    int argc = 1;
-    char name[] = "test_busy_wait";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
+    test::CoreApplication app;
     struct Receiver : QObject {
-        int keys = 0, clicks = 0, others = 0;
+        int keys = 0, closes = 0, others = 0;
         bool event(QEvent* e) override
         {
             if (e->type() == QEvent::KeyPress)
                 ++keys;
-            else if (e->type() == QEvent::MouseButtonPress)
-                ++clicks;
+            else if (e->type() == QEvent::Close)
+                ++closes;
             else if (e->type() == QEvent::User)
                 ++others;
             return QObject::event(e);
@@ -36,11 +36,10 @@ TEST(BusyWait, TheLoopRunsWhileWorkRunsAndInputIsDropped)
     // The work waits for the timer, which only a running event loop fires (for at most 5 s).
     std::atomic<bool> timerRan = false;
     QTimer::singleShot(0, [&] {
-        QEvent key(QEvent::KeyPress), click(QEvent::MouseButtonPress), other(QEvent::User);
+        QEvent key(QEvent::KeyPress), close(QEvent::Close), other(QEvent::User);
         QCoreApplication::sendEvent(&receiver, &key);
-        QCoreApplication::sendEvent(&receiver, &click);
+        QCoreApplication::sendEvent(&receiver, &close);
         QCoreApplication::sendEvent(&receiver, &other);
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::KeyPress));
         timerRan = true;
     });
     bool workRan = false;
@@ -52,12 +51,28 @@ TEST(BusyWait, TheLoopRunsWhileWorkRunsAndInputIsDropped)
     });
     EXPECT_TRUE(workRan);
     EXPECT_TRUE(timerRan) << "the event loop stood still while the work ran";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(receiver.keys, 0);
-    EXPECT_EQ(receiver.clicks, 0);
-    EXPECT_EQ(receiver.others, 1) << "other events pass";
-    // Afterwards input is delivered again.
-    QEvent key(QEvent::KeyPress);
-    QCoreApplication::sendEvent(&receiver, &key);
     EXPECT_EQ(receiver.keys, 1);
+    EXPECT_EQ(receiver.closes, 1);
+    EXPECT_EQ(receiver.others, 1);
+}
+
+TEST(BusyWait, WhatTheWorkThrowsReachesTheCaller)
+{
+    test::CoreApplication app;
+    for (const bool mainThread : {true, false}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "other thread");
+        std::string caught;
+        const auto call = [&] {
+            try {
+                RunWhileDroppingInput([] { throw std::runtime_error("disk gone"); });
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+        };
+        if (mainThread)
+            call();
+        else
+            std::thread(call).join();
+        EXPECT_EQ(caught, "disk gone");
+    }
 }
