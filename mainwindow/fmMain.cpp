@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <ctime>
@@ -86,11 +87,18 @@ QLineEdit* CardEdit(QWidget* parent)
 
 // Whole numbers typed as plain digits: a locale's group or decimal separator
 // would be let in and dropped later, silently making 72.5 into 725. A stored
-// value is shown as it is (an empty value stays empty).
+// value is shown as it is (an empty value stays empty). A refused key is not
+// refused in silence: the user who types "72.5" hears it and reads why at the field.
 void AcceptDigits(QLineEdit* e, bool sign)
 {
     e->setValidator(new QRegularExpressionValidator(
         QRegularExpression(sign ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), e));
+    QObject::connect(e, &QLineEdit::inputRejected, e, [e] {
+        QApplication::beep();
+        QToolTip::showText(
+            e->mapToGlobal(QPoint(0, e->height())),
+            Lang("mf.msg.wholenumbers", QStringLiteral("Поле принимает только целые числа")), e);
+    });
 }
 
 // The card's white ground, painted under its controls, which keep the window's colours.

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace pulvex;
 using namespace pulvex::fixtures;
@@ -299,20 +300,30 @@ TEST_F(ManageWindow, ACardThatCannotBeWrittenIsReportedAndKeptForTheNextSave)
 
 // What is typed into a number field of the card is what the record gets: a
 // character that does not fit the number is refused as it is typed, in every
-// locale, and nothing is changed once the edit ends.
+// locale, and nothing is changed once the edit ends. A refusal is told at the
+// field (and heard).
 TEST_F(ManageWindow, CardNumberFieldsNeverChangeATypedNumber)
 {
     struct Case {
         const char* field;
         const char* typed;
         const char* kept;
+        bool told; // a key was refused
     };
     const Case cases[] = {
-        {"Antro5", "72.5", "725"}, {"Antro5", "72,5", "725"}, {"Antro5", "1 000", "1000"},
-        {"Antro5", "-1", "-1"},    {"Antro1", "1e3", "13"},   {"Antro1", "181", "181"},
-        {"Antro2", "17.5", "175"}, {"Antro4", "6,4", "64"},   {"Antro3_M", "4'2", "42"},
-        {"Age", "4x5", "45"},      {"Age", "-47", "47"},      {"Age", "4.5", "45"},
-        {"Age", "034", "034"},
+        {"Antro5", "72.5", "725", true},   {"Antro5", "72,5", "725", true},
+        {"Antro5", "1 000", "1000", true}, {"Antro5", "-1", "-1", false},
+        {"Antro1", "1e3", "13", true},     {"Antro1", "181", "181", false},
+        {"Antro2", "17.5", "175", true},   {"Antro4", "6,4", "64", true},
+        {"Antro3_M", "4'2", "42", true},   {"Age", "4x5", "45", true},
+        {"Age", "-47", "47", true},        {"Age", "4.5", "45", true},
+        {"Age", "034", "034", false},
+    };
+    const auto tip = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
     };
     const QLocale before;
     struct Restore {
@@ -337,8 +348,22 @@ TEST_F(ManageWindow, CardNumberFieldsNeverChangeATypedNumber)
             SCOPED_TRACE(locale.name().toStdString() + " " + c.field + " " + c.typed);
             QLineEdit* e = fields.value(c.field);
             e->clear();
+            QToolTip::hideText();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tip(); }, 5000));
             QTest::keyClicks(e, QString::fromUtf8(c.typed));
             EXPECT_EQ(e->text(), c.kept);
+            if (c.told) {
+                QWidget* shown = tip();
+                ASSERT_TRUE(shown);
+                EXPECT_EQ(QToolTip::text(), "Поле принимает только целые числа");
+                if (e->isVisible()) {
+                    const QRect field(e->mapToGlobal(QPoint(0, 0)), e->size());
+                    EXPECT_TRUE(shown->geometry().intersects(field.adjusted(0, 0, 0, 40)))
+                        << "the tip is away from the field";
+                }
+            } else {
+                EXPECT_FALSE(tip());
+            }
             emit e->editingFinished();
             e->setText(e->text()); // what a fixup on leaving would have made of it
             EXPECT_EQ(e->text(), c.kept);
