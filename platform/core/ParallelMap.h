@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace pulvex {
 
@@ -26,19 +27,21 @@ template <typename Work> void ParallelFor(std::size_t count, const Work& work)
             work(i);
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore finished;
+    // Shared with the helpers: the last release wakes the caller, which may return
+    // while that release is still inside the semaphore.
+    const auto finished = std::make_shared<QSemaphore>();
     int helpers = 0;
     const std::size_t wanted = std::min<std::size_t>(count, std::size_t(pool->maxThreadCount()));
     for (std::size_t h = 1; h < wanted; ++h) {
-        if (!pool->tryStart([&] {
+        if (!pool->tryStart([&run, finished] {
                 run();
-                finished.release();
+                finished->release();
             }))
             break;
         ++helpers;
     }
     run();
-    finished.acquire(helpers);
+    finished->acquire(helpers);
 }
 
 // fn(x) for every x of `in`, in its order.
