@@ -2,15 +2,16 @@
 
 #include "shell/Paths.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QSocketNotifier>
 
-#include <cerrno>
-#include <thread>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace pulvex {
 
 bool TRunProgramGame::Start(const QString& fileName)
 {
+    ReapLetGo();
     ProcessInfo info;
     if (!RunProgram(fileName, QString(), info))
         return false;
@@ -27,6 +29,7 @@ bool TRunProgramGame::Start(const QString& fileName)
 
 bool TRunProgramGame::IsAlive()
 {
+    ReapLetGo();
     if (FPid <= 0)
         return false;
     int status = 0;
@@ -37,24 +40,50 @@ bool TRunProgramGame::IsAlive()
     return false;
 }
 
+// A game still running then is the system's to reap once the program has ended.
 TRunProgramGame::~TRunProgramGame()
 {
-    ReapWhenEnded();
+    ReapLetGo();
+}
+
+TRunProgramGame::TLetGo::~TLetGo()
+{
+    Notifier.reset();
+    if (Fd >= 0)
+        ::close(Fd);
 }
 
 void TRunProgramGame::ReapWhenEnded()
 {
+    ReapLetGo();
     if (FPid <= 0)
         return;
     const pid_t pid = std::exchange(FPid, -1);
     if (::waitpid(pid, nullptr, WNOHANG) != 0)
         return;
-    // The game reads its quit message after the window closed; nothing watches it any
-    // more, so a waiter of its own takes its exit status whenever it comes.
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // The game reads its quit message after the window closed, or never.
+    auto g = std::make_unique<TLetGo>();
+    g->Pid = pid;
+    g->Fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (g->Fd >= 0 && QAbstractEventDispatcher::instance()) {
+        g->Notifier = std::make_unique<QSocketNotifier>(g->Fd, QSocketNotifier::Read);
+        TLetGo* game = g.get();
+        QObject::connect(game->Notifier.get(), &QSocketNotifier::activated, game->Notifier.get(),
+                         [game] {
+                             // Asked once: after the reap the pid may be another process's.
+                             game->Notifier->setEnabled(false);
+                             game->Ended = ::waitpid(game->Pid, nullptr, WNOHANG) != 0;
+                         });
+    }
+    FLetGo.push_back(std::move(g));
+}
+
+void TRunProgramGame::ReapLetGo()
+{
+    std::erase_if(FLetGo, [](const std::unique_ptr<TLetGo>& g) {
+        // An ended game's pid may already be another process's: it is never asked again.
+        return g->Ended || ::waitpid(g->Pid, nullptr, WNOHANG) != 0;
+    });
 }
 
 namespace {

@@ -3,7 +3,12 @@
 // never ends it; it asks the game to quit through the mailbox.
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 #include <sys/types.h>
+
+class QSocketNotifier;
 
 namespace pulvex {
 
@@ -18,7 +23,9 @@ public:
 };
 
 // Started through RunProgram in its own folder, with no descriptor of ours. The check
-// reaps the child, and so does a game let go, so an ended game leaves no zombie.
+// reaps the child. A game let go is reaped as soon as it ends, when the thread runs an
+// event loop (its pidfd tells), and at the latest by the next check, start or let-go:
+// an ended game leaves no zombie for long, and a game that never ends costs no thread.
 class TRunProgramGame : public IGameProcess {
 public:
     TRunProgramGame() = default;
@@ -31,7 +38,17 @@ public:
     void ReapWhenEnded() override;
 
 private:
+    struct TLetGo {
+        ~TLetGo();
+        pid_t Pid = -1;
+        int Fd = -1; // its pidfd, readable once it ended
+        std::unique_ptr<QSocketNotifier> Notifier;
+        bool Ended = false;
+    };
+    void ReapLetGo();
+
     pid_t FPid = -1;
+    std::vector<std::unique_ptr<TLetGo>> FLetGo;
 };
 
 // Deletes everything inside AppDir + "GAMES/Velorun/DATA/", keeping the folder. No link
