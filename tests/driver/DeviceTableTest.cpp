@@ -49,16 +49,15 @@ TEST_F(DeviceTable, NinthOpenIsRefusedWithoutTouchingBridges)
 TEST_F(DeviceTable, SerialAlreadyOpenIsRefusedWithoutWaitingForTheLock)
 {
     Load("fault=lockheld");
-    // The lock is held from the first listing on, so an open that waited would take 3 s.
+    // The lock is held from the first listing on, so an open that waited for it would
+    // end in the lock's time-out, and say so in the log.
     d2xx::SetSimulatorConfig({});
     qorvel::DEVCB* cb = qorvel::Open("QV3SIM00");
     ASSERT_NE(cb, nullptr);
     d2xx::TSimulatorConfig held;
     ASSERT_TRUE(d2xx::ParseSimulatorConfig("fault=lockheld", held));
     d2xx::SetSimulatorConfig(held);
-    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(qorvel::Open("QV3SIM00"), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
     EXPECT_EQ(LogLines().back(), "Device 1 open error: device is already opened");
     qorvel::Close(cb);
 }

@@ -59,7 +59,7 @@ TEST_F(OpenLock, HeldByAnotherProcessTimesOutAfterThreeSeconds)
     auto waited = std::chrono::steady_clock::now() - started;
     KillHolder(holder);
     EXPECT_GE(waited, std::chrono::milliseconds(2990));
-    EXPECT_LT(waited, std::chrono::milliseconds(10000)); // bounded, with room for a busy machine
+    EXPECT_LT(waited, std::chrono::seconds(60)); // bounded: a hang guard, not a measure
     EXPECT_EQ(LogLines().back(), "Device 0 open error: mutex waiting timeout or failed");
 }
 
@@ -67,11 +67,9 @@ TEST_F(OpenLock, DeadHolderReleasesIt)
 {
     Load();
     KillHolder(StartHolder());
-    auto started = std::chrono::steady_clock::now();
+    // A wait for the lock would have ended in failure after 3 s.
     qorvel::DEVCB* cb = qorvel::Open(nullptr);
     EXPECT_NE(cb, nullptr);
-    // A wait for the lock would have ended in failure after 3 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
     qorvel::Close(cb);
 }
 

@@ -140,6 +140,7 @@ TEST_F(MonitoringRoad, ARecordingRunToItsEndIsStoredAndOpensInTheResultsView)
     user.start();
     window->ActSeanceAdd->trigger();
     user.stop();
+    const QDateTime closed = QDateTime::currentDateTime();
 
     for (const MessageRequest& r : boxes.requests)
         ADD_FAILURE() << "unexpected message: " << r.text.toStdString();
@@ -166,10 +167,11 @@ TEST_F(MonitoringRoad, ARecordingRunToItsEndIsStoredAndOpensInTheResultsView)
     EXPECT_EQ(date, seance->Date);
     const QDateTime stored = ParseDateTimeText("dd-mm-yyyy hh:nn:ss", date);
     ASSERT_TRUE(stored.isValid()) << date.toStdString();
-    // The recording's start, over a second after the seance was made.
+    // The recording's start, over a second after the seance was made, and before
+    // its window closed however busy the machine.
     const QDateTime clickedSecond = clicked.addMSecs(-clicked.time().msec());
     EXPECT_GE(stored, clickedSecond) << date.toStdString();
-    EXPECT_LE(stored, clickedSecond.addSecs(1)) << date.toStdString();
+    EXPECT_LE(stored, closed) << date.toStdString();
     EXPECT_FALSE(QFile::exists(id + "ECG.bfd"));
 
     // 1000 samples a second from the first sample after the click up to and

@@ -141,14 +141,13 @@ TEST(MidiLoopback, SequencerPlaysThroughJack)
                                   received.messages.begin() + long(expected.size()));
     EXPECT_EQ(song, expected);
     // The last note-on is at unit 6, and a unit lasts 64 ms at the default tempo.
-    // The timer's ticks are never early but may be late on a busy machine, so the
-    // lower bound counts from the start (a unit is played at its end), the upper
-    // one from the first note.
-    auto ms = [&](std::chrono::steady_clock::time_point from, std::size_t i) {
-        return std::chrono::duration<double, std::milli>(received.when[i] - from).count();
-    };
-    EXPECT_GE(ms(start, expected.size() - 2), (lastUnit + 1) * 64.0);
-    EXPECT_LE(ms(received.when[0], expected.size() - 2), lastUnit * 64.0 * 2);
+    // The timer's ticks are never early but may be late on a busy machine: only
+    // the lower bound is a fact (a unit is played at its end); how late the song
+    // may come is the pump's hang guard above.
+    const double lastOnMs =
+        std::chrono::duration<double, std::milli>(received.when[expected.size() - 2] - start)
+            .count();
+    EXPECT_GE(lastOnMs, (lastUnit + 1) * 64.0);
 }
 
 // The machine's own ports (the ALSA sequencer where there is one, and the

@@ -151,14 +151,17 @@ TEST_F(Simulator, StreamsTaggedFramesAtTheFrameRate)
     const std::uint8_t start = 0xC0;
     auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(FT_Write(handle, &start, 1, &count), FT_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // 2000 frames/s of four bytes: 200 ms of them come, at most as many as the
+    // (possibly longer, on a busy machine) time that really passed. Only the wait
+    // for them is bounded, generously.
     DWORD waiting = 0;
-    ASSERT_EQ(FT_GetQueueStatus(handle, &waiting), FT_OK);
+    for (int i = 0; i < 2000 && waiting < 1600; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(FT_GetQueueStatus(handle, &waiting), FT_OK);
+    }
     auto elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
             .count();
-    // 2000 frames/s of four bytes: at least 200 ms of them, at most as many as the
-    // (possibly longer, on a busy machine) time that really passed.
     EXPECT_GE(waiting, 1600u);
     EXPECT_LE(waiting, 8 * elapsedMs + 4);
     Bytes bytes(400);
