@@ -44,9 +44,10 @@ bool InputDropper::WasOpen(const QObject* window) const
 bool InputDropper::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type type = e->type();
-    // A shortcut goes to its owner, not to a window: it follows the keys of the
-    // window that has the focus.
-    if (type == QEvent::ShortcutOverride || type == QEvent::Shortcut)
+    // A shortcut goes to its owner, and text composed by an input method to the
+    // focus widget, not to a window: they follow the keys of the window that has
+    // the focus.
+    if (type == QEvent::ShortcutOverride || type == QEvent::Shortcut || type == QEvent::InputMethod)
         return WasOpen(QGuiApplication::focusWindow());
     // What the user does reaches a window first, as a spontaneous event; the
     // window hands it on to its widgets.

@@ -4,7 +4,7 @@
 #include "platform/core/InputDropper.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,11 +50,15 @@ struct Window {
     }
     QWindow* handle() { return widget.windowHandle(); }
     QPoint ButtonCenter() { return button->mapTo(&widget, button->rect().center()); }
-    // What the user does: keys, a shortcut, a click on the button, the window's close button.
+    // What the user does: keys, text from an input method, a shortcut, a click on
+    // the button, the window's close button.
     void Use()
     {
         QTest::keyClick(handle(), 'a');
         QTest::keyClick(handle(), 'b');
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("c"));
+        QCoreApplication::sendEvent(edit, &composed);
         QTest::keyClick(handle(), Qt::Key_S, Qt::ControlModifier);
         QTest::mouseClick(handle(), Qt::LeftButton, {}, ButtonCenter());
         // As the platform delivers it.
@@ -65,7 +69,7 @@ struct Window {
     // Whether all of Use() came through.
     void ExpectUsed(bool used)
     {
-        EXPECT_EQ(edit->text(), used ? "ab" : "");
+        EXPECT_EQ(edit->text(), used ? "abc" : "");
         EXPECT_EQ(clicks, used ? 1 : 0);
         EXPECT_EQ(shortcuts, used ? 1 : 0);
         EXPECT_NE(widget.isVisible(), used);
