@@ -129,7 +129,9 @@ TEST_F(PHPServerFrame, ClickDuringASendIsDropped)
     bool clickedMeanwhile = false;
     QTimer::singleShot(100, &frame, [&] {
         clickedMeanwhile = true;
-        QTest::mouseClick(frame.btnSend, Qt::LeftButton);
+        // As the platform delivers it: to the window first.
+        QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {},
+                          frame.btnSend->mapTo(&frame, frame.btnSend->rect().center()));
     });
     QTest::mouseClick(frame.btnSend, Qt::LeftButton);
     EXPECT_TRUE(clickedMeanwhile);

@@ -264,9 +264,10 @@ TEST_F(SeanceArchive, ThePasswordIsNeverAnArgument)
     EXPECT_FALSE(args.contains(SeanceArchivePassword)) << args.constData();
 }
 
-// While 7-Zip works the event loop runs (timers fire, windows paint), and input
-// that arrives meanwhile is dropped rather than delivered once it is done.
-TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
+// While 7-Zip works the event loop runs (timers fire, windows paint), and what the
+// program posts itself meanwhile arrives. What the user's input to the windows
+// meets is tested where there are windows (tests/platform/gui, tests/mainwindow).
+TEST_F(SeanceArchive, EventsRunWhilePacking)
 {
     const QString wrapper = tmp.filePath("7zz");
     Put(wrapper,
@@ -301,7 +302,7 @@ TEST_F(SeanceArchive, EventsRunWhilePackingAndInputIsDropped)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(timerRan);
     QCoreApplication::processEvents();
-    EXPECT_EQ(receiver.keys, 0);
+    EXPECT_EQ(receiver.keys, 1);
 }
 
 // A receive killed at any rename of its swap is undone at the next start: the
