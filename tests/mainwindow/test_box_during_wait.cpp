@@ -64,8 +64,13 @@ private:
     void Poll()
     {
         if (!FWaitIsOn()) {
-            if (++FPolls < 2000) // 20 s
+            if (++FPolls < 2000) { // 20 s
                 QTimer::singleShot(10, &FContext, [this] { Poll(); });
+            } else {
+                ADD_FAILURE() << "the wait never began";
+                if (AfterBox)
+                    AfterBox();
+            }
             return;
         }
         Raised = true;
@@ -201,6 +206,8 @@ TEST_F(BoxDuringWaitTest, WhileAWebPostWaitsForItsReply)
     frame->edtUserPwd->setText("x");
     BoxDuringWait box([&] { return !held.isNull(); }, Qt::Key_Escape);
     box.AfterBox = [&] {
+        if (!held)
+            return;
         held->write(HttpReply("no_user"));
         held->disconnectFromHost();
     };
