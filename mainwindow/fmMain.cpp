@@ -720,8 +720,11 @@ void TfmMain::SaveChanges(bool saveSignalsView)
     SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
 }
 
-void TfmMain::FormClose()
+bool TfmMain::FormClose()
 {
+    // Before anything else is saved: the window may have to stay open.
+    if (!ReleaseHeldNotes())
+        return false;
     if (Database)
         QObject::disconnect(Database, &TDB::OnIDChanged, nullptr, nullptr);
     try {
@@ -734,6 +737,7 @@ void TfmMain::FormClose()
         r.owner = this;
         MessageBoxes().Show(r);
     }
+    return true;
 }
 
 void TfmMain::FormDestroy()
@@ -778,8 +782,10 @@ void TfmMain::showEvent(QShowEvent* event)
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace pulvex

@@ -53,7 +53,9 @@ public:
 
     void FormCreate();
     void FormShow();
-    void FormClose();
+    // False when the window stays open (notes could not be written and the user
+    // keeps them).
+    bool FormClose();
     void FormDestroy();
     // Saves everything pending; with `saveSignalsView` also the results view.
     void SaveChanges(bool saveSignalsView);
@@ -116,6 +118,13 @@ public:
     bool SaveRVEChanges(PVirtualNode node, bool clearContent);
     // Loads node's notes; nothing without a seance.
     void LoadConclusion(PVirtualNode node);
+    // Writes every seance's notes still unwritten: the editor's, whatever is
+    // focused, and those held for seances no longer shown. What cannot be written
+    // stays held; each such seance comes back named, with the reason.
+    QStringList WriteHeldNotes();
+    // Before the program ends: the held notes written, or one box that names what
+    // could not be and asks whether to end without it. False: the program stays.
+    bool ReleaseHeldNotes();
     void tbSaveRVE_RRClick();
     void tbPrintRRClick();
     void tbConclusionCopyRRClick();
@@ -224,6 +233,8 @@ private:
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    // The participant and the caption of a seance, for a box about its notes.
+    QString NotesSeanceName(const QString& id) const;
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
