@@ -21,6 +21,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "platform/gui/BuiltOnFirstNeed.h"
 #include "platform/gui/ProgramStyle.h"
+#include "platform/gui/TabVisibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,12 @@ QLineEdit* IntegerEdit(QWidget* parent)
     return e;
 }
 } // namespace
+
+QString VariantCaption(bool onlineVariant)
+{
+    return onlineVariant ? Lang("mf.tavix.caption", QStringLiteral("Cevrano-онлайн"))
+                         : Lang("mf.caption", QStringLiteral("Cevrano oximeter"));
+}
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -571,24 +578,20 @@ void TfmMain::FormCreate()
     TranslateCaptions();
     std::srand(unsigned(std::time(nullptr)));
     tbNSImport->setVisible(false);
-    PageControl1->setTabVisible(PageControl1->indexOf(tsResultsRR), false);
-    PageControl1->setTabVisible(PageControl1->indexOf(tsSyncPanel), false);
+    SetTabShown(PageControl1, tsResultsRR, false);
+    SetTabShown(PageControl1, tsSyncPanel, false);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     Options = ReadOptionsFile(OptionsFileName, AppDir, ProgramFileName(), &CfgFile);
     ApplyOptions(Options);
 
     const int notes = pcResults->indexOf(tsECGConclusion);
-    if (OnlineVariant) {
-        setWindowTitle(Lang("mf.tavix.caption", QStringLiteral("Cevrano-онлайн")));
-        pcResults->setTabText(notes, Lang("mf.tab1.2_Tavix", pcResults->tabText(notes)));
-    } else {
-        setWindowTitle(Lang("mf.caption", QStringLiteral("Cevrano oximeter")));
-        pcResults->setTabText(notes, Lang("mf.tab1.2", pcResults->tabText(notes)));
-    }
+    setWindowTitle(VariantCaption(OnlineVariant));
+    pcResults->setTabText(
+        notes, Lang(OnlineVariant ? "mf.tab1.2_Tavix" : "mf.tab1.2", pcResults->tabText(notes)));
     ApplyVariantLook();
     SetApplicationTitle(windowTitle());
-    PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
+    SetTabShown(PageControl1, tsSolwen, false);
 
     // Before the results view is built: its edits, chart axes and bar labels take the
     // separator when they are made, and every number shown uses the display's comma.
@@ -652,6 +655,9 @@ void TfmMain::WireCourseTV()
     CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
     connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
     connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
+    connect(CourseTV, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        CourseTVNodeClick(CourseTV->Model()->NodeOf(index));
+    });
 }
 
 TSeanceData* TfmMain::FocusedSeance() const

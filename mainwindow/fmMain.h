@@ -102,6 +102,7 @@ public:
     void bSesDynamicsRRClick();
     void CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
     void CourseTVFocusChanged(PVirtualNode node);
+    void CourseTVNodeClick(PVirtualNode node);
     void ActionList1Update();
     // Every holder of a path below a renamed record folder follows it.
     void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
@@ -249,5 +250,8 @@ private:
 };
 
 extern TfmMain* fmMain;
+
+// The main window's caption in the variant, which is also the program's title.
+QString VariantCaption(bool onlineVariant);
 
 } // namespace pulvex
