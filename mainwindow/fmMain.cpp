@@ -9,12 +9,14 @@
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
+#include "mainwindow/TreeRules.h"
 #include "mainwindow/fmAboutPatient.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "mainwindow/fmAlgorithmSetup.h"
 #include "shell/SeanceData.h"
+#include "shell/options/SeanceRules.h"
 #include "sync/SyncPanel.h"
 #include "sync/fmPHPServerSync.h"
 
@@ -40,10 +42,12 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -52,6 +56,11 @@ namespace pulvex {
 TfmMain* fmMain = nullptr;
 
 namespace {
+// The split between the lists and the pages before the window is maximised;
+// the pages take what the window gains.
+constexpr int kListsWidth = 330;
+constexpr int kPagesWidth = 770;
+
 QString Lang(const char* key, const QString& def)
 {
     return GetLangText(QLatin1String(key), def);
@@ -135,7 +144,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     BuildRightSide();
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({330, 770});
+    Splitter1->setSizes({kListsWidth, kPagesWidth});
     FormCreate();
 }
 
@@ -615,6 +624,7 @@ void TfmMain::FormCreate()
     fmCourseTV = fcTV->CreateForm<TfmCourseTV>();
     fmCourseTV->OnBuilt = [this] { WireCourseTV(); };
     PatientTV = fmPatientTV->PatientTV;
+    FitListsWidth();
     PatientTV->SetImages(MakeTreeImages());
     PatientTV->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PatientTV, &QWidget::customContextMenuRequested, this,
@@ -640,6 +650,20 @@ void TfmMain::FormCreate()
     ActionListTimer.setInterval(100);
     connect(&ActionListTimer, &QTimer::timeout, this, &TfmMain::ActionList1Update);
     ActionListTimer.start();
+}
+
+void TfmMain::FitListsWidth()
+{
+    // The widest caption the seance list shows: an unfinished seance, in the
+    // interface's language, with its picture and the list's scroll bar.
+    const QString caption = SeanceCaption(
+        Lang("mf.msg23", QStringLiteral("Обследование от")),
+        Lang("mf.msg24", QStringLiteral("[не завершено]")),
+        SeanceDateText(QDateTime(QDate(2000, 10, 28), QTime(20, 28, 28))), QString());
+    const int text = QFontMetrics(PatientTV->font()).horizontalAdvance(caption);
+    const int need = text + 24 + 3 * TFennickTV::TextMargin + 2 * PatientTV->frameWidth() +
+                     PatientTV->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    Splitter1->setSizes({std::max(kListsWidth, need), kPagesWidth});
 }
 
 void TfmMain::EnsureCourseBuilt()

@@ -234,6 +234,8 @@ private:
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    // Widens the lists' side so a seance's caption shows whole.
+    void FitListsWidth();
     // The participant and the caption of a seance, for a box about its notes.
     QString NotesSeanceName(const QString& id) const;
     IBuiltOnFirstNeed* FNotesPage = nullptr;
