@@ -656,10 +656,10 @@ void TfmMain::FitListsWidth()
 {
     // The widest caption the seance list shows: an unfinished seance, in the
     // interface's language, with its picture and the list's scroll bar.
-    const QString caption = SeanceCaption(
-        Lang("mf.msg23", QStringLiteral("Обследование от")),
-        Lang("mf.msg24", QStringLiteral("[не завершено]")),
-        SeanceDateText(QDateTime(QDate(2000, 10, 28), QTime(20, 28, 28))), QString());
+    const QString caption =
+        SeanceCaption(Lang("mf.msg23", QStringLiteral("Обследование от")),
+                      Lang("mf.msg24", QStringLiteral("[не завершено]")),
+                      SeanceDateText(QDateTime(QDate(2000, 10, 28), QTime(20, 28, 28))), QString());
     const int text = QFontMetrics(PatientTV->font()).horizontalAdvance(caption);
     const int need = text + 24 + 3 * TFennickTV::TextMargin + 2 * PatientTV->frameWidth() +
                      PatientTV->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
