@@ -7,6 +7,7 @@
 #include "platform/core/RtlText.h"
 #include "platform/gui/AxisTicks.h"
 #include "platform/gui/ChartLayout.h"
+#include "platform/gui/SaveFileDialog.h"
 #include "shell/lang/LangTables.h"
 
 #include <QBarCategoryAxis>
@@ -14,7 +15,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QFileDialog>
 #include <QGraphicsItemGroup>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -440,7 +440,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     connect(btnCopy2, &QToolButton::clicked, this, &TfrMusic::btnCopy2Click);
 
     AskSaveFileName = [this](const QString& filter, const QString& name) {
-        return QFileDialog::getSaveFileName(this, QString(), name, QtFilter(filter));
+        return pulvex::AskSaveFileName(this, QString(), name, QtFilter(filter));
     };
 
     LoadLang();
