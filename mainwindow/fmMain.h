@@ -245,6 +245,8 @@ private:
     QString FNotesSeance;
     // Its "z.rvf" could not be read: the editor stays empty and read-only for it.
     bool FNotesUnreadable = false;
+    // A failed save of the notes was told during this turn of the event loop.
+    bool FNotesFailureTold = false;
     // The seance whose notes could not be written as the focus left it.
     PVirtualNode FNotesHeldNode = nullptr;
     // Unwritten notes of seances no longer shown, by folder, until shown again.

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 namespace pulvex {
@@ -67,8 +68,15 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
         if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
                          &error)) {
             // The text stays on screen, edited, for the next try or a save elsewhere.
-            ShowError(this, "mf.notes.savefail",
-                      QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"), error);
+            // One user action may save twice (leaving the list saves, then empties
+            // it); its failure is told once.
+            if (!FNotesFailureTold) {
+                ShowError(this, "mf.notes.savefail",
+                          QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"),
+                          error);
+                FNotesFailureTold = true;
+                QTimer::singleShot(0, this, [this] { FNotesFailureTold = false; });
+            }
             return false;
         }
     }

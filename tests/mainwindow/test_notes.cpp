@@ -230,6 +230,11 @@ TEST_F(Notes, NotesThatCannotBeWrittenAreReportedAndTheOldFileStaysWhole)
     EXPECT_TRUE(boxes.requests[0].text.startsWith("Не удалось сохранить заметки обследования"))
         << boxes.requests[0].text.toStdString();
     EXPECT_EQ(Bytes(kept), saved);
+    // The next try, a later action of the user's, is told again.
+    QApplication::processEvents();
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(boxes.requests.size(), 2);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), first);
 }
 
 // Notes that a full disk kept from being written: closing the program writes
@@ -259,7 +264,7 @@ TEST_F(Notes, ClosingWritesHeldNotesOrStaysOpenUntilTheUserGivesThemUp)
         // Leaving the seance list saves; the notes cannot be written and stay held.
         window->sbPatientView->click();
         Settle();
-        ASSERT_FALSE(boxes.requests.isEmpty());
+        ASSERT_EQ(boxes.requests.size(), 1);
         if (c.held == Held::ForASeanceNoLongerShown) {
             OpenCourse("Орлова М.");
             window->CourseTV->SetFocusedNode(Seances().value(0));
