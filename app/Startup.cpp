@@ -61,6 +61,9 @@ void InitializeModules()
     InitLanguage(QCoreApplication::applicationDirPath());
     InitTextTree();
     InitPaths();
+    // Every box takes the program's title, also those before the main window,
+    // which sets the same title from the options it reads.
+    SetApplicationTitle(VariantCaption(IsOnlineVariantProgram(OptionsFileName, ProgramFileName())));
     InitTrainingCommon();
     InstallQtTranslations();
 }
@@ -104,12 +107,11 @@ bool LockDatabaseFolder()
 
 void CreateApplicationWindows()
 {
-    // The settings key of the program stays "Tavix"; the title shown follows the
-    // main window's caption once it is created.
+    // The settings key of the program stays "Tavix"; the title shown is the
+    // variant's, set with the modules.
     QApplication::setApplicationName(QStringLiteral("Tavix"));
     // Empty, so no window title gets a name appended; boxes use our own title.
     QApplication::setApplicationDisplayName(QString());
-    SetApplicationTitle(QStringLiteral("Tavix"));
     InstallProgramSeanceWindows();
     InstallProgramResultsView();
     fmMain = new TfmMain();

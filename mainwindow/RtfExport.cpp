@@ -1,10 +1,11 @@
 #include "mainwindow/RtfExport.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/SaveFileDialog.h"
 #include "platform/richtext/RichTextFile.h"
 #include "shell/lang/LangTables.h"
 
-#include <QFileDialog>
+#include <QWidget>
 
 namespace pulvex {
 
@@ -18,7 +19,7 @@ QString QtFilter(const QString& filter)
 } // namespace
 
 TAskSaveName AskRtfSaveName = [](QWidget* owner, const QString& filter) {
-    return QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter));
+    return AskSaveFileName(owner, QString(), QString(), QtFilter(filter));
 };
 
 QString WithRtfSuffix(const QString& name)

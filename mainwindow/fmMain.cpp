@@ -9,18 +9,21 @@
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/SeanceWindows.h"
+#include "mainwindow/TreeRules.h"
 #include "mainwindow/fmAboutPatient.h"
 #include "mainwindow/fmFind.h"
 #include "mainwindow/fmTextInput.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "mainwindow/fmAlgorithmSetup.h"
 #include "shell/SeanceData.h"
+#include "shell/options/SeanceRules.h"
 #include "sync/SyncPanel.h"
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
 #include "platform/gui/BuiltOnFirstNeed.h"
 #include "platform/gui/ProgramStyle.h"
+#include "platform/gui/TabVisibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,11 +42,13 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -52,6 +57,11 @@ namespace pulvex {
 TfmMain* fmMain = nullptr;
 
 namespace {
+// The split between the lists and the pages before the window is maximised;
+// the pages take what the window gains.
+constexpr int kListsWidth = 330;
+constexpr int kPagesWidth = 770;
+
 QString Lang(const char* key, const QString& def)
 {
     return GetLangText(QLatin1String(key), def);
@@ -117,6 +127,12 @@ QLineEdit* IntegerEdit(QWidget* parent)
 }
 } // namespace
 
+QString VariantCaption(bool onlineVariant)
+{
+    return onlineVariant ? Lang("mf.tavix.caption", QStringLiteral("Cevrano-онлайн"))
+                         : Lang("mf.caption", QStringLiteral("Cevrano oximeter"));
+}
+
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
 {
     // The style both looks build on, set before any widget is made: set later, every
@@ -136,7 +152,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     BuildRightSide();
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({330, 770});
+    Splitter1->setSizes({kListsWidth, kPagesWidth});
     FormCreate();
 }
 
@@ -579,24 +595,20 @@ void TfmMain::FormCreate()
     TranslateCaptions();
     std::srand(unsigned(std::time(nullptr)));
     tbNSImport->setVisible(false);
-    PageControl1->setTabVisible(PageControl1->indexOf(tsResultsRR), false);
-    PageControl1->setTabVisible(PageControl1->indexOf(tsSyncPanel), false);
+    SetTabShown(PageControl1, tsResultsRR, false);
+    SetTabShown(PageControl1, tsSyncPanel, false);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     Options = ReadOptionsFile(OptionsFileName, AppDir, ProgramFileName(), &CfgFile);
     ApplyOptions(Options);
 
     const int notes = pcResults->indexOf(tsECGConclusion);
-    if (OnlineVariant) {
-        setWindowTitle(Lang("mf.tavix.caption", QStringLiteral("Cevrano-онлайн")));
-        pcResults->setTabText(notes, Lang("mf.tab1.2_Tavix", pcResults->tabText(notes)));
-    } else {
-        setWindowTitle(Lang("mf.caption", QStringLiteral("Cevrano oximeter")));
-        pcResults->setTabText(notes, Lang("mf.tab1.2", pcResults->tabText(notes)));
-    }
+    setWindowTitle(VariantCaption(OnlineVariant));
+    pcResults->setTabText(
+        notes, Lang(OnlineVariant ? "mf.tab1.2_Tavix" : "mf.tab1.2", pcResults->tabText(notes)));
     ApplyVariantLook();
     SetApplicationTitle(windowTitle());
-    PageControl1->setTabVisible(PageControl1->indexOf(tsSolwen), false);
+    SetTabShown(PageControl1, tsSolwen, false);
 
     // Before the results view is built: its edits, chart axes and bar labels take the
     // separator when they are made, and every number shown uses the display's comma.
@@ -620,6 +632,7 @@ void TfmMain::FormCreate()
     fmCourseTV = fcTV->CreateForm<TfmCourseTV>();
     fmCourseTV->OnBuilt = [this] { WireCourseTV(); };
     PatientTV = fmPatientTV->PatientTV;
+    FitListsWidth();
     PatientTV->SetImages(MakeTreeImages());
     PatientTV->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PatientTV, &QWidget::customContextMenuRequested, this,
@@ -647,6 +660,20 @@ void TfmMain::FormCreate()
     ActionListTimer.start();
 }
 
+void TfmMain::FitListsWidth()
+{
+    // The widest caption the seance list shows: an unfinished seance, in the
+    // interface's language, with its picture and the list's scroll bar.
+    const QString caption =
+        SeanceCaption(Lang("mf.msg23", QStringLiteral("Обследование от")),
+                      Lang("mf.msg24", QStringLiteral("[не завершено]")),
+                      SeanceDateText(QDateTime(QDate(2000, 10, 28), QTime(20, 28, 28))), QString());
+    const int text = QFontMetrics(PatientTV->font()).horizontalAdvance(caption);
+    const int need = text + 24 + 3 * TFennickTV::TextMargin + 2 * PatientTV->frameWidth() +
+                     PatientTV->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    Splitter1->setSizes({std::max(kListsWidth, need), kPagesWidth});
+}
+
 void TfmMain::EnsureCourseBuilt()
 {
     fmCourseTV->EnsureBuilt();
@@ -660,6 +687,9 @@ void TfmMain::WireCourseTV()
     CourseTV->setDragDropMode(QAbstractItemView::DragOnly);
     connect(CourseTV, &TFennickTV::FocusChanging, this, &TfmMain::CourseTVFocusChanging);
     connect(CourseTV, &TFennickTV::FocusChanged, this, &TfmMain::CourseTVFocusChanged);
+    connect(CourseTV, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        CourseTVNodeClick(CourseTV->Model()->NodeOf(index));
+    });
 }
 
 TSeanceData* TfmMain::FocusedSeance() const
@@ -728,8 +758,11 @@ void TfmMain::SaveChanges(bool saveSignalsView)
     SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
 }
 
-void TfmMain::FormClose()
+bool TfmMain::FormClose()
 {
+    // Before anything else is saved: the window may have to stay open.
+    if (!ReleaseHeldNotes())
+        return false;
     if (Database)
         QObject::disconnect(Database, &TDB::OnIDChanged, nullptr, nullptr);
     try {
@@ -742,6 +775,7 @@ void TfmMain::FormClose()
         r.owner = this;
         MessageBoxes().Show(r);
     }
+    return true;
 }
 
 void TfmMain::FormDestroy()
@@ -786,8 +820,10 @@ void TfmMain::showEvent(QShowEvent* event)
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace pulvex

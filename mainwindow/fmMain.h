@@ -53,7 +53,9 @@ public:
 
     void FormCreate();
     void FormShow();
-    void FormClose();
+    // False when the window stays open (notes could not be written and the user
+    // keeps them).
+    bool FormClose();
     void FormDestroy();
     // Saves everything pending; with `saveSignalsView` also the results view.
     void SaveChanges(bool saveSignalsView);
@@ -100,6 +102,7 @@ public:
     void bSesDynamicsRRClick();
     void CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode);
     void CourseTVFocusChanged(PVirtualNode node);
+    void CourseTVNodeClick(PVirtualNode node);
     void ActionList1Update();
     // Every holder of a path below a renamed record folder follows it.
     void DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const QString& newID);
@@ -116,6 +119,13 @@ public:
     bool SaveRVEChanges(PVirtualNode node, bool clearContent);
     // Loads node's notes; nothing without a seance.
     void LoadConclusion(PVirtualNode node);
+    // Writes every seance's notes still unwritten: the editor's, whatever is
+    // focused, and those held for seances no longer shown. What cannot be written
+    // stays held; each such seance comes back named, with the reason.
+    QStringList WriteHeldNotes();
+    // Before the program ends: the held notes written, or one box that names what
+    // could not be and asks whether to end without it. False: the program stays.
+    bool ReleaseHeldNotes();
     void tbSaveRVE_RRClick();
     void tbPrintRRClick();
     void tbConclusionCopyRRClick();
@@ -224,6 +234,10 @@ private:
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    // Widens the lists' side so a seance's caption shows whole.
+    void FitListsWidth();
+    // The participant and the caption of a seance, for a box about its notes.
+    QString NotesSeanceName(const QString& id) const;
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
@@ -231,6 +245,8 @@ private:
     QString FNotesSeance;
     // Its "z.rvf" could not be read: the editor stays empty and read-only for it.
     bool FNotesUnreadable = false;
+    // A failed save of the notes was told during this turn of the event loop.
+    bool FNotesFailureTold = false;
     // The seance whose notes could not be written as the focus left it.
     PVirtualNode FNotesHeldNode = nullptr;
     // Unwritten notes of seances no longer shown, by folder, until shown again.
@@ -238,5 +254,8 @@ private:
 };
 
 extern TfmMain* fmMain;
+
+// The main window's caption in the variant, which is also the program's title.
+QString VariantCaption(bool onlineVariant);
 
 } // namespace pulvex

@@ -2,16 +2,19 @@
 #include "mainwindow/fmMain.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ResourcePath.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfReader.h"
+#include "shell/InfoFile.h"
 #include "shell/Paths.h"
 #include "shell/SeanceData.h"
 #include "shell/lang/LangTables.h"
 #include "mainwindow/ListForms.h"
 #include "mainwindow/PatientTV.h"
 #include "mainwindow/RtfExport.h"
+#include "mainwindow/TreeRules.h"
 #include "mainwindow/fmAbout.h"
 #include "mainwindow/fmRVFEditor.h"
 
@@ -25,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 namespace pulvex {
@@ -64,8 +68,15 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
         if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
                          &error)) {
             // The text stays on screen, edited, for the next try or a save elsewhere.
-            ShowError(this, "mf.notes.savefail",
-                      QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"), error);
+            // One user action may save twice (leaving the list saves, then empties
+            // it); its failure is told once.
+            if (!FNotesFailureTold) {
+                ShowError(this, "mf.notes.savefail",
+                          QStringLiteral("Не удалось сохранить заметки обследования:\r\n%s"),
+                          error);
+                FNotesFailureTold = true;
+                QTimer::singleShot(0, this, [this] { FNotesFailureTold = false; });
+            }
             return false;
         }
     }
@@ -76,6 +87,87 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
         FNotesSeance.clear();
     }
     rveRR->document()->setModified(false);
+    return true;
+}
+
+QString TfmMain::NotesSeanceName(const QString& id) const
+{
+    QString patient;
+    for (PVirtualNode n = PatientTV ? PatientTV->GetFirst() : nullptr; n;
+         n = PatientTV->GetNextSibling(n)) {
+        const TPatientData* p = PatientTV->GetPatientData(n);
+        if (p && !p->ID.isEmpty() && id.startsWith(p->ID, Qt::CaseInsensitive))
+            patient = PatientTV->GetNodeCaption(n);
+    }
+    QString seance;
+    for (PVirtualNode n = CourseTV ? CourseTV->GetFirst() : nullptr; n && seance.isEmpty();
+         n = CourseTV->GetNextSibling(n))
+        if (CourseTV->GetSeanceData(n)->ID == id)
+            seance = CourseTV->GetCaption(n);
+    if (seance.isEmpty()) {
+        // No longer listed: its record tells its date.
+        QStringList record;
+        try {
+            LoadInfoFile(id + QStringLiteral("Info.txt"), record);
+        } catch (const std::exception&) {
+            // Named by its folder below.
+        }
+        const QString date = InfoGetValue(record, QStringLiteral("Date"));
+        seance = date.isEmpty()
+                     ? QDir::toNativeSeparators(id)
+                     : SeanceCaption(Lang("mf.msg23", QStringLiteral("Обследование от")),
+                                     Lang("mf.msg24", QStringLiteral("[не завершено]")), date,
+                                     InfoGetValue(record, QStringLiteral("Status")));
+    }
+    return patient.isEmpty() ? seance : patient + QStringLiteral(", ") + seance;
+}
+
+QStringList TfmMain::WriteHeldNotes()
+{
+    QStringList failed;
+    const auto write = [&](const QString& id, const QTextDocument& doc) {
+        // A seance deleted meanwhile keeps no notes.
+        if (!QFileInfo(id).isDir())
+            return true;
+        QString error;
+        if (SaveRtfFile(id + QLatin1String(kConclusionFileName), doc, &error))
+            return true;
+        failed << NotesSeanceName(id) + QStringLiteral(":\r\n") + error;
+        return false;
+    };
+    // The editor's own notes, whether or not their seance is still focused.
+    if (rveRR && rveRR->document()->isModified() && !FNotesSeance.isEmpty() && !FNotesUnreadable &&
+        write(FNotesSeance, *rveRR->document()))
+        rveRR->document()->setModified(false);
+    for (auto it = FUnsavedNotes.begin(); it != FUnsavedNotes.end();) {
+        QTextDocument doc;
+        doc.setHtml(it.value());
+        it = write(it.key(), doc) ? FUnsavedNotes.erase(it) : std::next(it);
+    }
+    return failed;
+}
+
+bool TfmMain::ReleaseHeldNotes()
+{
+    const QStringList failed = WriteHeldNotes();
+    if (failed.isEmpty())
+        return true;
+    MessageRequest r;
+    r.kind = MsgKind::Warning;
+    r.text = SafeFormat(
+        Lang("mf.notes.closefail",
+             QStringLiteral("Не удалось сохранить заметки:\r\n\r\n%s\r\n\r\nЗакрыть программу "
+                            "без них? Эти заметки будут потеряны.")),
+        failed.join(QStringLiteral("\r\n\r\n")));
+    r.buttons = mbYes | mbNo;
+    // Escape or the window's cross keeps the program and the notes.
+    r.defaultButton = mbNo;
+    r.owner = this;
+    if (MessageBoxes().Show(r) != mbYes)
+        return false;
+    FUnsavedNotes.clear();
+    if (rveRR)
+        rveRR->document()->setModified(false);
     return true;
 }
 
@@ -157,9 +249,16 @@ void TfmMain::tbConclusionPasteClick()
 void TfmMain::ActHelpExecute()
 {
     const QString chm = AppDir + QStringLiteral("HELP/help.chm");
-    const QString html = AppDir + QStringLiteral("HELP/index.html");
+    QString html = AppDir + QStringLiteral("HELP/index.html");
+    // The page of the interface's language comes before the compiled help, which
+    // speaks the default language; the default page is the last resort.
+    const QString own = FindPathNoCase(
+        AppDir, QStringLiteral("HELP/") +
+                    QFileInfo(Lang("mf.help.page", QStringLiteral("index.html"))).fileName());
+    if (!own.isEmpty() && QFileInfo(own) != QFileInfo(html) && QFileInfo(own).isFile())
+        html = own;
     // A compiled help file only when the desktop has something that opens it.
-    if (QFileInfo(chm).isFile() && OpenUrl && OpenUrl(QUrl::fromLocalFile(chm)))
+    else if (QFileInfo(chm).isFile() && OpenUrl && OpenUrl(QUrl::fromLocalFile(chm)))
         return;
     if (!QFileInfo(html).isFile())
         return;

@@ -4,6 +4,7 @@
 #include "acquisition/devices/DeviceBase.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/core/SafeFormat.h"
+#include "platform/gui/TabVisibility.h"
 #include "shell/Database.h"
 #include "shell/Paths.h"
 #include "shell/SeanceData.h"
@@ -411,16 +412,29 @@ void TfmMain::CourseTVFocusChanged(PVirtualNode node)
     LoadConclusion(node);
 }
 
+// A click on the seance already focused changes no focus; a seance whose record
+// waited for room is completed by it all the same.
+void TfmMain::CourseTVNodeClick(PVirtualNode node)
+{
+    if (!node || node != CourseTV->FocusedNode())
+        return;
+    TSeanceData* data = CourseTV->GetSeanceData(node);
+    if (!data || !data->Status.isEmpty() || !CompletePendingSeance(*data, Database))
+        return;
+    CourseTV->InvalidateNode(node);
+    bSes0RRClick(bSesRR[0]);
+}
+
 void TfmMain::ActionList1Update()
 {
     if (!PatientTV || !fcTV)
         return;
     sbPatientView->setVisible(PatientTV->TopLevelCount() > 0 && PatientTV->FocusedNode());
     const bool courseShown = fcTV->CurrentForm() == fmCourseTV;
-    PageControl1->setTabVisible(PageControl1->indexOf(tsSyncPanel), courseShown);
+    SetTabShown(PageControl1, tsSyncPanel, courseShown);
     const TSeanceData* seance = FocusedSeance();
     const bool results = courseShown && seance && seance->Status == u"1";
-    PageControl1->setTabVisible(PageControl1->indexOf(tsResultsRR), results);
+    SetTabShown(PageControl1, tsResultsRR, results);
     if (results && tsResultsRRTag == 1) {
         PageControl1->setCurrentWidget(tsResultsRR);
         tsResultsRRTag = 0;

@@ -22,6 +22,7 @@
 #include "review/atlas/AtlasDisplay.h"
 #include "shell/lang/LangTables.h"
 #include "platform/gui/GuardedTabWidget.h"
+#include "platform/gui/TabVisibility.h"
 #include "shell/options/Options.h"
 
 #include <QApplication>
@@ -477,7 +478,7 @@ void TfmSignalsview::UpdateTabs()
         {tsECGResults, m_tabs.Statistics}, {tsAtlas, m_tabs.Atlas}, {tsMusic, m_tabs.Music},
     };
     for (const auto& [tab, shown] : tabs)
-        sPageControl1->setTabVisible(sPageControl1->indexOf(tab), shown && m_hosted.count(tab));
+        SetTabShown(sPageControl1, tab, shown && m_hosted.count(tab));
     const bool scattergram = m_hosted.count(Chart5Host) > 0;
     if (scattergram && Chart5Host->isHidden())
         m_rrRow->setSizes({640, 300}); // a hidden widget shown in a splitter starts at its minimum

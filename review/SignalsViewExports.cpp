@@ -3,6 +3,7 @@
 #include "acquisition/analysis/RROptions.h"
 #include "platform/core/BusyWait.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/gui/SaveFileDialog.h"
 #include "platform/gui/WidgetPictures.h"
 #include "platform/richtext/RichClipboard.h"
 #include "plots/SignalPlot.h"
@@ -21,7 +22,6 @@
 #include "shell/options/Options.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -170,7 +170,7 @@ private:
 TSignalsViewExports::TSignalsViewExports(TfmSignalsview* view) : QObject(view), m_view(view)
 {
     AskSaveFileName = [view](const QString& title, const QString& filter, const QString& name) {
-        return QFileDialog::getSaveFileName(view, title, name, filter);
+        return pulvex::AskSaveFileName(view, title, name, filter);
     };
 
     const QString copyHint =

@@ -25,7 +25,7 @@ bool TSeanceLife::StartReading()
 {
     TDeviceBase* device = SeanceDevice();
     if (!device || !device->Open()) {
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
+        ShowMessage(MsgKind::Warning, QString(), DeviceInitMessage(), mbCancel);
         ReleaseDevice();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "sessions/TrainingCommon.h"
 
+#include "acquisition/devices/DeviceBase.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
@@ -65,6 +66,27 @@ const TTrainingCommonTexts& TrainingTexts()
     if (!g_textsRead)
         InitTrainingCommon();
     return g_texts;
+}
+
+QString DeviceInitMessage()
+{
+    QString text = TrainingTexts().DeviceInitError;
+    switch (LastDeviceOpenFailure()) {
+    case TDeviceOpenFailure::NoDevice:
+        text += QStringLiteral("\r\n") +
+                GetLangText("tf.common.device_none",
+                            "Устройство не найдено: подключите его к порту USB компьютера.");
+        break;
+    case TDeviceOpenFailure::NoAccess:
+        text += QStringLiteral("\r\n") +
+                GetLangText("tf.common.device_access",
+                            "Нет доступа к USB-устройству: добавьте правило udev из файла README "
+                            "(раздел «A real device») и подключите устройство заново.");
+        break;
+    case TDeviceOpenFailure::Unknown:
+        break;
+    }
+    return text;
 }
 
 QString FormatSessionCaption(int n)

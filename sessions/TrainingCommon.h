@@ -47,6 +47,8 @@ void InitTrainingCommon();
 // The texts; read on first use when the module was not initialised.
 const TTrainingCommonTexts& TrainingTexts();
 
+// The device-init error, with the last driver's reason on a second line when it gave one.
+QString DeviceInitMessage();
 // "Сессия n из 6 - тренинг".
 QString FormatSessionCaption(int n);
 // Seconds, rounded (ties to even), as "m:ss".

@@ -1,5 +1,6 @@
 #include "sessions/fmTraining.h"
 
+#include "platform/gui/TabVisibility.h"
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
 #include "sessions/fmSesMessage.h"
@@ -376,7 +377,7 @@ void TfmTraining::Refresh()
     const bool active = c.ThresholdActive();
     ShowThresholdLines({{Chart3, m_threshLine1}, {ChartBarRR, m_threshLine2}}, c.ThresholdRR(),
                        active);
-    sPageControl1->setTabVisible(1, active);
+    SetTabShown(sPageControl1, sPageControl1->widget(1), active);
     ChartBarRR->setBarValue(0, c.SmoothedRR());
 
     m_roseIndicator.Show(ImgRose, c.RoseGreen());

@@ -1,5 +1,6 @@
 #include "sessions/fmTrainingMini.h"
 
+#include "platform/gui/TabVisibility.h"
 #include "plots/BarPlot.h"
 #include "sessions/SessionDialog.h"
 #include "sessions/fmSesMessage.h"
@@ -204,7 +205,7 @@ void TfmTrainingMini::Refresh()
     const bool active = c.ThresholdActive();
     ShowThresholdLines({{Chart1, ChartThreshRR1}, {ChartBarRR, ChartThreshRR2}}, c.ThresholdRR(),
                        active);
-    sPageControl1->setTabVisible(1, active);
+    SetTabShown(sPageControl1, sPageControl1->widget(1), active);
 
     m_roseIndicator.Show(ImgRose, c.RoseGreen());
     LFlowersCnt->setText(QString::number(c.GameFlowers()));

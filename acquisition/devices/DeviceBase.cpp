@@ -1,5 +1,6 @@
 #include "acquisition/devices/DeviceBase.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
 
@@ -14,7 +15,37 @@ bool DriverTrue(std::int32_t result)
 {
     return (result & 0xFF) != 0;
 }
+
+TDeviceOpenFailure g_lastOpenFailure = TDeviceOpenFailure::Unknown;
+
+// The driver logs into the current folder, under its own file name with "_0.log"
+// in place of its extension; its last open error says why.
+TDeviceOpenFailure OpenFailureInLog(const QString& driverFileName)
+{
+    const qsizetype dot = driverFileName.lastIndexOf(u'.');
+    const QString log =
+        (dot > 0 ? driverFileName.left(dot) : driverFileName) + QStringLiteral("_0.log");
+    QByteArray bytes;
+    if (!ReadSettingsFile(log, bytes))
+        return TDeviceOpenFailure::Unknown;
+    const qsizetype at = bytes.lastIndexOf("open error: ");
+    if (at < 0)
+        return TDeviceOpenFailure::Unknown;
+    const QByteArray line = bytes.mid(at, bytes.indexOf('\n', at) - at);
+    if (line.contains("no USB devices found"))
+        return TDeviceOpenFailure::NoDevice;
+    // A bridge listed but not opened, or whose serial number could not be read
+    // (which opens it too): the user may not use the USB device.
+    if (line.contains("FT_Open failed") || line.contains("FT_ListDevices failed"))
+        return TDeviceOpenFailure::NoAccess;
+    return TDeviceOpenFailure::Unknown;
+}
 } // namespace
+
+TDeviceOpenFailure LastDeviceOpenFailure()
+{
+    return g_lastOpenFailure;
+}
 
 TDeviceBase::~TDeviceBase()
 {
@@ -82,8 +113,10 @@ bool TDeviceBase::OpenDriverDevice(std::uint32_t Mask)
     // A null handle is the driver's own word for "no device", as all ones is the program's.
     if (!handle || DeviceHandle == NoDeviceHandle) {
         DeviceHandle = NoDeviceHandle;
+        g_lastOpenFailure = OpenFailureInLog(DeviceDLLName);
         return false;
     }
+    g_lastOpenFailure = TDeviceOpenFailure::Unknown;
     FDriverOpen = true;
     if (!DriverTrue(_Start(handle, Mask))) {
         CloseDriverDevice(); // or the device and its bridge stay open for nobody

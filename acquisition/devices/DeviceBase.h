@@ -32,6 +32,12 @@ inline constexpr TDeviceHandle NoDeviceHandle = ~TDeviceHandle(0);
 // The driver exports (DeviceFrame.h) use the C calling convention; Boolean results are the
 // low byte of 32 bits, and Open's handle is pointer-sized, null when it fails.
 
+// Why the last driver asked to open its device could not, as its log tells
+// (the driver's exports give no reason). Unknown when it said nothing we know,
+// or when it opened one.
+enum class TDeviceOpenFailure { Unknown, NoDevice, NoAccess };
+TDeviceOpenFailure LastDeviceOpenFailure();
+
 class TDeviceBase {
 public:
     TDeviceBase() = default;

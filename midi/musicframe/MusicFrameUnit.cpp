@@ -7,6 +7,7 @@
 #include "platform/core/RtlText.h"
 #include "platform/gui/AxisTicks.h"
 #include "platform/gui/ChartLayout.h"
+#include "platform/gui/SaveFileDialog.h"
 #include "shell/lang/LangTables.h"
 
 #include <QBarCategoryAxis>
@@ -14,7 +15,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QFileDialog>
 #include <QGraphicsItemGroup>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -54,6 +54,25 @@ QString LangNumbered(const QString& prefix, int n)
 }
 
 QString Percent(double v) { return FormatFixed(v, 0) + u'%'; }
+
+// A legend label no wider than `width`: the name and its value on one line, or
+// the name broken at a blank onto a second line that ends with the value; only
+// what then still does not fit is cut short, so the value always shows.
+QString LegendLabel(const QFontMetrics& fm, const QString& name, const QString& value, int width)
+{
+    const int valueWidth = fm.horizontalAdvance(value);
+    if (fm.horizontalAdvance(name) + valueWidth <= width)
+        return name + value;
+    for (qsizetype at = name.lastIndexOf(u' '); at > 0; at = name.lastIndexOf(u' ', at - 1)) {
+        const QString first = name.left(at);
+        if (fm.horizontalAdvance(first) > width)
+            continue;
+        const QString rest =
+            fm.elidedText(name.mid(at + 1), Qt::ElideRight, std::max(0, width - valueWidth));
+        return first.toHtmlEscaped() + QStringLiteral("<br>") + (rest + value).toHtmlEscaped();
+    }
+    return fm.elidedText(name, Qt::ElideRight, std::max(0, width - valueWidth)) + value;
+}
 
 QImage LoadClef(const QString& name)
 {
@@ -421,7 +440,7 @@ TfrMusic::TfrMusic(QWidget* AOwner) : QFrame(AOwner)
     connect(btnCopy2, &QToolButton::clicked, this, &TfrMusic::btnCopy2Click);
 
     AskSaveFileName = [this](const QString& filter, const QString& name) {
-        return QFileDialog::getSaveFileName(this, QString(), name, QtFilter(filter));
+        return pulvex::AskSaveFileName(this, QString(), name, QtFilter(filter));
     };
 
     LoadLang();
@@ -562,8 +581,8 @@ void TfrMusic::FitPieLegend()
     // legend first laid out while the tab was hidden stays a sliver. The legends
     // get their width here instead: the pie's what its labels and title need, at
     // least 30 % of its chart, at most what leaves the pie a square of the chart's
-    // height and what the chart allows; a name is cut short so its value still
-    // shows. The tonality's takes its longest label or title.
+    // height and what the chart allows; a longer name takes a second line. The
+    // tonality's takes its longest label or title.
     const auto fitLegend = [](QChartView* view, int width) {
         QLegend* legend = view->chart()->legend();
         if (legend->minimumWidth() == width && legend->maximumWidth() == width)
@@ -594,10 +613,7 @@ void TfrMusic::FitPieLegend()
     fitLegend(Chart1, room);
     const auto markers = legend->markers(Series1);
     for (int i = 0; i < markers.size() && i < 5; ++i)
-        markers[i]->setLabel(
-            fm.elidedText(sChart1S[i], Qt::ElideRight,
-                          std::max(0, room - markerRoom - fm.horizontalAdvance(value[i]))) +
-            value[i]);
+        markers[i]->setLabel(LegendLabel(fm, sChart1S[i], value[i], room - markerRoom));
     QLegend* legend2 = Chart2->chart()->legend();
     const QFontMetrics fm2(legend2->font());
     int needed2 = titleWidth(LegendTitle2) + 16;

@@ -28,7 +28,7 @@ bool TTrainingMonController::Begin(const QString& ID, const QString& TimeLimit)
         },
         m_optionsFileName.isEmpty() ? OptionsFileName : m_optionsFileName);
     if (!m_device) {
-        ShowMessage(MsgKind::Warning, QString(), TrainingTexts().DeviceInitError, mbCancel);
+        ShowMessage(MsgKind::Warning, QString(), DeviceInitMessage(), mbCancel);
         return false;
     }
     m_kind = DeviceKind;

@@ -81,6 +81,11 @@ TOptions ParseOptions(const QStringList& lines, const QString& appDir,
     return o;
 }
 
+bool IsOnlineVariantProgram(const QString& optionsFileName, const QString& programFileName)
+{
+    return QFileInfo(optionsFileName).isFile() && IsOnlineVariantName(programFileName);
+}
+
 TOptions ReadOptionsFile(const QString& fileName, const QString& appDir,
                          const QString& programFileName, QStringList* cfgFile)
 {

@@ -38,6 +38,9 @@ QStringList SplitOptionsText(const QByteArray& bytes);
 QString OptionsValue(const QStringList& lines, const QString& name);
 // The online variant is the program file named "Netvex" (or "Netvex.exe"), in any letter case.
 bool IsOnlineVariantName(const QString& programFileName);
+// The variant the options reader will find, known before it runs: the online
+// variant's name counts only beside an options file.
+bool IsOnlineVariantProgram(const QString& optionsFileName, const QString& programFileName);
 // The file name of the running program, without its folder (a hard link keeps its own name).
 QString ProgramFileName();
 

@@ -78,10 +78,11 @@ bool CompletePendingSeance(TSeanceData& data, TDB* db)
         return false;
     }
     const QDateTime start = QFileInfo(markName).lastModified();
+    // Listed at the recording's start also while its record waits for room.
+    data.Date = SeanceDateText(start);
     if (!WriteRecorded(db, data.ID, nullptr, start, nullptr))
         return false;
     QFile::remove(markName);
-    data.Date = SeanceDateText(start);
     data.Status = QStringLiteral("1");
     return true;
 }

@@ -21,7 +21,7 @@ bool StoreRecordedSeance(const QString& seanceID, int dataType, const QDateTime&
                          QString* error, TDB* db = Database);
 // Finishes the record of a seance marked by StoreRecordedSeance when the disk
 // now allows it, and updates data; true when it did. Quiet on failure: the
-// mark stays for the next try.
+// mark stays for the next try, and data's date is the recording's start all the same.
 bool CompletePendingSeance(TSeanceData& data, TDB* db = Database);
 
 // Session n (0 for the base session, 1 to 5 for the others): "" or "n+1_".

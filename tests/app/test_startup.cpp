@@ -489,6 +489,7 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
 {
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);
+    SetApplicationTitle(QString()); // as at the program's start
     InitializeModules();
     QTemporaryDir dir;
     SetAppDir(dir.path());
@@ -502,6 +503,10 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
     ASSERT_EQ(boxes.requests.size(), 1);
     EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
     EXPECT_TRUE(boxes.requests[0].text.contains(QDir::toNativeSeparators(DBDir)));
+    // Titled as every box of the program, though no main window exists yet (the
+    // test program is not named as the online variant).
+    EXPECT_TRUE(boxes.requests[0].caption.isEmpty());
+    EXPECT_EQ(ApplicationTitle(), VariantCaption(false));
 
     running.Unlock();
     EXPECT_TRUE(LockDatabaseFolder());

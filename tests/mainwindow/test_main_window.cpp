@@ -11,6 +11,7 @@
 #include "shell/lang/LangTables.h"
 
 #include <QAction>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -56,7 +57,7 @@ protected:
                 return db.Patient->GetValue(key);
         return "<no participant>";
     }
-    void Grab(const char* name) { test::GrabPicture(*window, name); }
+    void Grab(const QByteArray& name) { test::GrabPicture(*window, name.constData()); }
 
     QTemporaryDir dir;
     std::unique_ptr<TfmMain> window;
@@ -91,6 +92,35 @@ TEST_F(MainWindow, EnglishTables)
     window->EnsureCourseBuilt();
     EXPECT_EQ(window->CourseTV->GetCaption(nullptr), "");
     Grab("main_window_en.png");
+}
+
+// The longest caption of the seance list, an unfinished seance's, shows whole.
+TEST_F(MainWindow, SeanceCaptionsShowWholeInEitherLanguage)
+{
+    for (const char* language : {"Russian", "English"}) {
+        SCOPED_TRACE(language);
+        Open(language);
+        TPatientTV* tv = window->PatientTV;
+        for (PVirtualNode n = tv->GetFirst(); n; n = tv->GetNextSibling(n))
+            if (tv->GetNodeCaption(n) == "Кузнецова Е.")
+                tv->SetFocusedNode(n);
+        window->sbPatientViewClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fcTV->IsAnimating(); }, 3000));
+        QApplication::processEvents();
+        TCourseTV* course = window->CourseTV;
+        bool unfinished = false;
+        for (PVirtualNode n = course->GetFirst(); n; n = course->GetNextSibling(n)) {
+            unfinished |= course->GetSeanceData(n)->Status != "1";
+            const QModelIndex index = course->Model()->IndexOf(n);
+            EXPECT_LE(course->itemDelegate()->sizeHint(QStyleOptionViewItem(), index).width(),
+                      course->viewport()->width())
+                << course->GetCaption(n).toStdString();
+        }
+        EXPECT_TRUE(unfinished);
+        Grab(QByteArray("main_window_seances_") + language + ".png");
+        window.reset();
+        FinalizeLanguage();
+    }
 }
 
 TEST_F(MainWindow, CloseSavesTheCardEditsOfTheFocusedParticipant)

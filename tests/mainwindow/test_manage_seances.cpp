@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 using namespace pulvex;
 using namespace pulvex::fixtures;
@@ -151,8 +153,9 @@ TEST_F(ManageWindow, ACrashDuringASeanceKeepsTheCardEditsAndTheSeanceKind)
 // and must be as soon as there is room again, however the program goes on.
 TEST_F(ManageWindow, ASeanceRecordedOntoAFullDiskOpensOnceThereIsRoom)
 {
-    enum class Then { FocusAgain, Restart, RestartWhileFull };
-    const Then cases[] = {Then::FocusAgain, Then::Restart, Then::RestartWhileFull};
+    enum class Then { FocusAgain, Restart, RestartWhileFull, RestartStillFullThenClick };
+    const Then cases[] = {Then::FocusAgain, Then::Restart, Then::RestartWhileFull,
+                          Then::RestartStillFullThenClick};
     for (const Then then : cases) {
         SCOPED_TRACE(int(then));
         test::FullDisk disk;
@@ -207,6 +210,34 @@ TEST_F(ManageWindow, ASeanceRecordedOntoAFullDiskOpensOnceThereIsRoom)
             Open();
             OpenCourse("Белов И.");
             break;
+        case Then::RestartStillFullThenClick: {
+            window->close();
+            window.reset();
+            FinalizeLanguage();
+            Open();
+            OpenCourse("Белов И.");
+            PVirtualNode pending = nullptr;
+            for (PVirtualNode n : Seances())
+                if (SeanceData(n)->ID == id)
+                    pending = n;
+            ASSERT_TRUE(pending);
+            // Listed at the recording's start, not at its folder's making.
+            EXPECT_EQ(SeanceData(pending)->Date, SeanceDateText(sessions.StartTime));
+            window->CourseTV->SetFocusedNode(pending);
+            EXPECT_TRUE(SeanceData(pending)->Status.isEmpty());
+            EXPECT_EQ(RecordValue(id, "Status"), "");
+            disk.Free();
+            // The practitioner clicks the seance that is already selected.
+            const QRect row =
+                window->CourseTV->visualRect(window->CourseTV->Model()->IndexOf(pending));
+            QTest::mouseClick(window->CourseTV->viewport(), Qt::LeftButton, {}, row.center());
+            EXPECT_EQ(window->CourseTV->FocusedNode(), pending);
+            EXPECT_EQ(RecordValue(id, "Status"), "1");
+            EXPECT_EQ(SeanceData(pending)->Status, "1");
+            window->ActionList1Update();
+            EXPECT_TRUE(window->PageControl1->isTabVisible(ResultsIndex(*window)));
+            break;
+        }
         }
         EXPECT_EQ(RecordValue(id, "Status"), "1");
         EXPECT_EQ(RecordValue(id, "DataType"), "0");
@@ -228,6 +259,40 @@ TEST_F(ManageWindow, ASeanceRecordedOntoAFullDiskOpensOnceThereIsRoom)
         window.reset();
         FinalizeLanguage();
     }
+}
+
+namespace {
+struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        Paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+// The window's idle update runs ten times a second; at rest it changes nothing
+// on screen, so nothing is painted again.
+TEST_F(ManageWindow, TheIdleWindowDoesNotRepaintItsTabs)
+{
+    Open();
+    OpenCourse("Белов И.");
+    window->CourseTV->SetFocusedNode(Seances().value(0));
+    Settle();
+    ASSERT_TRUE(window->PageControl1->isTabVisible(ResultsIndex(*window)));
+    PaintCounter counter;
+    window->PageControl1->tabBar()->installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i) {
+        window->ActionList1Update();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.Paints, 0);
+    // A change still reaches the screen.
+    window->sbPatientView->click();
+    Settle();
+    EXPECT_FALSE(window->PageControl1->isTabVisible(ResultsIndex(*window)));
+    EXPECT_GT(counter.Paints, 0);
 }
 
 TEST_F(ManageWindow, SessionButtonsFollowTheFilesOfTheFocusedSeance)

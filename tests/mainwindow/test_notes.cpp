@@ -1,6 +1,7 @@
 // The seance notes of the main window: loading, saving on a change of seance,
 // failures, export as RTF and printing; the anamnesis and help commands.
 #include "ManageFixture.h"
+#include "common/FullDisk.h"
 
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -227,6 +230,77 @@ TEST_F(Notes, NotesThatCannotBeWrittenAreReportedAndTheOldFileStaysWhole)
     EXPECT_TRUE(boxes.requests[0].text.startsWith("Не удалось сохранить заметки обследования"))
         << boxes.requests[0].text.toStdString();
     EXPECT_EQ(Bytes(kept), saved);
+    // The next try, a later action of the user's, is told again.
+    QApplication::processEvents();
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(boxes.requests.size(), 2);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), first);
+}
+
+// Notes that a full disk kept from being written: closing the program writes
+// them once there is room, and never drops them without the practitioner's say.
+TEST_F(Notes, ClosingWritesHeldNotesOrStaysOpenUntilTheUserGivesThemUp)
+{
+    enum class Held { OnScreen, ForASeanceNoLongerShown };
+    const struct {
+        Held held;
+        MsgButton answer;
+    } cases[] = {
+        {Held::OnScreen, mbNo},
+        {Held::ForASeanceNoLongerShown, mbNo},
+        {Held::OnScreen, mbYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.held) * 10 + int(c.answer));
+        test::FullDisk disk;
+        PULVEX_MOUNT_FULL_DISK(disk);
+        SetAppDir(disk.Path());
+        MakeSmallDatabase(DBDir);
+        OpenSeances();
+        const QString file = Notes1();
+        const QString caption = window->CourseTV->GetCaption(first);
+        Type("запись на полный диск");
+        disk.Fill();
+        // Leaving the seance list saves; the notes cannot be written and stay held.
+        window->sbPatientView->click();
+        Settle();
+        ASSERT_EQ(boxes.requests.size(), 1);
+        if (c.held == Held::ForASeanceNoLongerShown) {
+            OpenCourse("Орлова М.");
+            window->CourseTV->SetFocusedNode(Seances().value(0));
+            EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+        }
+        boxes.requests.clear();
+        boxes.QueueAnswer(c.answer);
+        const bool closed = window->close();
+        // One box names the seance and the reason, and offers to close without them.
+        ASSERT_EQ(boxes.requests.size(), 1);
+        const MessageRequest& box = boxes.requests[0];
+        EXPECT_EQ(box.buttons, mbYes | mbNo);
+        EXPECT_EQ(box.defaultButton, mbNo);
+        EXPECT_TRUE(box.text.contains("Белов И., " + caption)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << box.text.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        if (c.answer == mbYes) {
+            EXPECT_TRUE(closed);
+            EXPECT_FALSE(window->isVisible());
+        } else {
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(window->isVisible());
+            // Room again: the next close writes them without a word.
+            disk.Free();
+            boxes.requests.clear();
+            EXPECT_TRUE(window->close());
+            EXPECT_TRUE(boxes.requests.isEmpty());
+            QTextDocument back;
+            ASSERT_TRUE(LoadRtfFile(file, &back));
+            EXPECT_EQ(back.toPlainText(), "запись на полный диск");
+        }
+        window.reset();
+        FinalizeLanguage();
+        boxes.requests.clear();
+    }
 }
 
 TEST_F(Notes, ASeanceDeletedMeanwhileIsNeitherMadeAgainNorReported)
@@ -339,6 +413,32 @@ TEST_F(Notes, HelpOpensTheShippedGuideOrNothing)
     EXPECT_TRUE(
         boxes.requests[0].text.contains(QFileInfo(dir.filePath("HELP/index.html")).filePath()))
         << boxes.requests[0].text.toStdString();
+}
+
+TEST_F(Notes, HelpOpensThePageInTheInterfacesLanguage)
+{
+    QDir(dir.path()).mkpath("HELP");
+    for (const char* page : {"index.html", "index.en.html", "help.chm"})
+        QFile(dir.filePath(QStringLiteral("HELP/") + page)).open(QIODevice::WriteOnly);
+    const struct {
+        const char* language;
+        const char* opened;
+    } cases[] = {{"Russian", "help.chm"}, {"English", "index.en.html"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(LayOutLanguage(dir.path(), c.language));
+        Open();
+        QList<QUrl> opened;
+        window->OpenUrl = [&](const QUrl& u) {
+            opened << u;
+            return true;
+        };
+        window->ActHelpExecute();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).fileName(), c.opened);
+        window.reset();
+        FinalizeLanguage();
+    }
 }
 
 TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +79,35 @@ TEST_F(SimulatedPPGTest, TheDriversOpenLockIsThisProgramsOwn)
     ASSERT_TRUE(device->Open());
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/QORVEL3_OPEN_MUTEX.lock")));
     device->Close();
+}
+
+// The driver's exports give no reason; its log does, and the user is told the
+// two a user can mend.
+TEST_F(SimulatedPPGTest, AFailedOpenTellsTheDriversReason)
+{
+    const struct {
+        const char* config;
+        TDeviceOpenFailure reason;
+    } cases[] = {
+        {"fault=nobridge", TDeviceOpenFailure::NoDevice},
+        {"fault=open", TDeviceOpenFailure::NoAccess},
+        {"fault=serial", TDeviceOpenFailure::NoAccess},
+        {"fault=wrongname", TDeviceOpenFailure::Unknown},
+        {"1", TDeviceOpenFailure::Unknown}, // opens: an earlier reason is gone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        ::setenv("QORVEL3_SIMULATOR", c.config, 1);
+        auto device = CreateDevice();
+        const bool opened = device->Open();
+        EXPECT_EQ(opened, std::string_view(c.config) == "1");
+        EXPECT_EQ(LastDeviceOpenFailure(), c.reason);
+        if (opened)
+            device->Close();
+        // The reason stays with the failed open, not with a driver loaded after it.
+        device.reset();
+        EXPECT_EQ(LastDeviceOpenFailure(), c.reason);
+    }
 }
 
 TEST_F(SimulatedPPGTest, ReadsTheSimulatedPulseWaveWithItsBeatsAndReplaysItsRecording)

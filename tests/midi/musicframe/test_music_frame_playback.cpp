@@ -19,6 +19,7 @@
 #include <QLegendMarker>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -38,6 +39,18 @@ Bytes Off(int note)
 }
 
 // Intervals around 760 ms that swing slowly, for totalMs of song.
+// The lines a legend label shows, as plain text (a long name is broken onto a
+// second line in rich text).
+QStringList LabelLines(const QString& label)
+{
+    if (!Qt::mightBeRichText(label))
+        return {label};
+    return QTextDocumentFragment::fromHtml(label)
+        .toPlainText()
+        .replace(QChar::LineSeparator, u'\n')
+        .split(u'\n');
+}
+
 std::vector<int> WavyRR(int totalMs)
 {
     std::vector<int> rr;
@@ -339,11 +352,12 @@ TEST_F(MusicPlayback, LegendValuesShowWhenTheTabIsFirstShown)
         const QFontMetrics fm(legend->font());
         ASSERT_FALSE(legend->markers().isEmpty());
         for (QLegendMarker* marker : legend->markers()) {
-            EXPECT_TRUE(marker->label().endsWith('%')) << marker->label().toStdString();
+            const QStringList lines = LabelLines(marker->label());
+            EXPECT_TRUE(lines.last().endsWith('%')) << marker->label().toStdString();
             // the marker's box and the gaps beside it take about two lines' height
-            EXPECT_GE(legend->geometry().width(),
-                      fm.horizontalAdvance(marker->label()) + 2 * fm.height())
-                << marker->label().toStdString();
+            for (const QString& line : lines)
+                EXPECT_GE(legend->geometry().width(), fm.horizontalAdvance(line) + 2 * fm.height())
+                    << marker->label().toStdString();
         }
     }
     // at this width the short interval names show whole
@@ -394,7 +408,7 @@ TEST_F(MusicPlayback, LegendTitlesAndRoom)
         struct Case {
             int width;
             bool wholeNames; // every interval name fits
-        } cases[] = {{1200, false}, {1700, true}};
+        } cases[] = {{1200, true}, {1700, true}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.width);
             f.resize(c.width, 720);
@@ -429,7 +443,10 @@ TEST_F(MusicPlayback, LegendTitlesAndRoom)
             ASSERT_EQ(pie.size(), 5);
             bool whole = true;
             for (int i = 0; i < 5; ++i)
-                whole = whole && pie[i]->label().startsWith(f.sChart1S[i] + "  ");
+                whole = whole && LabelLines(pie[i]->label())
+                                     .join(' ')
+                                     .simplified()
+                                     .startsWith(f.sChart1S[i] + ' ');
             EXPECT_EQ(whole, c.wholeNames);
             if (!c.wholeNames) { // cut, but only at the chart's own limit for a side legend
                 EXPECT_GE(f.Chart1->chart()->legend()->geometry().width(),

@@ -163,6 +163,40 @@ TEST_F(MonitorWindowTest, PulseOximeterFoundShowsItsScaleAndNoDetector)
     EXPECT_EQ(DeviceKind, dtPPG);
 }
 
+// The program's own device objects over the built driver: a device that does not open
+// says, below the usual line, what the user can do about it.
+TEST_F(MonitorWindowTest, ADeviceThatDoesNotOpenTellsWhyOnASecondLine)
+{
+    QTemporaryDir appDir;
+    ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/qorvel_v3.so", appDir.filePath("qorvel_v3.so")));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(appDir.path().toStdString());
+    DeviceKind = dtPPG;
+    IsEmulationDevice = false;
+    const struct {
+        const char* config;
+        bool pointsToTheRule;
+    } cases[] = {{"fault=nobridge", false}, {"fault=open", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        ::setenv("QORVEL3_SIMULATOR", c.config, 1);
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        TfmTrainingMon w;
+        SetAppDir(appDir.path());
+        EXPECT_FALSE(w.Execute(sid, "05:00"));
+        ASSERT_EQ(boxes.requests.size(), 1);
+        const QStringList lines = boxes.requests[0].text.split("\r\n");
+        ASSERT_EQ(lines.size(), 2) << boxes.requests[0].text.toStdString();
+        EXPECT_EQ(lines[0], TrainingTexts().DeviceInitError);
+        EXPECT_TRUE(lines[1].contains("USB")) << lines[1].toStdString();
+        EXPECT_EQ(lines[1].contains("README"), c.pointsToTheRule) << lines[1].toStdString();
+    }
+    ::unsetenv("QORVEL3_SIMULATOR");
+    std::filesystem::current_path(previous);
+    SetAppDir(PULVEX_APP_DIR);
+}
+
 // The program's own device objects over the built driver, whose simulated pulse oximeter is
 // unplugged two seconds into the recording: one box, the window closes itself, what was
 // recorded is kept, and the driver logged the loss once.
