@@ -358,7 +358,8 @@ TEST_F(ManageWindow, CardNumberFieldsNeverChangeATypedNumber)
                 EXPECT_EQ(QToolTip::text(), "Поле принимает только целые числа");
                 if (e->isVisible()) {
                     const QRect field(e->mapToGlobal(QPoint(0, 0)), e->size());
-                    EXPECT_TRUE(shown->geometry().intersects(field.adjusted(0, 0, 0, 40)))
+                    // Near the screen's right edge Qt puts the tip to the left of the point, touching the field.
+                    EXPECT_TRUE(shown->geometry().intersects(field.adjusted(-2, 0, 2, 40)))
                         << "the tip is away from the field";
                 }
             } else {
