@@ -1,6 +1,6 @@
 // The program file as the build leaves it: an ordinary program whose needed libraries
-// are complete, so it starts whatever binding the loader is told to do. Read with the
-// loader's tools and started as a user would.
+// are complete, so it starts whatever binding the loader is told to do, and which
+// holds no path of the build tree. Read with binutils and started as a user would.
 #include "common/Requirements.h"
 
 #include <QDir>
@@ -75,6 +75,24 @@ TEST(ProgramFile, ItsNeededLibrariesDefineEverySymbolItUses)
     EXPECT_TRUE(out.contains("libQt6Charts.so.6")) << out.constData();
     EXPECT_FALSE(out.contains("undefined symbol")) << out.constData();
     EXPECT_FALSE(out.contains("not found")) << out.constData();
+}
+
+// What the program loads into memory names no file of the build tree: its modules are
+// found beside it, not where the build put them. Debug information, which names the
+// build's folders as any does, is stripped from a copy first.
+TEST(ProgramFile, ItHoldsNoPathOfTheBuildTree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString stripped = dir.filePath(QStringLiteral("Pulvex"));
+    QString error;
+    RunTool(QStringLiteral("strip"), {QStringLiteral("-o"), stripped, kProgram}, &error);
+    QFile file(stripped);
+    PULVEX_REQUIRE(file.open(QIODevice::ReadOnly), "strip (binutils): " + error.toStdString());
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 1 << 20);
+    EXPECT_TRUE(bytes.contains("pulvex_sound.so")); // the search sees the modules' names
+    EXPECT_FALSE(bytes.contains(PULVEX_BINARY_DIR)) << PULVEX_BINARY_DIR;
 }
 
 // Started with every symbol bound before main(), as under "-z now" linking, the program
