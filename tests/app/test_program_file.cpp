@@ -57,6 +57,29 @@ bool LayOutProgramFolder(const QString& folder)
            QDir(folder).mkpath(QStringLiteral("DB/DATA")) && ::chmod(data.constData(), 0755) == 0;
 }
 
+// The runs of printable characters, as strings(1) lists them.
+QList<QByteArray> PrintableStrings(const QByteArray& bytes)
+{
+    QList<QByteArray> strings;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7f)
+            continue;
+        if (i - start >= 4)
+            strings << bytes.mid(start, i - start);
+        start = i + 1;
+    }
+    return strings;
+}
+
+bool NamesASource(const QByteArray& s)
+{
+    for (const char* suffix : {".cpp", ".c", ".h", ".hpp"})
+        if (s.endsWith(suffix))
+            return true;
+    return false;
+}
+
 mode_t Mode(const QString& path)
 {
     struct stat st {};
@@ -79,7 +102,9 @@ TEST(ProgramFile, ItsNeededLibrariesDefineEverySymbolItUses)
 
 // What the program loads into memory names no file of the build tree: its modules are
 // found beside it, not where the build put them. Debug information, which names the
-// build's folders as any does, is stripped from a copy first.
+// build's folders as any does, is stripped from a copy first; what is left may still
+// name the build's generated sources (the sanitizers' and assertions' records of where
+// a check sits), which the program never opens.
 TEST(ProgramFile, ItHoldsNoPathOfTheBuildTree)
 {
     QTemporaryDir dir;
@@ -91,8 +116,11 @@ TEST(ProgramFile, ItHoldsNoPathOfTheBuildTree)
     PULVEX_REQUIRE(file.open(QIODevice::ReadOnly), "strip (binutils): " + error.toStdString());
     const QByteArray bytes = file.readAll();
     ASSERT_GT(bytes.size(), 1 << 20);
-    EXPECT_TRUE(bytes.contains("pulvex_sound.so")); // the search sees the modules' names
-    EXPECT_FALSE(bytes.contains(PULVEX_BINARY_DIR)) << PULVEX_BINARY_DIR;
+    const QList<QByteArray> strings = PrintableStrings(bytes);
+    EXPECT_TRUE(strings.contains("pulvex_sound.so")); // the search sees the modules' names
+    for (const QByteArray& s : strings)
+        if (s.contains(PULVEX_BINARY_DIR) && !NamesASource(s))
+            ADD_FAILURE() << s.constData();
 }
 
 // Started with every symbol bound before main(), as under "-z now" linking, the program
