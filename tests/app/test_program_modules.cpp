@@ -10,8 +10,10 @@
 #include "sessions/PlayBeep.h"
 #include "shell/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,17 @@
 #include <string>
 
 using namespace pulvex;
+
+namespace {
+
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+} // namespace
 
 // A module missing from the program's folder is missing, though the build's copy and
 // the system's library path hold one; a file there that is no module is its own reason.
@@ -69,6 +82,7 @@ TEST(ProgramModules, AFailedLoadIsTriedAgainAtTheNextUse)
     const QString savedBeep = BeepSoundFile;
     BeepSoundFile = QStringLiteral(PULVEX_APP_DIR "/Sounds/beep004.wav");
     ASSERT_TRUE(QFile::exists(BeepSoundFile));
+    const int threads = ThreadCount();
     const struct {
         const char* what;
         std::function<bool()> use;
@@ -83,5 +97,8 @@ TEST(ProgramModules, AFailedLoadIsTriedAgainAtTheNextUse)
         }
         EXPECT_TRUE(c.use()) << c.what;
     }
+    // The player reads the beep on a thread of its own: the test waits for it to end,
+    // or the leak check at exit would find the read in flight.
+    QTest::qWaitFor([&] { return ThreadCount() <= threads; }, 10000);
     BeepSoundFile = savedBeep;
 }
