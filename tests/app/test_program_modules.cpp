@@ -98,7 +98,8 @@ TEST(ProgramModules, AFailedLoadIsTriedAgainAtTheNextUse)
         EXPECT_TRUE(c.use()) << c.what;
     }
     // The player reads the beep on a thread of its own: the test waits for it to end,
-    // or the leak check at exit would find the read in flight.
-    QTest::qWaitFor([&] { return ThreadCount() <= threads; }, 10000);
+    // or the leak check at exit would find the read in flight. A sound system that keeps
+    // threads of its own only makes the wait run out.
+    static_cast<void>(QTest::qWaitFor([&] { return ThreadCount() <= threads; }, 10000));
     BeepSoundFile = savedBeep;
 }
