@@ -4,7 +4,6 @@
 #include "mainwindow/SeanceWindows.h"
 #include "mainwindow/fmMain.h"
 #include "midi/musicframe/MusicFrameUnit.h"
-#include "platform/gui/ChartsLibrary.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/ConclusionToolbar.h"
 #include "review/SignalsView.h"
@@ -105,20 +104,16 @@ public:
             fmSignalsView = nullptr;
     }
     QWidget* Widget() override { return FHost; }
-    // Emptying a view not built yet leaves nothing to do. A seance shown asks for the
-    // view once: without its charts' library one error box tells why it stays empty.
+    // Emptying a view not built yet leaves nothing to do.
     void SetSessionView(const QString& id) override
     {
-        FRefused = false;
         if (FView || !id.isEmpty())
-            if (TfmSignalsview* view = View())
-                view->SetSessionView(id);
+            View()->SetSessionView(id);
     }
     void SetSessionID(const QString& id) override
     {
-        if (FView || (!id.isEmpty() && !FRefused))
-            if (TfmSignalsview* view = View())
-                view->SetSessionID(id);
+        if (FView || !id.isEmpty())
+            View()->SetSessionID(id);
     }
     void SaveChanges(bool ask) override
     {
@@ -167,16 +162,11 @@ public:
     }
 
 private:
-    // Null, after an error box, when the charts' library does not load.
     TfmSignalsview* View()
     {
         if (FView)
             return FView;
         FHost->OnFirstShow = nullptr;
-        if (!LoadChartsLibrary(FHost->window())) {
-            FRefused = true;
-            return nullptr;
-        }
         FView = new TfmSignalsview(FHost);
         fmSignalsView = FView;
         FView->SaveAllHook = SaveMainWindow;
@@ -204,7 +194,6 @@ private:
 
     QPointer<TResultsViewHost> FHost; // owned by its parent tab
     QPointer<TfmSignalsview> FView;   // owned by the host
-    bool FRefused = false;            // the view could not be built for the seance shown
 };
 } // namespace
 
@@ -222,11 +211,8 @@ void InstallProgramResultsView()
         [](QWidget* parent) { return std::make_unique<TProgramResultsView>(parent); });
     // Created on first use and kept with the main window until the program ends.
     InstallDynamicsReport([](const QString& seanceID) {
-        if (!fmDynamics) {
-            if (!LoadChartsLibrary(fmMain))
-                return;
+        if (!fmDynamics)
             fmDynamics = new TfmDynamics(fmMain);
-        }
         fmDynamics->Execute(seanceID);
     });
 }

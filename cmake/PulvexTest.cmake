@@ -9,6 +9,7 @@ function(pulvex_add_test name)
     add_library(pulvex_own_resources OBJECT ${PROJECT_SOURCE_DIR}/tests/common/OwnResources.cpp)
   endif()
   target_link_libraries(${name} PRIVATE pulvex_own_resources)
+  pulvex_use_built_program_modules(${name})
   if(T_QT)
     target_link_libraries(${name} PRIVATE pulvex_test_main_qt)
   else()
@@ -44,4 +45,18 @@ function(pulvex_finish_tests)
   if(tests)
     add_dependencies(headless_tests ${tests})
   endif()
+endfunction()
+
+# pulvex_use_built_program_modules(target)
+# A test or bench program, built away from the program's folder, loads the modules the
+# build laid out beside the program (platform/core/ProgramModule.h). Never the program.
+function(pulvex_use_built_program_modules target)
+  if(NOT TARGET pulvex_built_program_modules)
+    add_library(pulvex_built_program_modules OBJECT
+      ${PROJECT_SOURCE_DIR}/tests/common/BuiltProgramModules.cpp)
+    target_include_directories(pulvex_built_program_modules PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(pulvex_built_program_modules PRIVATE
+      PULVEX_APP_DIR="${PULVEX_APP_DIR}")
+  endif()
+  target_link_libraries(${target} PRIVATE pulvex_built_program_modules)
 endfunction()

@@ -13,8 +13,8 @@ bool PlayBeep()
         return false;
     // The player is a module loaded with the first beep.
     using Play = bool (*)(const QString*);
-    static const auto play = reinterpret_cast<Play>(
-        LoadProgramModuleEntry(PULVEX_SOUND_NAME, PULVEX_SOUND_BUILT, "PulvexPlayBeep"));
+    static TProgramModuleEntry<Play> player(PULVEX_SOUND_NAME, "PulvexPlayBeep");
+    const Play play = player.Get();
     return play && play(&BeepSoundFile);
 }
 

@@ -11,8 +11,6 @@
 
 namespace pulvex {
 
-TProgramModuleFiles WebHttpModuleFiles{PULVEX_WEB_HTTP_NAME, PULVEX_WEB_HTTP_BUILT};
-
 const TWebHttpModule* WebHttpModule(QString* error)
 {
     // Only a module that loaded is kept: one put back beside the program is
@@ -22,8 +20,8 @@ const TWebHttpModule* WebHttpModule(QString* error)
         return module;
     using Entry = const TWebHttpModule* (*)();
     std::string reason;
-    const auto entry = reinterpret_cast<Entry>(LoadProgramModuleEntry(
-        WebHttpModuleFiles.Name, WebHttpModuleFiles.Built, "PulvexWebHttp", &reason));
+    const auto entry = reinterpret_cast<Entry>(
+        LoadProgramModuleEntry(PULVEX_WEB_HTTP_NAME, "PulvexWebHttp", &reason));
     if (!entry) {
         if (error)
             *error = SafeFormat(GetLangText(QStringLiteral("PHPSync.NoWebModule"), QString()),

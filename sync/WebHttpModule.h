@@ -2,7 +2,6 @@
 // The entries of the module that posts with Qt Network. The module holds no
 // state of the program's (no language tables, no settings): it reports how a
 // post ended and the program words it.
-#include "platform/core/ProgramModule.h"
 #include "sync/WebHttp.h"
 
 namespace pulvex {
@@ -17,9 +16,6 @@ struct TWebHttpModule {
     TWebPostEnd (*Post)(void* client, const QUrl& url, const QList<TFormField>& fields,
                         int timeoutMs, qint64 maxReplyBytes, QString& text);
 };
-
-// Where the module is looked for; tests name one that is not there.
-extern TProgramModuleFiles WebHttpModuleFiles;
 
 } // namespace pulvex
 

@@ -1,7 +1,5 @@
 #include "platform/gui/AxisTicks.h"
 
-#include "platform/gui/ChartSignals.h"
-
 #include <QChart>
 #include <QFontMetricsF>
 #include <QValueAxis>
@@ -38,8 +36,8 @@ void FitAxisTicks(QChart* chart, QValueAxis* axis, double step)
 void KeepAxisLabelsReadable(QChart* chart, QValueAxis* axis, double step)
 {
     const auto fit = [chart, axis, step] { FitAxisTicks(chart, axis, step); };
-    OnChartSignal(chart, SIGNAL(plotAreaChanged(QRectF)), axis, fit);
-    OnChartSignal(axis, SIGNAL(rangeChanged(qreal, qreal)), axis, fit);
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, fit);
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, fit);
     fit();
 }
 

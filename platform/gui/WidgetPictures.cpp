@@ -10,32 +10,25 @@
 #include <QPicture>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <string>
 
 namespace pulvex {
 
-TProgramModuleFiles SvgModuleFiles{PULVEX_SVG_NAME, PULVEX_SVG_BUILT};
-
 namespace {
 
 // The SVG writer is a module loaded with the first drawing copied: Qt Svg would
-// cost every start for a rare copy. Only a module that loaded is kept.
+// cost every start for a rare copy.
 using PaintSvg = void (*)(QIODevice*, const QSize*, const std::function<void(QPainter&)>*);
 
 PaintSvg SvgWriter()
 {
-    static std::atomic<PaintSvg> loaded{nullptr};
-    if (const PaintSvg paint = loaded.load())
-        return paint;
+    static TProgramModuleEntry<PaintSvg> writer(PULVEX_SVG_NAME, "PulvexPaintSvg");
     std::string reason;
-    const auto paint = reinterpret_cast<PaintSvg>(LoadProgramModuleEntry(
-        SvgModuleFiles.Name, SvgModuleFiles.Built, "PulvexPaintSvg", &reason));
+    const PaintSvg paint = writer.Get(&reason);
     if (!paint)
         qWarning("The SVG writer did not load, drawings are copied as bitmaps only: %s",
                  reason.c_str());
-    loaded = paint;
     return paint;
 }
 

@@ -13,8 +13,6 @@ class QWidget;
 
 namespace pulvex {
 
-struct TProgramModuleFiles;
-
 // The widget drawn on white at size (its own size when size is empty).
 QImage RenderWidgetImage(QWidget* widget, const QSize& size = QSize());
 // The widget as an SVG document at size (its own size when size is empty);
@@ -29,8 +27,5 @@ void PaintWidgetScaled(QPainter& painter, QWidget* widget, const QRectF& target)
 QMimeData* WidgetPictureMimeData(QWidget* widget, bool withSvg, const QSize& size = QSize());
 // Puts it on the clipboard.
 void CopyWidgetPicture(QWidget* widget, bool withSvg, const QSize& size = QSize());
-
-// Where the SVG writer's module is looked for; tests name one that is not there.
-extern TProgramModuleFiles SvgModuleFiles;
 
 } // namespace pulvex

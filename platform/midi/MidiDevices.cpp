@@ -8,12 +8,9 @@ namespace pulvex {
 const TMidiDevices* MidiDevices()
 {
     using Entry = const TMidiDevices* (*)();
-    static const TMidiDevices* devices = [] {
-        const auto entry = reinterpret_cast<Entry>(LoadProgramModuleEntry(
-            PULVEX_MIDI_DEVICES_NAME, PULVEX_MIDI_DEVICES_BUILT, "PulvexMidiDevices"));
-        return entry ? entry() : nullptr;
-    }();
-    return devices;
+    static TProgramModuleEntry<Entry> entry(PULVEX_MIDI_DEVICES_NAME, "PulvexMidiDevices");
+    const Entry found = entry.Get();
+    return found ? found() : nullptr;
 }
 
 std::shared_ptr<MidiBackend> MakeRtMidiBackend()

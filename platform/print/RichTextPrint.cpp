@@ -2,34 +2,24 @@
 
 #include "platform/core/CoreTexts.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/ProgramModule.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/print/PrintingModule.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <string>
 
 namespace pulvex {
 
-TProgramModuleFiles PrintingModuleFiles{PULVEX_PRINTING_NAME, PULVEX_PRINTING_BUILT};
-
 namespace {
 
-// Only a module that loaded is kept: one put back beside the program is found by
-// the next print without a restart.
 const TPrintingModule* Printing(std::string* reason = nullptr)
 {
-    static std::atomic<const TPrintingModule*> loaded{nullptr};
-    if (const TPrintingModule* module = loaded.load())
-        return module;
     using Entry = const TPrintingModule* (*)();
-    const auto entry = reinterpret_cast<Entry>(LoadProgramModuleEntry(
-        PrintingModuleFiles.Name, PrintingModuleFiles.Built, "PulvexPrinting", reason));
-    if (!entry)
-        return nullptr;
-    loaded = entry();
-    return loaded.load();
+    static TProgramModuleEntry<Entry> entry(PULVEX_PRINTING_NAME, "PulvexPrinting");
+    const Entry found = entry.Get(reason);
+    return found ? found() : nullptr;
 }
 
 } // namespace

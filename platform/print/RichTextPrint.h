@@ -3,8 +3,6 @@
 // the print of a document on a printer already set up. Qt's printing library is a
 // module of the program's own, loaded with the first print: every start would pay
 // for it otherwise.
-#include "platform/core/ProgramModule.h"
-
 #include <QString>
 
 #include <memory>
@@ -31,8 +29,5 @@ bool AskPrinterWithDialog(QPrinter& printer, QWidget* owner);
 // or pictures prints nothing. False when nothing was printed or the printer
 // could not start.
 bool PrintRichText(QPrinter& printer, const QTextDocument& document, const QString& jobTitle);
-
-// Where the printing module is looked for; tests point it elsewhere.
-extern TProgramModuleFiles PrintingModuleFiles;
 
 } // namespace pulvex

@@ -1,10 +1,10 @@
 #include "review/analysis/FrequencyCharts.h"
 
 #include "platform/core/Colors.h"
+#include "platform/gui/ChartLayout.h"
 #include "review/analysis/ChartLook.h"
 
 #include <QAreaSeries>
-#include <QChartView>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -15,15 +15,17 @@ namespace pulvex {
 
 TSpectrumChart::TSpectrumChart(Style style, const QString& title, const QString& leftTitle,
                                const QString& bottomTitle, QWidget* parent)
-    : TChartHolder(parent), m_style(style)
+    : QChartView(new QChart, parent), m_style(style)
 {
-    QChart* chart = this->chart();
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
+    setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     chart->legend()->hide();
     AxisX =
         AddValueAxis(chart, Qt::AlignBottom, bottomTitle, 0, 0.41, 0.05, QStringLiteral("%.2f"));
     AxisY = AddValueAxis(chart, Qt::AlignLeft, leftTitle, 0, 10000, 2000, QStringLiteral("%.0f"));
-    View()->setMinimumSize(200, 160);
+    setMinimumSize(200, 160);
 }
 
 void TSpectrumChart::Clear()
@@ -68,9 +70,12 @@ int TSpectrumChart::RunCount() const
     return int(chart()->series().size());
 }
 
-TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent) : TChartHolder(parent)
+TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent)
+    : QChartView(new QChart, parent)
 {
-    QChart* chart = this->chart();
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
+    setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart, title);
     Series = new QPieSeries;
     Series->setPieSize(0.85);
@@ -79,7 +84,7 @@ TSpectrumPieChart::TSpectrumPieChart(const QString& title, QWidget* parent) : TC
     QFont lf = chart->legend()->font();
     lf.setPointSizeF(8);
     chart->legend()->setFont(lf);
-    View()->setMinimumSize(160, 100);
+    setMinimumSize(160, 100);
 }
 
 void TSpectrumPieChart::SetSlices(const std::vector<TPieSlice>& slices)

@@ -1,15 +1,16 @@
 #pragma once
 // The spectrum chart (band-coloured area on its tab, band-coloured line in the
 // hidden copy for the conclusion) and the two power pies.
-#include "review/analysis/ChartHolder.h"
 #include "review/analysis/FrequencyDisplay.h"
+
+#include <QChartView>
 
 class QPieSeries;
 class QValueAxis;
 
 namespace pulvex {
 
-class TSpectrumChart : public TChartHolder {
+class TSpectrumChart : public QChartView {
     Q_OBJECT
 public:
     enum class Style { Area, Line };
@@ -28,7 +29,7 @@ private:
     QValueAxis* AxisY = nullptr;
 };
 
-class TSpectrumPieChart : public TChartHolder {
+class TSpectrumPieChart : public QChartView {
     Q_OBJECT
 public:
     explicit TSpectrumPieChart(const QString& title, QWidget* parent = nullptr);

@@ -1,11 +1,11 @@
 #include "review/analysis/HistogramChart.h"
 
 #include "platform/core/Colors.h"
+#include "platform/gui/ChartLayout.h"
 #include "review/analysis/ChartLook.h"
 #include "shell/lang/LangTables.h"
 
 #include <QAreaSeries>
-#include <QChartView>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -13,9 +13,11 @@
 
 namespace pulvex {
 
-THistogramChart::THistogramChart(QWidget* parent) : TChartHolder(parent)
+THistogramChart::THistogramChart(QWidget* parent) : QChartView(new QChart, parent)
 {
-    QChart* chart = this->chart();
+    QChart* chart = this->chart(); // given to the base: setChart() never deletes the default one
+    LayOutChartWhenShown(this);
+    setRenderHint(QPainter::Antialiasing);
     StyleAnalysisChart(chart,
                        GetLangText("svf.hist.chart1.tt",
                                    "Гистограмма распределения длительностей кардиоинтервалов"));
@@ -45,7 +47,7 @@ THistogramChart::THistogramChart(QWidget* parent) : TChartHolder(parent)
         s->attachAxis(AxisX);
         s->attachAxis(AxisY);
     }
-    View()->setMinimumSize(240, 180);
+    setMinimumSize(240, 180);
 }
 
 void THistogramChart::HideFromLegend(QAbstractSeries* s)

@@ -1,15 +1,16 @@
 #pragma once
 // The histogram chart: bars of interval shares over colour bands of the duration
 // axis, with a legend of the three colours.
-#include "review/analysis/ChartHolder.h"
 #include "review/analysis/HistogramDisplay.h"
+
+#include <QChartView>
 
 class QValueAxis;
 class QAbstractSeries;
 
 namespace pulvex {
 
-class THistogramChart : public TChartHolder {
+class THistogramChart : public QChartView {
     Q_OBJECT
 public:
     explicit THistogramChart(QWidget* parent = nullptr);

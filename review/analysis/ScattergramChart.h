@@ -3,9 +3,9 @@
 // following the intervalogram limits. The chart keeps its axes and title; the points
 // are painted by us into a picture of the plot area, made again only when the points,
 // the limits or the plot area change: a day of beats costs a blit per repaint.
-#include "review/analysis/ChartHolder.h"
-
+#include <QChartView>
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <vector>
 
@@ -13,9 +13,7 @@ class QValueAxis;
 
 namespace pulvex {
 
-class TScatterPointsItem;
-
-class TScattergramChart : public TChartHolder {
+class TScattergramChart : public QChartView {
     Q_OBJECT
 public:
     explicit TScattergramChart(QWidget* parent = nullptr);
@@ -28,13 +26,21 @@ public:
     const std::vector<QPointF>& Points() const { return m_points; }
     static QColor PointColor() { return QColor(0, 0, 160); }
 
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
 private:
     void PointsChanged();
 
     QValueAxis* AxisX = nullptr;
     QValueAxis* AxisY = nullptr;
     std::vector<QPointF> m_points;
-    TScatterPointsItem* m_item = nullptr; // the scene's
+    // The points as painted; made again when its key no longer matches.
+    QImage m_picture;
+    bool m_pictureValid = false;
+    QRectF m_pictureArea;
+    double m_pictureRange[4] = {};
+    qreal m_pictureRatio = 0;
 };
 
 } // namespace pulvex

@@ -1,6 +1,6 @@
 #pragma once
-// A file where a program module is looked for that exists but is no shared object: the
-// loader's reason for it must win over that of a copy that does not exist.
+// A file where a program module is looked for that exists but is no shared object:
+// the loader's reason is about that file.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,10 +8,10 @@
 
 namespace pulvex::test {
 
-// Its path, local 8-bit as the module files want it.
-inline QByteArray PutNotAModule(const QTemporaryDir& dir)
+// `name` in `dir`; its path, local 8-bit as the module files want it.
+inline QByteArray PutNotAModule(const QTemporaryDir& dir, const char* name)
 {
-    QFile broken(dir.filePath(QStringLiteral("not_a_module.so")));
+    QFile broken(dir.filePath(QString::fromLatin1(name)));
     EXPECT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a shared object\n");
     return broken.fileName().toLocal8Bit();

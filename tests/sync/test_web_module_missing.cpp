@@ -5,6 +5,7 @@
 #include "../mainwindow/SmallDatabase.h"
 #include "SyncTestFiles.h"
 #include "common/FakeWebServer.h"
+#include "common/ModuleFolder.h"
 #include "common/NotAModule.h"
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
@@ -33,22 +34,17 @@ TEST(WebModuleMissing, ErrorBoxAndNothingSentUntilTheModuleIsBack)
     ASSERT_TRUE(server.Server.isListening());
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
-    const TProgramModuleFiles real = WebHttpModuleFiles;
-    const QByteArray absent = dir.filePath("absent.so").toLocal8Bit();
-    const QByteArray broken = test::PutNotAModule(dir);
+    // The program's folder without the module, and with a file in its place that is none.
+    QTemporaryDir absent, broken;
+    ASSERT_TRUE(absent.isValid() && broken.isValid());
+    test::PutNotAModule(broken, "pulvex_web_http.so");
 
     struct Case {
         const char* name;
-        const char* built;
-        QString reasonNames; // the file the reason is about
-    } cases[] = {
-        // Neither copy exists: the reason names the one beside the program.
-        {"missing", absent.constData(), "pulvex_web_http_absent.so"},
-        // A copy that exists but is no module: its own reason, not the other's.
-        {"unloadable", broken.constData(), dir.filePath("not_a_module.so")},
-    };
+        const QTemporaryDir& folder;
+    } cases[] = {{"missing", absent}, {"unloadable", broken}};
     for (const Case& c : cases) {
-        WebHttpModuleFiles = {"pulvex_web_http_absent.so", c.built};
+        const test::ScopedModuleFolder folder(c.folder.path());
         boxes.requests.clear();
         TfmPHPServerSync frame;
         frame.AuthURL = server.Url("/login/");
@@ -60,7 +56,8 @@ TEST(WebModuleMissing, ErrorBoxAndNothingSentUntilTheModuleIsBack)
         const QString text = boxes.requests[0].text;
         EXPECT_TRUE(text.startsWith("The module that sends to the server could not be loaded"))
             << c.name << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(c.reasonNames)) << c.name << ": " << text.toStdString();
+        const QString reasonNames = c.folder.filePath("pulvex_web_http.so");
+        EXPECT_TRUE(text.contains(reasonNames)) << c.name << ": " << text.toStdString();
         EXPECT_EQ(frame.mLog->toPlainText(), "") << c.name;
         EXPECT_TRUE(server.Requests.isEmpty()) << c.name;
 
@@ -72,7 +69,6 @@ TEST(WebModuleMissing, ErrorBoxAndNothingSentUntilTheModuleIsBack)
     }
 
     // The module put back is found by the next click, without a restart.
-    WebHttpModuleFiles = real;
     boxes.requests.clear();
     server.Replies = {test::HttpReply("no_user")};
     TfmPHPServerSync frame;

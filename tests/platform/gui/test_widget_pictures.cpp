@@ -1,8 +1,8 @@
 // A chart's copy for the clipboard: the drawing (SVG) comes from a module
 // loaded with the first copy; without it the bitmap still goes. One test, in a
 // program of its own: a module once loaded stays, so its absence comes first.
+#include "common/ModuleFolder.h"
 #include "common/NotAModule.h"
-#include "platform/core/ProgramModule.h"
 #include "platform/gui/WidgetPictures.h"
 
 #include <QImage>
@@ -30,24 +30,23 @@ protected:
 
 TEST(WidgetPictures, DrawingFromTheModuleOrBitmapOnly)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray brokenPath = test::PutNotAModule(dir);
-    const QByteArray absentPath = dir.filePath("absent.so").toLocal8Bit();
-    const TProgramModuleFiles real = SvgModuleFiles;
+    // The program's folder without the module, and with a file in its place that is none.
+    QTemporaryDir absent, broken;
+    ASSERT_TRUE(absent.isValid() && broken.isValid());
+    test::PutNotAModule(broken, "pulvex_svg.so");
 
     Cross cross; // hidden: laid out off screen for the picture
     const QSize size(320, 200);
-    for (const char* built : {absentPath.constData(), brokenPath.constData()}) {
-        SvgModuleFiles = {"pulvex_svg_absent.so", built};
-        EXPECT_TRUE(RenderWidgetSvg(&cross, size).isEmpty()) << built;
+    for (const QTemporaryDir* folder : {&absent, &broken}) {
+        const test::ScopedModuleFolder scope(folder->path());
+        const std::string what = folder->path().toStdString();
+        EXPECT_TRUE(RenderWidgetSvg(&cross, size).isEmpty()) << what;
         const std::unique_ptr<QMimeData> data(WidgetPictureMimeData(&cross, true, size));
-        EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), size) << built;
-        EXPECT_TRUE(data->hasFormat("image/png")) << built;
-        EXPECT_FALSE(data->hasFormat("image/svg+xml")) << built;
+        EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), size) << what;
+        EXPECT_TRUE(data->hasFormat("image/png")) << what;
+        EXPECT_FALSE(data->hasFormat("image/svg+xml")) << what;
     }
 
-    SvgModuleFiles = real;
     const std::unique_ptr<QMimeData> data(WidgetPictureMimeData(&cross, true, size));
     const QByteArray svg = data->data("image/svg+xml");
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();

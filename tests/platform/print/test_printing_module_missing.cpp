@@ -1,6 +1,7 @@
 // Printing when its module is missing or will not load: an error box that says why
 // and no printer, until the module is back. A program of its own: a module once
 // loaded stays, so the print tests, which load it, cannot show its absence.
+#include "common/ModuleFolder.h"
 #include "common/NotAModule.h"
 #include "platform/core/MessageBoxes.h"
 #include "platform/print/RichTextPrint.h"
@@ -13,26 +14,19 @@ using namespace pulvex;
 
 TEST(PrintingModuleMissing, ErrorBoxAndNoPrinterUntilTheModuleIsBack)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    // The program's folder without the module, and with a file in its place that is none.
+    QTemporaryDir absent, broken;
+    ASSERT_TRUE(absent.isValid() && broken.isValid());
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope{&boxes};
-    const TProgramModuleFiles real = PrintingModuleFiles;
-    const QByteArray absent = dir.filePath("absent.so").toLocal8Bit();
-    const QByteArray unloadable = test::PutNotAModule(dir);
+    test::PutNotAModule(broken, "pulvex_printing.so");
 
     struct Case {
         const char* name;
-        const char* built;
-        QString reasonNames; // the file the reason is about
-    } cases[] = {
-        // Neither copy exists: the reason names the one beside the program.
-        {"missing", absent.constData(), "pulvex_printing_absent.so"},
-        // A copy that exists but is no module: its own reason, not the other's.
-        {"unloadable", unloadable.constData(), QString::fromLocal8Bit(unloadable)},
-    };
+        const QTemporaryDir& folder;
+    } cases[] = {{"missing", absent}, {"unloadable", broken}};
     for (const Case& c : cases) {
-        PrintingModuleFiles = {"pulvex_printing_absent.so", c.built};
+        const test::ScopedModuleFolder folder(c.folder.path());
         boxes.requests.clear();
         EXPECT_EQ(NewPrinter(false, nullptr), nullptr) << c.name;
         ASSERT_EQ(boxes.requests.size(), 1) << c.name;
@@ -40,11 +34,11 @@ TEST(PrintingModuleMissing, ErrorBoxAndNoPrinterUntilTheModuleIsBack)
         const QString text = boxes.requests[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось загрузить модуль печати")))
             << c.name << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(c.reasonNames)) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.folder.filePath("pulvex_printing.so")))
+            << c.name << ": " << text.toStdString();
     }
 
     // The module put back is found by the next print, without a restart.
-    PrintingModuleFiles = real;
     boxes.requests.clear();
     const TPrinter screen = NewPrinter(false, nullptr);
     const TPrinter high = NewPrinter(true, nullptr);

@@ -11,7 +11,7 @@
 #include "tests/review/analysis/BeatFixtures.h"
 
 #include <QApplication>
-#include <QChartView>
+#include <QChart>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
@@ -200,8 +200,7 @@ TEST_F(AnalysisWidgets, ScattergramPaintsPointsInsideTheLimits)
         const QImage image = Grab(&chart, QSize(320, 320), "scattergram_point")
                                  .convertToFormat(QImage::Format_RGB32);
         // The plot area in the grab's pixels: the view's frame lies around the scene.
-        const QRectF area = chart.chart()->plotArea().translated(
-            QPointF(chart.View()->viewport()->mapTo(&chart, QPoint())));
+        const QRectF area = chart.chart()->plotArea().translated(QPointF(chart.viewport()->pos()));
         int count = 0;
         double sx = 0, sy = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -238,7 +237,7 @@ TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
 {
     struct Case {
         const char* name;
-        std::function<TChartHolder*()> make;
+        std::function<QChartView*()> make;
     };
     const Case cases[] = {
         {"scattergram", [] { return new TScattergramChart; }},
@@ -250,16 +249,15 @@ TEST_F(AnalysisWidgets, HiddenChartsAreLaidOutWhenFirstShown)
         SCOPED_TRACE(c.name);
         QTabWidget tabs;
         tabs.addTab(new QWidget, QStringLiteral("first"));
-        TChartHolder* holder = c.make();
-        QChartView* view = holder->View();
-        tabs.addTab(holder, QStringLiteral("second"));
+        QChartView* view = c.make();
+        tabs.addTab(view, QStringLiteral("second"));
         tabs.resize(500, 400);
         tabs.show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         EXPECT_TRUE(view->chart()->plotArea().isEmpty());
 
-        tabs.setCurrentWidget(holder);
+        tabs.setCurrentWidget(view);
         QApplication::processEvents();
         const QRectF area = view->chart()->plotArea();
         EXPECT_FALSE(area.isEmpty());

@@ -1,0 +1,156 @@
+// The program file as the build leaves it: an ordinary program whose needed libraries
+// are complete, so it starts whatever binding the loader is told to do, and which
+// holds no path of the build tree. Read with binutils and started as a user would.
+#include "common/Requirements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(PULVEX_APP_DIR "/Pulvex");
+
+// The merged output of a tool that ran to its end; empty (and why in `error`) otherwise.
+QByteArray RunTool(const QString& tool, const QStringList& args, QString* error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = tool + ' ' + args.join(' ') + ": " + p.errorString() + ' ' +
+                 QString::fromLocal8Bit(p.readAll());
+        return {};
+    }
+    return p.readAll();
+}
+
+// A program folder of the test's own: the built program's files, with the program
+// itself under its name (a hard link or a copy: it finds its modules and its database
+// beside its own file) and a database folder as an older version left it, open to all.
+bool LayOutProgramFolder(const QString& folder)
+{
+    const QDir app(QStringLiteral(PULVEX_APP_DIR));
+    for (const QFileInfo& f : app.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString name = f.fileName();
+        if (name == QLatin1String("Pulvex") || name == QLatin1String("Netvex") ||
+            name == QLatin1String("DB") || name == QLatin1String("options.ini"))
+            continue;
+        if (!QFile::link(f.absoluteFilePath(), folder + u'/' + name))
+            return false;
+    }
+    const QString program = folder + QStringLiteral("/Pulvex");
+    if (::link(QFile::encodeName(kProgram).constData(), QFile::encodeName(program).constData()) !=
+            0 &&
+        !QFile::copy(kProgram, program))
+        return false;
+    const QByteArray data = QFile::encodeName(folder + QStringLiteral("/DB/DATA"));
+    return QFile::copy(app.filePath(QStringLiteral("options.ini")),
+                       folder + QStringLiteral("/options.ini")) &&
+           QDir(folder).mkpath(QStringLiteral("DB/DATA")) && ::chmod(data.constData(), 0755) == 0;
+}
+
+// The runs of printable characters, as strings(1) lists them.
+QList<QByteArray> PrintableStrings(const QByteArray& bytes)
+{
+    QList<QByteArray> strings;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7f)
+            continue;
+        if (i - start >= 4)
+            strings << bytes.mid(start, i - start);
+        start = i + 1;
+    }
+    return strings;
+}
+
+bool NamesASource(const QByteArray& s)
+{
+    for (const char* suffix : {".cpp", ".c", ".h", ".hpp"})
+        if (s.endsWith(suffix))
+            return true;
+    return false;
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// Every symbol the program refers to is found in the libraries it names as needed.
+TEST(ProgramFile, ItsNeededLibrariesDefineEverySymbolItUses)
+{
+    ASSERT_TRUE(QFile::exists(kProgram));
+    QString error;
+    const QByteArray out = RunTool(QStringLiteral("ldd"), {QStringLiteral("-r"), kProgram}, &error);
+    PULVEX_REQUIRE(!out.isEmpty(), "ldd: " + error.toStdString());
+    EXPECT_TRUE(out.contains("libQt6Charts.so.6")) << out.constData();
+    EXPECT_FALSE(out.contains("undefined symbol")) << out.constData();
+    EXPECT_FALSE(out.contains("not found")) << out.constData();
+}
+
+// What the program loads into memory names no file of the build tree: its modules are
+// found beside it, not where the build put them. Debug information, which names the
+// build's folders as any does, is stripped from a copy first; what is left may still
+// name the build's generated sources (the sanitizers' and assertions' records of where
+// a check sits), which the program never opens.
+TEST(ProgramFile, ItHoldsNoPathOfTheBuildTree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString stripped = dir.filePath(QStringLiteral("Pulvex"));
+    QString error;
+    RunTool(QStringLiteral("strip"), {QStringLiteral("-o"), stripped, kProgram}, &error);
+    QFile file(stripped);
+    PULVEX_REQUIRE(file.open(QIODevice::ReadOnly), "strip (binutils): " + error.toStdString());
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 1 << 20);
+    const QList<QByteArray> strings = PrintableStrings(bytes);
+    EXPECT_TRUE(strings.contains("pulvex_sound.so")); // the search sees the modules' names
+    for (const QByteArray& s : strings)
+        if (s.contains(PULVEX_BINARY_DIR) && !NamesASource(s))
+            ADD_FAILURE() << s.constData();
+}
+
+// Started with every symbol bound before main(), as under "-z now" linking, the program
+// opens its database and shows its main window: its first show makes the database
+// folder the owner's alone.
+TEST(ProgramFile, StartsToItsMainWindowWithEverySymbolBoundAtLoad)
+{
+    QTemporaryDir folder(QFileInfo(QStringLiteral(PULVEX_APP_DIR)).path() +
+                         QStringLiteral("/program-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(LayOutProgramFolder(folder.path()));
+    const QString data = folder.filePath(QStringLiteral("DB/DATA"));
+    ASSERT_EQ(Mode(data), 0755u);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_BIND_NOW"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(folder.filePath(QStringLiteral("Pulvex")), {});
+    ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
+    // A hang guard only: the window comes in well under a second.
+    for (int i = 0; i < 1200 && Mode(data) != 0700 && program.state() == QProcess::Running; ++i)
+        program.waitForFinished(50);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(60000);
+    EXPECT_TRUE(running) << "ended with " << program.exitCode() << ": "
+                         << program.readAll().constData();
+    EXPECT_EQ(Mode(data), 0700u);
+}
