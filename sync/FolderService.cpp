@@ -58,21 +58,17 @@ enum class EntryKind { Missing, Regular, Foreign };
 
 // Only regular files count; a link, a FIFO or anything else a peer put there is
 // a foreign file, named in the log and otherwise left alone.
-EntryKind KindOf(const QString& path, qint64* size = nullptr)
+EntryKind KindOf(const QString& path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Foreign;
     if (!S_ISREG(st.st_mode)) {
-        if (ForeignLog())
-            ForeignLog()(QStringLiteral("\t") +
-                         GetLangText(QStringLiteral("sync.log.foreign"),
-                                     QStringLiteral("Чужой файл в папке обмена пропущен:")) +
-                         QStringLiteral(" ") + path);
+        FolderNote(GetLangText(QStringLiteral("sync.log.foreign"),
+                               QStringLiteral("Чужой файл в папке обмена пропущен:")) +
+                   QStringLiteral(" ") + path);
         return EntryKind::Foreign;
     }
-    if (size)
-        *size = st.st_size;
     return EntryKind::Regular;
 }
 
