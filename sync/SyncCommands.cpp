@@ -295,13 +295,15 @@ void SyncReceiveAnswers(const SyncPorts& ports)
             }
             TUnpackReport report;
             QString refusal;
+            bool recordBrought = false;
             try {
                 LoggedOnFailure(ports, [&] {
-                    UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
-                                        &report, [&](const QString& staging, QStringList& names) {
-                                            CheckAndStampRecord(ports, guid, seanceID, staging,
-                                                                names);
-                                        });
+                    UnpackSeanceArchive(
+                        archive.path, QDir(seanceID).absolutePath(), SyncTempDir(), &report,
+                        [&](const QString& staging, QStringList& names) {
+                            recordBrought = names.contains(QStringLiteral("Info.txt"));
+                            CheckAndStampRecord(ports, guid, seanceID, staging, names);
+                        });
                 });
             } catch (const EAnswerRefused& e) {
                 refusal = QString::fromUtf8(e.what());
@@ -320,6 +322,9 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                     break;
                 continue;
             }
+            // The seance's own record, only stamped, is not the answer's doing.
+            if (!recordBrought)
+                report.Replaced.removeAll(QStringLiteral("Info.txt"));
             for (const QString& name : report.Replaced)
                 ports.Log(QStringLiteral("\t") + LogText("sync.log.replaced") +
                           QStringLiteral(" ") + name);

@@ -201,9 +201,11 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     EXPECT_EQ(Get(seance.ID + "RR.bfd"), Bfd(80));
     EXPECT_EQ(Get(seance.ID + "PPG.bfd"), ppg);
     // Every file the answer replaced is named; the notes typed before are kept beside.
-    for (const char* name : {"RR.bfd", "z.rvf", "Info.txt"})
+    for (const char* name : {"RR.bfd", "z.rvf"})
         EXPECT_TRUE(log.contains("\t" + Text("sync.log.replaced") + " " + name))
             << name << " in " << log.join("\n").toStdString();
+    EXPECT_FALSE(log.contains("\t" + Text("sync.log.replaced") + " Info.txt"))
+        << "the record was only stamped";
     EXPECT_TRUE(log.contains("\t" + Text("sync.log.removed") + " badrr.dat"));
     EXPECT_EQ(Get(seance.ID + "z.rvf"), "{\\rtf1 the doctor's conclusion}");
     const QStringList kept = QDir(seance.ID).entryList({"z.before-answer-*.rvf"}, QDir::Files);
