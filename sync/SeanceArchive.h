@@ -14,13 +14,6 @@
 
 namespace pulvex {
 
-// An answer refused for what it holds (not for a fault of this computer): the
-// receive confirms it as refused and goes on with the next one.
-class EAnswerRefused : public ESyncError {
-public:
-    using ESyncError::ESyncError;
-};
-
 extern const char* const SeanceArchivePassword;
 
 // "7zz", "7z" or "7za": the program folder first, then PATH. Empty when none.

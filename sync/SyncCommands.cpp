@@ -286,60 +286,59 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         }
         ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
         const TempArchive archive{SyncTempDir() + guid + QStringLiteral(".2")};
-        DownloadFileChunks(guid + QStringLiteral(".2"), archive.path);
-        if (QFile::exists(archive.path)) {
-            // The view maps the seance's signal file: it lets go before files are replaced.
-            if (!viewEmptied && ports.EmptyResultsView) {
-                ports.EmptyResultsView();
-                viewEmptied = true;
-            }
-            TUnpackReport report;
-            QString refusal;
-            bool recordBrought = false;
-            try {
-                LoggedOnFailure(ports, [&] {
-                    UnpackSeanceArchive(
-                        archive.path, QDir(seanceID).absolutePath(), SyncTempDir(), &report,
-                        [&](const QString& staging, QStringList& names) {
-                            recordBrought = names.contains(QStringLiteral("Info.txt"));
-                            CheckAndStampRecord(ports, guid, seanceID, staging, names);
-                        });
-                });
-            } catch (const EAnswerRefused& e) {
-                refusal = QString::fromUtf8(e.what());
-            }
-            for (const QString& name : report.Skipped)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
-                          name);
-            allSkipped << report.Skipped;
-            const QString seanceName = seanceDate + QStringLiteral(" (") + guid + QLatin1Char(')');
-            if (!refusal.isEmpty()) {
-                // Told to the service, so the answer no longer stands before the next ones.
-                refused << seanceName + QStringLiteral(": ") +
-                               refusal.split(QLatin1Char('\n')).join(QLatin1Char(' '));
-                if (!SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("refused"), i, n,
-                                            ports.Log))
-                    break;
-                continue;
-            }
-            // The seance's own record, only stamped, is not the answer's doing.
-            if (!recordBrought)
-                report.Replaced.removeAll(QStringLiteral("Info.txt"));
-            for (const QString& name : report.Replaced)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.replaced") +
-                          QStringLiteral(" ") + name);
-            for (const QString& name : report.Removed)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.removed") + QStringLiteral(" ") +
-                          name);
-            for (const auto& [notes, copy] : report.KeptNotes) {
-                const QString line =
-                    SafeFormat(GetLangText(QStringLiteral("sync.log.keptnotes"),
-                                           QStringLiteral("Заметки «%s» заменены ответом, прежние "
-                                                          "сохранены как «%s»")),
-                               notes, copy);
-                ports.Log(QStringLiteral("\t") + line);
-                kept << seanceName + QStringLiteral(": ") + line;
-            }
+        TUnpackReport report;
+        QString refusal;
+        bool recordBrought = false;
+        try {
+            LoggedOnFailure(ports, [&] {
+                DownloadFileChunks(guid + QStringLiteral(".2"), archive.path);
+                if (!QFile::exists(archive.path))
+                    return;
+                // The view maps the seance's signal file: it lets go before files are replaced.
+                if (!viewEmptied && ports.EmptyResultsView) {
+                    ports.EmptyResultsView();
+                    viewEmptied = true;
+                }
+                UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
+                                    &report, [&](const QString& staging, QStringList& names) {
+                                        recordBrought = names.contains(QStringLiteral("Info.txt"));
+                                        CheckAndStampRecord(ports, guid, seanceID, staging, names);
+                                    });
+            });
+        } catch (const EAnswerRefused& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        for (const QString& name : report.Skipped)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
+                      name);
+        allSkipped << report.Skipped;
+        const QString seanceName = seanceDate + QStringLiteral(" (") + guid + QLatin1Char(')');
+        if (!refusal.isEmpty()) {
+            // Told to the service, so the answer no longer stands before the next ones.
+            refused << seanceName + QStringLiteral(": ") +
+                           refusal.split(QLatin1Char('\n')).join(QLatin1Char(' '));
+            if (!SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("refused"), i, n,
+                                        ports.Log))
+                break;
+            continue;
+        }
+        // The seance's own record, only stamped, is not the answer's doing.
+        if (!recordBrought)
+            report.Replaced.removeAll(QStringLiteral("Info.txt"));
+        for (const QString& name : report.Replaced)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.replaced") + QStringLiteral(" ") +
+                      name);
+        for (const QString& name : report.Removed)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.removed") + QStringLiteral(" ") +
+                      name);
+        for (const auto& [notes, copy] : report.KeptNotes) {
+            const QString line =
+                SafeFormat(GetLangText(QStringLiteral("sync.log.keptnotes"),
+                                       QStringLiteral("Заметки «%s» заменены ответом, прежние "
+                                                      "сохранены как «%s»")),
+                           notes, copy);
+            ports.Log(QStringLiteral("\t") + line);
+            kept << seanceName + QStringLiteral(": ") + line;
         }
         if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
             break;

@@ -91,7 +91,7 @@ void DownloadFileChunks(const QString& remoteName, const QString& fileName, qint
         const qint64 length = std::min<qint64>(data->size(), SyncChunkSize);
         if (offset + length > limit) {
             ::close(fd);
-            throw ESyncError(SafeFormat(
+            throw EAnswerRefused(SafeFormat(
                 GetLangText(
                     QStringLiteral("sync.err.downloadlimit"),
                     QStringLiteral("The download of \"%s\" exceeds %d MiB and was stopped.")),
