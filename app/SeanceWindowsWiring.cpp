@@ -82,10 +82,9 @@ protected:
 };
 
 // The view's save button stores the card and the conclusion before the view.
-void SaveMainWindow()
+bool SaveMainWindow()
 {
-    if (fmMain)
-        fmMain->SaveChanges(false);
+    return !fmMain || fmMain->SaveChanges(false);
 }
 
 class TProgramResultsView : public IResultsView {
@@ -120,13 +119,7 @@ public:
         if (FView)
             FView->SaveChanges(ask);
     }
-    void sbSaveClick() override
-    {
-        if (FView)
-            FView->sbSaveClick();
-        else
-            SaveMainWindow();
-    }
+    bool sbSaveClick() override { return FView ? FView->sbSaveClick() : SaveMainWindow(); }
     void StopAtlasTimer() override
     {
         if (FView)

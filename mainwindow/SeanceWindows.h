@@ -49,8 +49,9 @@ public:
     // Saves pending changes; with `ask` after asking the user.
     virtual void SaveChanges(bool ask) = 0;
     // The view's save button: the main window's card and notes, then the view,
-    // without a question; the notes stay on screen.
-    virtual void sbSaveClick() = 0;
+    // without a question; the notes stay on screen. False when something could
+    // not be saved.
+    virtual bool sbSaveClick() = 0;
     virtual void StopAtlasTimer() = 0;
     // A folder above the shown session was moved from oldID to newID; pending
     // changes must reach the new place.

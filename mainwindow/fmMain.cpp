@@ -703,10 +703,7 @@ void TfmMain::WireSyncPanel()
     p.Owner = this;
     // Everything saved without a question, the notes left on screen.
     p.SaveAll = [this] {
-        if (fmSignalsView)
-            fmSignalsView->sbSaveClick();
-        else
-            SaveChanges(false);
+        return fmSignalsView ? fmSignalsView->sbSaveClick() : SaveChanges(false);
     };
     // The commands run from the exchange tab, which comes with the course list.
     p.FocusedSeanceNode = [this]() -> TDataObject* {
@@ -748,14 +745,16 @@ void TfmMain::FormShow()
     TB->update();
 }
 
-void TfmMain::SaveChanges(bool saveSignalsView)
+bool TfmMain::SaveChanges(bool saveSignalsView)
 {
     // The card goes last: a new nickname moves the participant's folder, and
     // what the results view holds must reach the folder it was loaded from.
     if (saveSignalsView && fmSignalsView)
         fmSignalsView->SaveChanges(true);
-    SaveRVEChanges(CourseTV ? CourseTV->FocusedNode() : nullptr, saveSignalsView);
+    const bool notes =
+        SaveRVEChanges(CourseTV ? CourseTV->FocusedNode() : nullptr, saveSignalsView);
     SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
+    return notes;
 }
 
 bool TfmMain::FormClose()

@@ -58,7 +58,8 @@ public:
     bool FormClose();
     void FormDestroy();
     // Saves everything pending; with `saveSignalsView` also the results view.
-    void SaveChanges(bool saveSignalsView);
+    // False when the notes could not be saved (a box said why).
+    bool SaveChanges(bool saveSignalsView);
     void miDeviceEmulationClick();
 
     // The participant list and the card.

@@ -438,11 +438,10 @@ bool TfmSignalsview::SaveChanges(bool showMessage)
     return Model.SaveChanges(showMessage);
 }
 
-void TfmSignalsview::sbSaveClick()
+bool TfmSignalsview::sbSaveClick()
 {
-    if (SaveAllHook)
-        SaveAllHook();
-    SaveChanges(false);
+    const bool hooked = !SaveAllHook || SaveAllHook();
+    return SaveChanges(false) && hooked;
 }
 
 void TfmSignalsview::Recalculate()

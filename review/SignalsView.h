@@ -53,8 +53,9 @@ public:
     void ReloadSession();
     bool SaveChanges(bool showMessage);
     // The save button: SaveAllHook (the main window's own saving), then
-    // SaveChanges(false). The exchange calls it to flush everything.
-    void sbSaveClick();
+    // SaveChanges(false). The exchange calls it to flush everything; false when
+    // something could not be saved (its box said why).
+    bool sbSaveClick();
     void Recalculate();
     void Clear();
     void FSetModified(bool v);
@@ -72,7 +73,7 @@ public:
     // Refreshed by Recalculate after this view's own charts, in the order added.
     void AddDisplay(TResultsDisplay* display) { Model.AddDisplay(display); }
 
-    std::function<void()> SaveAllHook;
+    std::function<bool()> SaveAllHook;
     // The re-detection of R peaks; btnRecalcRR shows (for an ECG) once it is set.
     std::function<void()> RecalcRRHandler;
     // Runs a modal dialog; tests replace it.

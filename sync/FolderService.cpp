@@ -34,6 +34,18 @@ SyncLogFn& ForeignLog()
     return log;
 }
 
+// Something of the folder the user should hear of, in the folder's log.
+void FolderNote(const QString& line)
+{
+    if (ForeignLog())
+        ForeignLog()(QStringLiteral("\t") + line);
+}
+
+QString SystemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
 // Files of the folder are written whole and never through a link a peer planted.
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
@@ -46,21 +58,17 @@ enum class EntryKind { Missing, Regular, Foreign };
 
 // Only regular files count; a link, a FIFO or anything else a peer put there is
 // a foreign file, named in the log and otherwise left alone.
-EntryKind KindOf(const QString& path, qint64* size = nullptr)
+EntryKind KindOf(const QString& path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Foreign;
     if (!S_ISREG(st.st_mode)) {
-        if (ForeignLog())
-            ForeignLog()(QStringLiteral("\t") +
-                         GetLangText(QStringLiteral("sync.log.foreign"),
-                                     QStringLiteral("Чужой файл в папке обмена пропущен:")) +
-                         QStringLiteral(" ") + path);
+        FolderNote(GetLangText(QStringLiteral("sync.log.foreign"),
+                               QStringLiteral("Чужой файл в папке обмена пропущен:")) +
+                   QStringLiteral(" ") + path);
         return EntryKind::Foreign;
     }
-    if (size)
-        *size = st.st_size;
     return EntryKind::Regular;
 }
 
@@ -88,12 +96,15 @@ QByteArray InfoText(const QList<QPair<QString, QString>>& values)
 
 QString InfoValue(const QString& path, const QString& name)
 {
-    qint64 size = 0;
     QByteArray bytes;
-    // Ours are a few lines; a larger one is not ours.
-    if (KindOf(path, &size) != EntryKind::Regular || size > 65536 || !ReadRegularFile(path, bytes))
+    QString error;
+    if (KindOf(path) != EntryKind::Regular)
         return QString();
-    const QStringList lines = QString::fromUtf8(bytes.left(65536)).split(QLatin1Char('\n'));
+    if (!ReadSettingsFile(path, bytes, &error)) {
+        FolderNote(error);
+        return QString();
+    }
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && line.left(eq) == name)
@@ -112,6 +123,21 @@ bool SameAddress(const QString& a, const QString& b)
 void SetExchangeFolderLog(SyncLogFn log)
 {
     ForeignLog() = std::move(log);
+}
+
+ExchangeFolderLogScope::ExchangeFolderLogScope(SyncLogFn log)
+{
+    SetExchangeFolderLog([this, log = std::move(log)](const QString& line) {
+        if (!Seen.contains(line)) {
+            Seen.insert(line);
+            log(line);
+        }
+    });
+}
+
+ExchangeFolderLogScope::~ExchangeFolderLogScope()
+{
+    SetExchangeFolderLog({});
 }
 
 bool IsRemoteArchiveName(const QString& name)
@@ -152,15 +178,32 @@ void TFolderService::SendFileChunk(const QString& name, const QByteArray& data, 
     const int fd = OpenFileForWriting(partial, &error);
     if (fd < 0)
         Fail(error);
-    const bool ok = (offset != 0 || ::ftruncate(fd, 0) == 0) &&
-                    ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
-    const int err = errno;
-    ::close(fd);
-    if (!ok)
+    int err = 0;
+    if (offset == 0 && ::ftruncate(fd, 0) != 0)
+        err = errno;
+    // A short write says nothing of why: the next one tells the system's reason.
+    for (qint64 done = 0; err == 0 && done < data.size();) {
+        const ssize_t n =
+            ::pwrite(fd, data.constData() + done, size_t(data.size() - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        else if (n == 0)
+            err = ENOSPC;
+        else
+            done += n;
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        // A half-sent file is of no use to anyone: the next send starts anew.
+        ::unlink(QFile::encodeName(partial).constData());
         Fail(SafeFormat(GetLangText(QStringLiteral("files.write"),
                                     QStringLiteral("Cannot write file \"%s\"")),
                         partial) +
-             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
+             QStringLiteral(": ") + SystemReason(err));
+    }
 }
 
 std::optional<QByteArray> TFolderService::ReceiveFileChunk(const QString& name, qint64 offset,
@@ -251,16 +294,32 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
                                 guid);
             return;
         }
-        WriteWhole(Path(name + QStringLiteral(".info")),
-                   InfoText({{QStringLiteral("Patient"), Trim(arg2)},
-                             {QStringLiteral("Doctor"), Trim(arg3)},
-                             {QStringLiteral("Sent"), Stamp()}}));
-        // rename() replaces whatever entry holds the name, a link included, never its target.
-        if (::rename(QFile::encodeName(PartialPath(name)).constData(),
-                     QFile::encodeName(Path(name)).constData()) != 0)
+        const QByteArray partial = QFile::encodeName(PartialPath(name));
+        const auto failRegister = [&](const QString& why) {
+            ::unlink(partial.constData());
             Fail(SafeFormat(GetLangText(QStringLiteral("sync.svc.register"),
                                         QStringLiteral("Cannot register \"%s\".")),
-                            name));
+                            name) +
+                 QLatin1Char(' ') + why);
+        };
+        // The chunks reach the disk before the file is shown whole.
+        const int fd = ::open(partial.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            failRegister(SystemReason(err));
+        QString error;
+        if (!WriteWholeFile(Path(name + QStringLiteral(".info")),
+                            InfoText({{QStringLiteral("Patient"), Trim(arg2)},
+                                      {QStringLiteral("Doctor"), Trim(arg3)},
+                                      {QStringLiteral("Sent"), Stamp()}}),
+                            &error))
+            failRegister(error);
+        // rename() replaces whatever entry holds the name, a link included, never its target.
+        if (::rename(partial.constData(), QFile::encodeName(Path(name)).constData()) != 0)
+            failRegister(SystemReason(errno));
         success = true;
         result = GetLangText(QStringLiteral("sync.log.registered"),
                              QStringLiteral("Зарегистрировано:")) +
@@ -301,8 +360,14 @@ void TFolderService::Answer(const QString& guid, const QString& archiveFile)
     if (!IsRegularEntry(sentInfo))
         Fail(QStringLiteral("No seance %1 was sent.").arg(guid));
     const QString target = Path(guid + QStringLiteral(".2"));
-    if (KindOf(target) != EntryKind::Missing)
-        Fail(QStringLiteral("Seance %1 is answered already.").arg(guid));
+    const QString status = target + QStringLiteral(".status");
+    // An answer the participant has taken or refused may be followed by a
+    // corrected one; one still waiting may be on its way.
+    const EntryKind answered = KindOf(target);
+    if (answered == EntryKind::Foreign ||
+        (answered == EntryKind::Regular && KindOf(status) != EntryKind::Regular))
+        Fail(QStringLiteral("Seance %1 is answered already and the answer is not taken yet.")
+                 .arg(guid));
     QByteArray archive;
     QString error;
     if (!ReadRegularFile(archiveFile, archive, &error))
@@ -314,6 +379,10 @@ void TFolderService::Answer(const QString& guid, const QString& archiveFile)
                   {QStringLiteral("Doctor"), InfoValue(sentInfo, QStringLiteral("Doctor"))},
                   {QStringLiteral("Answered"), Stamp()}}));
     WriteWhole(target, archive);
+    // Only now is the new answer waiting.
+    if (KindOf(status) != EntryKind::Missing &&
+        ::unlink(QFile::encodeName(status).constData()) != 0)
+        Fail(QStringLiteral("Cannot remove %1: %2").arg(status, SystemReason(errno)));
 }
 
 QString ExchangeIniFile()
@@ -321,12 +390,14 @@ QString ExchangeIniFile()
     return AppDir + QStringLiteral("exchange.ini");
 }
 
-QString ReadExchangeFolder(const QString& iniFile)
+QString ReadExchangeFolder(const QString& iniFile, QString* error)
 {
     QByteArray bytes;
-    if (KindOf(iniFile) != EntryKind::Regular || !ReadRegularFile(iniFile, bytes))
+    if (KindOf(iniFile) == EntryKind::Missing)
         return QString();
-    const QStringList lines = QString::fromUtf8(bytes.left(65536)).split(QLatin1Char('\n'));
+    if (!ReadSettingsFile(iniFile, bytes, error))
+        return QString();
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -338,7 +409,10 @@ QString ReadExchangeFolder(const QString& iniFile)
 
 std::unique_ptr<ISyncServiceClient> CreateFolderServiceClient()
 {
-    const QString folder = ReadExchangeFolder(ExchangeIniFile());
+    QString error;
+    const QString folder = ReadExchangeFolder(ExchangeIniFile(), &error);
+    if (!error.isEmpty())
+        Fail(error);
     if (folder.isEmpty())
         Fail(GetLangText(QStringLiteral("sync.err.noservice"),
                          QStringLiteral("Служба обмена не настроена: в папке программы нет файла "

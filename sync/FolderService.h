@@ -7,11 +7,13 @@
 //
 //   <GUID>.1 / <GUID>.1.info    an uploaded seance and who sent it to whom
 //   <GUID>.2 / <GUID>.2.info    the doctor's answer
-//   <GUID>.2.status             the participant's confirmation ("taken" or "absent")
+//   <GUID>.2.status             the participant's confirmation ("taken", "refused" or
+//                               "absent"); a corrected answer replaces .2 and removes it
 #include "sync/SyncClient.h"
 #include "sync/SyncRoutines.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace pulvex {
@@ -34,7 +36,8 @@ public:
         QString Status; // the participant's confirmation of the answer, if any
     };
     QList<Entry> List() const;
-    // Puts a packed answer archive in place as "<guid>.2" for the seance's sender.
+    // Puts a packed answer archive in place as "<guid>.2" for the seance's
+    // sender; replaces an answer that was taken or refused.
     void Answer(const QString& guid, const QString& archiveFile);
 
     QString Folder() const { return FFolder; }
@@ -47,8 +50,9 @@ private:
     QString FFolder;
 };
 
-// "Folder=" of the exchange settings file; empty when there is none.
-QString ReadExchangeFolder(const QString& iniFile);
+// "Folder=" of the exchange settings file; empty when there is none, or with
+// the reason in `error` when the file cannot be read (too large, not a file).
+QString ReadExchangeFolder(const QString& iniFile, QString* error = nullptr);
 // The settings file beside the program.
 QString ExchangeIniFile();
 // The client over the folder named in the settings file; throws ESyncError
@@ -58,6 +62,18 @@ std::unique_ptr<ISyncServiceClient> CreateFolderServiceClient();
 // Where foreign files met in the folder (links, FIFOs, anything not a regular
 // file) are named; none by default.
 void SetExchangeFolderLog(SyncLogFn log);
+
+// Names each foreign file of the folder once through `log` while it lives.
+class ExchangeFolderLogScope {
+public:
+    explicit ExchangeFolderLogScope(SyncLogFn log);
+    ~ExchangeFolderLogScope();
+    ExchangeFolderLogScope(const ExchangeFolderLogScope&) = delete;
+    ExchangeFolderLogScope& operator=(const ExchangeFolderLogScope&) = delete;
+
+private:
+    QSet<QString> Seen;
+};
 
 // "S" + 32 hexadecimal digits + ".1" or ".2": the only remote names the service takes.
 bool IsRemoteArchiveName(const QString& name);

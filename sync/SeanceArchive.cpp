@@ -18,7 +18,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -106,11 +108,16 @@ QString ErrorLines(const RunResult& r)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString RunError(const char* key, const QString& def, const QString& file, const RunResult& r)
+{
+    return SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n') +
+           ErrorLines(r);
+}
+
 [[noreturn]] void FailRun(const char* key, const QString& def, const QString& file,
                           const RunResult& r)
 {
-    Fail(SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n') +
-         ErrorLines(r));
+    Fail(RunError(key, def, file, r));
 }
 
 // The program must know the 7z format and its AES coder; checked once a run.
@@ -348,7 +355,7 @@ bool RollBack(const QString& staging, const QString& folder, const QList<SwapSte
 
 [[noreturn]] void FailTooLarge(const QString& name, qint64 size)
 {
-    Fail(SafeFormat(
+    throw EAnswerRefused(SafeFormat(
         GetLangText(QStringLiteral("sync.err.toolarge"),
                     QStringLiteral("Ответ не принят: файл «%s» размером %s байт больше допустимых "
                                    "для такого файла %s байт. Обследование не изменено.")),
@@ -369,10 +376,27 @@ void Rename(const QString& from, const QString& to)
     if (::rename(Native(from).constData(), Native(to).constData()) != 0)
         throw ESyncError(
             SafeFormat(GetLangText(QStringLiteral("sync.err.swap"),
-                                   QStringLiteral("Не удалось поставить на место файл «%s»: %s. "
-                                                  "Обследование осталось прежним.")),
+                                   QStringLiteral("Не удалось поставить на место файл «%s»: %s.")),
                        to, QString::fromLocal8Bit(std::strerror(errno))));
 }
+
+QString StuckText(const QString& folder, const QString& staging)
+{
+    return SafeFormat(
+        GetLangText(QStringLiteral("sync.err.stuck"),
+                    QStringLiteral("Прежние файлы обследования «%s» не удалось вернуть на место: "
+                                   "они сохранены в «%s» и будут возвращены при следующем "
+                                   "обмене.")),
+        folder, staging);
+}
+
+bool IsNotesName(const QString& rel)
+{
+    return rel.endsWith(QLatin1String(".rvf"), Qt::CaseInsensitive);
+}
+
+// Times past a week are not a recording the results view can show.
+constexpr double kMaxSignalSeconds = 7 * 24 * 3600.0;
 
 } // namespace
 
@@ -396,6 +420,52 @@ QString FindSevenZipProgram()
 void SetSevenZipProgram(const QString& program)
 {
     ProgramOverride() = program;
+}
+
+QString KeptNotesName(const QString& relativeName, const QDateTime& when)
+{
+    const qsizetype dot = relativeName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = relativeName.lastIndexOf(QLatin1Char('/'));
+    const bool hasExt = dot > slash + 1;
+    return (hasExt ? relativeName.left(dot) : relativeName) + QStringLiteral(".before-answer-") +
+           when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           (hasExt ? relativeName.mid(dot) : QString());
+}
+
+QString JudgeSignalFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    // The header's first line names the kind; a reader takes the records after its 00 byte.
+    const QByteArray head = f.read(65536);
+    const qsizetype zero = head.indexOf('\0');
+    if (!head.startsWith("ECG DATA FILE") || zero < 0)
+        return GetLangText(QStringLiteral("sync.bfd.header"),
+                           QStringLiteral("его заголовок не цел"));
+    const qint64 start = zero + 1;
+    if ((f.size() - start) % 8 != 0)
+        return GetLangText(QStringLiteral("sync.bfd.cut"),
+                           QStringLiteral("его последняя запись обрезана"));
+    if (!f.seek(start))
+        return f.errorString();
+    qint64 index = 0;
+    for (;;) {
+        const QByteArray piece = f.read(8 << 16);
+        if (piece.isEmpty())
+            break;
+        for (qsizetype at = 0; at + 8 <= piece.size(); at += 8, ++index) {
+            float time;
+            std::memcpy(&time, piece.constData() + at, sizeof time);
+            if (!(std::fabs(double(time)) <= kMaxSignalSeconds)) // NaN too
+                return SafeFormat(GetLangText(QStringLiteral("sync.bfd.time"),
+                                              QStringLiteral("время его записи %s невозможно")),
+                                  QString::number(index + 1));
+        }
+    }
+    if (f.error() != QFileDevice::NoError)
+        return f.errorString();
+    return QString();
 }
 
 bool PackSeanceArchive(const QString& folder, const QString& archiveFile)
@@ -431,37 +501,49 @@ qint64 ReceivedFileLimit(const QString& relativeName)
 }
 
 bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
-                         const QString& stagingParent, QStringList* skipped,
+                         const QString& stagingParent, TUnpackReport* report,
                          const StagedAnswerCheck& check)
 {
     const QString program = CheckedProgram();
     const QString archive = QFileInfo(archiveFile).absoluteFilePath();
-    auto skip = [&](const QString& name) {
-        if (skipped)
-            *skipped << name;
-    };
+    TUnpackReport unasked;
+    TUnpackReport& done = report ? *report : unasked;
+    auto skip = [&](const QString& name) { done.Skipped << name; };
 
     // The names as the archive holds them: 7-Zip would quietly rewrite "../"
-    // and a leading "/" on extraction.
-    const RunResult listing = RunSevenZip(
-        program, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), archive},
-        QString(), true);
+    // and a leading "/" on extraction. Answers are 7z archives: another format
+    // would show its links otherwise, or not at all.
+    const RunResult listing = RunSevenZip(program,
+                                          {QStringLiteral("l"), QStringLiteral("-slt"),
+                                           QStringLiteral("-t7z"), QStringLiteral("--"), archive},
+                                          QString(), true);
     if (listing.exitCode != 0)
-        FailRun("sync.err.unpack",
-                QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
-                listing);
+        throw EAnswerRefused(RunError(
+            "sync.err.unpack", QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"),
+            archiveFile, listing));
     QStringList taken;
     QSet<QString> takenSet;
     qint64 declared = 0;
     const QList<ListedEntry> listed = ParseListing(listing.output);
+    // Nothing under a link lands: it would make a real folder where the link was.
+    QStringList links;
     for (const ListedEntry& e : listed) {
         QString name;
-        if (e.folder && SafeArchiveName(e.path, name))
-            continue;
-        if (e.link || !SafeArchiveName(e.path, name)) {
+        if (e.link && SafeArchiveName(e.path, name))
+            links << name + QLatin1Char('/');
+    }
+    const auto underLink = [&links](const QString& name) {
+        return std::any_of(links.cbegin(), links.cend(),
+                           [&name](const QString& link) { return name.startsWith(link); });
+    };
+    for (const ListedEntry& e : listed) {
+        QString name;
+        if (e.link || !SafeArchiveName(e.path, name) || underLink(name)) {
             skip(Printable(e.path));
             continue;
         }
+        if (e.folder)
+            continue;
         if (e.size < 0 || e.size > ReceivedFileLimit(name))
             FailTooLarge(name, e.size);
         if (!takenSet.contains(name)) {
@@ -479,7 +561,9 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     if (LstatOf(folder + QStringLiteral("/Info.txt"), own) && S_ISREG(own.st_mode))
         records += own.st_size;
     for (const ListedEntry& e : listed) {
-        if (e.path == "Info.txt")
+        // Records are rewritten in staging, replaced notes are copied there.
+        if (e.path == "Info.txt" || (IsNotesName(QString::fromUtf8(e.path)) &&
+                                     takenSet.contains(QString::fromUtf8(e.path))))
             records += e.size;
     }
     const qint64 needed = declared + qint64(taken.size() + 4) * 4096 + 2 * records + 65536;
@@ -507,14 +591,23 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         const RunResult r =
             RunSevenZip(program,
                         {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                         QStringLiteral("-o") + fresh, QStringLiteral("-spd"),
-                         QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
+                         QStringLiteral("-o") + fresh, QStringLiteral("-t7z"),
+                         QStringLiteral("-spd"), QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
                          QStringLiteral("-i@") + list, QStringLiteral("--"), archive},
                         QString(), true);
-        if (r.exitCode != 0)
-            FailRun("sync.err.unpack",
-                    QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile,
-                    r);
+        if (r.exitCode != 0) {
+            const QString why = RunError(
+                "sync.err.unpack",
+                QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile, r);
+            // This computer's fault (memory, or the room taken meanwhile: the
+            // answer alone leaves the margin of `needed` free) leaves the answer
+            // for a later try. Judged by the machine's state, as 7-Zip's text
+            // carries the archive's names.
+            const qint64 left = FreeBytes(stagingParent);
+            if (r.exitCode == 8 || (left >= 0 && left < 65536))
+                Fail(why);
+            throw EAnswerRefused(why);
+        }
     }
 
     // What landed: regular files under the judged names, nothing else.
@@ -542,13 +635,28 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         if (!landed.contains(name))
             skip(name);
     }
+    if (files.isEmpty())
+        throw EAnswerRefused(
+            GetLangText(QStringLiteral("sync.err.empty"),
+                        QStringLiteral("Ответ не принят: в нём нет ни одного файла, который можно "
+                                       "взять. Обследование не изменено.")));
     for (const QString& rel : files) {
-        if (rel.section(QLatin1Char('/'), -1)
-                .compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) != 0)
+        const QString name = rel.section(QLatin1Char('/'), -1);
+        if (name.endsWith(QLatin1String(".bfd"), Qt::CaseInsensitive)) {
+            const QString why = JudgeSignalFile(root.filePath(rel));
+            if (!why.isEmpty())
+                throw EAnswerRefused(SafeFormat(
+                    GetLangText(QStringLiteral("sync.err.badsignal"),
+                                QStringLiteral("Ответ не принят: его файл сигнала «%s» повреждён "
+                                               "(%s). Обследование не изменено.")),
+                    rel, why));
+            continue;
+        }
+        if (name.compare(QLatin1String("Info.txt"), Qt::CaseInsensitive) != 0)
             continue;
         QByteArray bytes;
         if (!ReadRegularFile(root.filePath(rel), bytes) || !IsRecordText(bytes))
-            Fail(SafeFormat(
+            throw EAnswerRefused(SafeFormat(
                 GetLangText(QStringLiteral("sync.err.badrecord"),
                             QStringLiteral("Ответ не принят: его файл записи «%s» повреждён. "
                                            "Обследование не изменено.")),
@@ -556,6 +664,30 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     }
     if (check)
         check(fresh, files);
+
+    // Notes the practitioner typed are kept beside the answer's, moved in with it.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& rel : QStringList(files)) {
+        const QString target = folder + QLatin1Char('/') + rel;
+        if (!IsNotesName(rel) || !IsRegular(target))
+            continue;
+        QByteArray mine, theirs;
+        QString error;
+        if (!ReadRegularFile(target, mine, &error) ||
+            !ReadRegularFile(root.filePath(rel), theirs, &error))
+            FailStaging(staging.path(), error);
+        if (mine == theirs)
+            continue;
+        QString kept = KeptNotesName(rel, now);
+        for (int n = 2; files.contains(kept) || QFileInfo::exists(folder + QLatin1Char('/') + kept);
+             ++n)
+            kept = KeptNotesName(rel, now).replace(QStringLiteral(".before-answer-"),
+                                                   QStringLiteral(".before-answer-%1-").arg(n));
+        if (!WriteWholeFile(root.filePath(kept), mine, &error))
+            FailStaging(staging.path(), error);
+        files << kept;
+        done.KeptNotes << qMakePair(rel, kept);
+    }
 
     // The plan, made before anything moves.
     QList<SwapStep> steps;
@@ -597,7 +729,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         }
     }
     if (steps.isEmpty())
-        return true;
+        return true; // every file was left out where the seance blocks it: named above
 
     const QString journal = staging.filePath(JournalName);
     QString error;
@@ -621,19 +753,31 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
         }
         if (RenameHook())
             RenameHook()();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        const QString why = QString::fromUtf8(e.what());
         // Left with its journal for the next start when the old files cannot all go back.
-        if (!RollBack(staging.path(), folder, steps))
+        if (!RollBack(staging.path(), folder, steps)) {
             staging.setAutoRemove(false);
-        throw;
+            Fail(why + QLatin1Char('\n') + StuckText(folder, staging.path()));
+        }
+        Fail(why + QLatin1Char('\n') +
+             GetLangText(QStringLiteral("sync.err.unchanged"),
+                         QStringLiteral("Обследование осталось прежним.")));
     }
     // Every new file is in place: the old ones may go.
     ::unlink(Native(journal).constData());
+    for (const SwapStep& s : steps) {
+        if (s.op == SwapOp::Replace)
+            done.Replaced << s.rel;
+        else if (s.op == SwapOp::Drop)
+            done.Removed << s.rel;
+    }
     return true;
 }
 
-void RecoverSeanceUnpacks(const QString& stagingParent)
+QStringList RecoverSeanceUnpacks(const QString& stagingParent)
 {
+    QStringList stuck;
     const QDir parent(stagingParent);
     for (const QString& name : parent.entryList({QStringLiteral("unpack-*")},
                                                 QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
@@ -642,10 +786,14 @@ void RecoverSeanceUnpacks(const QString& stagingParent)
         QString folder;
         QList<SwapStep> steps;
         if (ReadRegularFile(staging + QLatin1Char('/') + JournalName, text) &&
-            ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps))
-            continue; // the old files stay where they are kept until a later start
+            ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps)) {
+            // The old files stay where they are kept until a later start.
+            stuck << StuckText(folder, staging);
+            continue;
+        }
         QDir(staging).removeRecursively();
     }
+    return stuck;
 }
 
 void SetUnpackRenameHook(std::function<void()> hook)

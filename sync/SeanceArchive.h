@@ -2,6 +2,11 @@
 // Password-protected 7z archives of seance folders, made and read by the 7-Zip
 // command-line program. The password goes to its standard input, never on a
 // command line. Failures throw ESyncError with 7-Zip's own error lines.
+#include "sync/SyncClient.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -23,29 +28,52 @@ bool PackSeanceArchive(const QString& folder, const QString& archiveFile);
 // MB, a signal file what a day's recording at the highest rate holds.
 qint64 ReceivedFileLimit(const QString& relativeName);
 
+// What an unpack did to the seance folder, names relative to it.
+struct TUnpackReport {
+    QStringList Skipped;  // entries left out, printable
+    QStringList Replaced; // files of the folder the answer replaced
+    QStringList Removed;  // taken away with the beats they belonged to
+    // Notes the answer replaced, and the name their old text is kept under.
+    QList<QPair<QString, QString>> KeptNotes;
+};
+
+// The name replaced notes are kept under beside the new ones:
+// "z.rvf" -> "z.before-answer-20261213-113000.rvf".
+QString KeptNotesName(const QString& relativeName, const QDateTime& when);
+
+// Judges a received signal file as the program's reader takes it: the header
+// of the kind ("ECG DATA FILE" ... 00 byte), whole 8-byte records, and times
+// the view can show. Empty when sound, else what is wrong.
+QString JudgeSignalFile(const QString& path);
+
 // Judges the staged answer before anything in the seance changes. `staging`
 // holds the taken files under their relative `names`; the check may rewrite or
 // add files there (adding their names), and throws ESyncError to refuse the
 // whole answer.
 using StagedAnswerCheck = std::function<void(const QString& staging, QStringList& names)>;
 
-// Lists the archive and judges each name as the archive holds it: names with
-// "..", absolute names, control characters or bytes that are not UTF-8 are left
-// out and named (printable) in skipped. The declared sizes are checked against
+// Lists the archive (7z only) and judges each name as the archive holds it:
+// names with "..", absolute names, control characters or bytes that are not
+// UTF-8, links and everything under a left-out entry are left out and named
+// (printable) in the report. The declared sizes are checked against
 // each file's limit and the room under stagingParent before anything is
 // written. The rest is extracted into a staging folder under stagingParent,
 // judged there, and then moved into folder all or nothing: replaced files are
 // kept aside under a journal until every new file is in place, so an
 // interrupted unpack is rolled back by RecoverSeanceUnpacks. An answer that
-// replaces "RR.bfd" without its own "badrr.dat" takes the old one away.
-// stagingParent must lie on the file system of folder.
+// replaces "RR.bfd" without its own "badrr.dat" takes the old one away; notes
+// (".rvf") it replaces keep their old text beside them (KeptNotesName).
+// stagingParent must lie on the file system of folder. Throws EAnswerRefused
+// for a damaged answer or one of which nothing can be taken, ESyncError when
+// this computer fails it.
 bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
-                         const QString& stagingParent, QStringList* skipped = nullptr,
+                         const QString& stagingParent, TUnpackReport* report = nullptr,
                          const StagedAnswerCheck& check = {});
 
 // Rolls back every unpack under stagingParent that was interrupted while it
-// moved files, and removes every staging folder left there.
-void RecoverSeanceUnpacks(const QString& stagingParent);
+// moved files, and removes every staging folder left there. Returns a line for
+// each that could not be rolled back (it stays for a later try).
+QStringList RecoverSeanceUnpacks(const QString& stagingParent);
 
 // Called before every rename of an unpack's swap (tests stop a child there).
 void SetUnpackRenameHook(std::function<void()> hook);

@@ -19,6 +19,13 @@ public:
     explicit ESyncError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// An answer refused for what it holds (not for a fault of this computer): the
+// receive confirms it as refused and goes on with the next one.
+class EAnswerRefused : public ESyncError {
+public:
+    using ESyncError::ESyncError;
+};
+
 class ISyncServiceClient {
 public:
     virtual ~ISyncServiceClient() = default;

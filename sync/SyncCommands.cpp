@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -40,11 +39,20 @@ QString Stamp(const SyncPorts& ports)
     return now.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-void CommonStart(const SyncPorts& ports)
+// False when the save failed: nothing may then be emptied, packed or sent, as
+// the changes would be lost or travel without their corrections.
+bool CommonStart(const SyncPorts& ports)
 {
-    if (ports.SaveAll)
-        ports.SaveAll();
+    const bool saved = !ports.SaveAll || ports.SaveAll();
     ports.ClearLog();
+    if (!saved) {
+        ports.Log(QStringLiteral("\t") +
+                  GetLangText(QStringLiteral("sync.log.notsaved"),
+                              QStringLiteral("Изменения обследования не удалось сохранить, "
+                                             "поэтому обмен не начат: ничего не отправлено и не "
+                                             "получено.")));
+        return false;
+    }
     // Archives of health records: the folder is the user's alone.
     const QString temp = SyncTempDir();
     const int made = MakePrivateFolder(temp.chopped(1));
@@ -54,8 +62,15 @@ void CommonStart(const SyncPorts& ports)
                                     temp) +
                          QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(made)));
     MakeFolderPrivate(temp.chopped(1));
-    // A receive cut short (a crash, a kill) is undone before anything else.
-    RecoverSeanceUnpacks(temp);
+    // A receive cut short (a crash, a kill) is undone before anything else; one
+    // that cannot be undone yet stops the exchange, as a later answer to that
+    // seance would be undone with it.
+    const QStringList stuck = RecoverSeanceUnpacks(temp);
+    for (const QString& line : stuck)
+        ports.Log(QStringLiteral("\t") + line);
+    if (!stuck.isEmpty())
+        throw ESyncError(stuck.join(QLatin1Char('\n')));
+    return true;
 }
 
 bool CheckEMails(const SyncPorts& ports, QString& patient, QString& doctor)
@@ -85,26 +100,6 @@ bool StoreSeanceValue(const QString& seanceID, const QString& name, const QStrin
     s.SetValue(name, value);
     return s.Update();
 }
-
-// Names each foreign file of the exchange folder once in the command's log.
-class ForeignFilesLogged {
-public:
-    explicit ForeignFilesLogged(const SyncPorts& ports)
-    {
-        SetExchangeFolderLog([this, log = ports.Log](const QString& line) {
-            if (!Seen.contains(line)) {
-                Seen.insert(line);
-                log(line);
-            }
-        });
-    }
-    ~ForeignFilesLogged() { SetExchangeFolderLog({}); }
-    ForeignFilesLogged(const ForeignFilesLogged&) = delete;
-    ForeignFilesLogged& operator=(const ForeignFilesLogged&) = delete;
-
-private:
-    QSet<QString> Seen;
-};
 
 // An archive's failure reaches the log as well as the box: 7-Zip's reason and
 // exit code, line by line.
@@ -137,12 +132,12 @@ void CheckAndStampRecord(const SyncPorts& ports, const QString& guid, const QStr
         try {
             LoadInfoFile(staged, lines);
         } catch (const std::exception& e) {
-            throw ESyncError(QString::fromUtf8(e.what()));
+            throw EAnswerRefused(QString::fromUtf8(e.what()));
         }
         // The record names the seance's archives: it must keep naming this one.
         const QString stored = UnescapeInfoValue(InfoGetValue(lines, QStringLiteral("GUID")));
         if (!stored.isEmpty() && stored != guid)
-            throw ESyncError(
+            throw EAnswerRefused(
                 SafeFormat(GetLangText(QStringLiteral("sync.err.badguid"),
                                        QStringLiteral("Ответ не принят: его файл Info.txt несёт "
                                                       "другой идентификатор обследования «%s». "
@@ -175,8 +170,9 @@ bool IsUsableEMail(const QString& address)
 
 void SyncSendSeance(const SyncPorts& ports)
 {
-    CommonStart(ports);
-    const ForeignFilesLogged foreign(ports);
+    if (!CommonStart(ports))
+        return;
+    const ExchangeFolderLogScope foreign(ports.Log);
     TDataObject* node = ports.FocusedSeanceNode();
     if (!node) {
         Box(ports, MsgKind::Information, "Sync.Log18");
@@ -234,8 +230,9 @@ void SyncSendSeance(const SyncPorts& ports)
 
 void SyncReceiveAnswers(const SyncPorts& ports)
 {
-    CommonStart(ports);
-    const ForeignFilesLogged foreign(ports);
+    if (!CommonStart(ports))
+        return;
+    const ExchangeFolderLogScope foreign(ports.Log);
     QString patient, doctor;
     if (!CheckEMails(ports, patient, doctor))
         return;
@@ -261,7 +258,7 @@ void SyncReceiveAnswers(const SyncPorts& ports)
     TSeanceDBObject& seances = *Database->Seance;
     const QString patientID = ports.CoursePatientID();
     bool viewEmptied = false;
-    QStringList allSkipped;
+    QStringList allSkipped, refused, kept;
     for (int i = 1; i <= n; ++i) {
         QString guid;
         if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
@@ -273,10 +270,11 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                                            "\"%s\".")),
                 guid));
         seances.SetParentID(patientID);
-        QString seanceID;
+        QString seanceID, seanceDate;
         for (bool ok = seances.First(); ok && !seances.ReadEOF(); ok = seances.Next()) {
             if (seances.GetValue(QStringLiteral("GUID")) == guid) {
                 seanceID = seances.ID();
+                seanceDate = seances.GetValue(QStringLiteral("Date"));
                 break;
             }
         }
@@ -288,35 +286,85 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         }
         ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
         const TempArchive archive{SyncTempDir() + guid + QStringLiteral(".2")};
-        DownloadFileChunks(guid + QStringLiteral(".2"), archive.path);
-        if (QFile::exists(archive.path)) {
-            // The view maps the seance's signal file: it lets go before files are replaced.
-            if (!viewEmptied && ports.EmptyResultsView) {
-                ports.EmptyResultsView();
-                viewEmptied = true;
-            }
-            QStringList skipped;
+        TUnpackReport report;
+        QString refusal;
+        bool recordBrought = false;
+        try {
             LoggedOnFailure(ports, [&] {
+                DownloadFileChunks(guid + QStringLiteral(".2"), archive.path);
+                if (!QFile::exists(archive.path))
+                    return;
+                // The view maps the seance's signal file: it lets go before files are replaced.
+                if (!viewEmptied && ports.EmptyResultsView) {
+                    ports.EmptyResultsView();
+                    viewEmptied = true;
+                }
                 UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
-                                    &skipped, [&](const QString& staging, QStringList& names) {
+                                    &report, [&](const QString& staging, QStringList& names) {
+                                        recordBrought = names.contains(QStringLiteral("Info.txt"));
                                         CheckAndStampRecord(ports, guid, seanceID, staging, names);
                                     });
             });
-            for (const QString& name : skipped)
-                ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
-                          name);
-            allSkipped << skipped;
+        } catch (const EAnswerRefused& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        for (const QString& name : report.Skipped)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
+                      name);
+        allSkipped << report.Skipped;
+        const QString seanceName = seanceDate + QStringLiteral(" (") + guid + QLatin1Char(')');
+        if (!refusal.isEmpty()) {
+            // Told to the service, so the answer no longer stands before the next ones.
+            refused << seanceName + QStringLiteral(": ") +
+                           refusal.split(QLatin1Char('\n')).join(QLatin1Char(' '));
+            if (!SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("refused"), i, n,
+                                        ports.Log))
+                break;
+            continue;
+        }
+        // The seance's own record, only stamped, is not the answer's doing.
+        if (!recordBrought)
+            report.Replaced.removeAll(QStringLiteral("Info.txt"));
+        for (const QString& name : report.Replaced)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.replaced") + QStringLiteral(" ") +
+                      name);
+        for (const QString& name : report.Removed)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.removed") + QStringLiteral(" ") +
+                      name);
+        for (const auto& [notes, copy] : report.KeptNotes) {
+            const QString line =
+                SafeFormat(GetLangText(QStringLiteral("sync.log.keptnotes"),
+                                       QStringLiteral("Заметки «%s» заменены ответом, прежние "
+                                                      "сохранены как «%s»")),
+                           notes, copy);
+            ports.Log(QStringLiteral("\t") + line);
+            kept << seanceName + QStringLiteral(": ") + line;
         }
         if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
             break;
     }
+    // One box at the end says what the log holds of note.
+    QStringList parts;
     if (!allSkipped.isEmpty())
-        ShowMessage(
-            MsgKind::Warning, QString(),
-            GetLangText(QStringLiteral("sync.box.skipped"),
-                        QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны.")) +
-                QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n')),
-            mbOK, ports.Owner);
+        parts << GetLangText(QStringLiteral("sync.box.skipped"),
+                             QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны.")) +
+                     QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n'));
+    if (!refused.isEmpty())
+        parts << GetLangText(
+                     QStringLiteral("sync.box.refused"),
+                     QStringLiteral(
+                         "Ответы на эти обследования не приняты и отмечены как отклонённые; "
+                         "доктор может прислать исправленный ответ:")) +
+                     QStringLiteral("\n") + refused.join(QLatin1Char('\n'));
+    if (!kept.isEmpty())
+        parts << GetLangText(QStringLiteral("sync.box.keptnotes"),
+                             QStringLiteral("Ответ заменил ваши заметки; прежний текст сохранён "
+                                            "рядом:")) +
+                     QStringLiteral("\n") + kept.join(QLatin1Char('\n'));
+    if (!parts.isEmpty())
+        ShowMessage(allSkipped.isEmpty() && refused.isEmpty() ? MsgKind::Information
+                                                              : MsgKind::Warning,
+                    QString(), parts.join(QStringLiteral("\n\n")), mbOK, ports.Owner);
 }
 
 } // namespace pulvex

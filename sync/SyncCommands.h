@@ -17,18 +17,20 @@ namespace pulvex {
 class TDataObject;
 
 struct SyncPorts {
-    std::function<void()> SaveAll;              // card, conclusion and results view
+    // Card, conclusion and results view; false when something could not be
+    // saved (the save has told the user why).
+    std::function<bool()> SaveAll;
     std::function<void()> ClearLog;
-    SyncLogFn Log;                              // one line of the tab's log
+    SyncLogFn Log; // one line of the tab's log
     std::function<QString()> PatientEMail, DoctorEMail;
     std::function<TDataObject*()> FocusedSeanceNode; // nullptr: no focused node
     std::function<QString()> FocusedCaption;
     std::function<void()> RepaintFocused;
-    std::function<QString()> CoursePatientID;   // whose seance list is shown
+    std::function<QString()> CoursePatientID; // whose seance list is shown
     std::function<void()> FillCourse;
     std::function<void()> EmptyResultsView;
     std::function<QDateTime()> Now;
-    QObject* Owner = nullptr;                   // of the message boxes
+    QObject* Owner = nullptr; // of the message boxes
 };
 
 // Both throw ESyncError (service, archive) for the caller's error box; boxes of

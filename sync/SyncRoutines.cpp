@@ -1,5 +1,6 @@
 #include "sync/SyncRoutines.h"
 
+#include "platform/core/DataFiles.h"
 #include "platform/core/RtlText.h"
 #include "platform/core/SafeFormat.h"
 #include "shell/lang/LangTables.h"
@@ -7,6 +8,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace pulvex {
 
@@ -62,11 +67,20 @@ bool UploadFileChunks(const QString& fileName, const QString& remoteName)
 void DownloadFileChunks(const QString& remoteName, const QString& fileName, qint64 limit)
 {
     auto client = CreateSyncClient();
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ESyncError(FileError(GetLangText(QStringLiteral("files.create"),
-                                               QStringLiteral("Cannot create file \"%s\"")),
-                                   fileName, file));
+    QString error;
+    const int fd = OpenFileForWriting(fileName, &error);
+    if (fd < 0)
+        throw ESyncError(error);
+    // The system's own reason for a failed write, never a stale one.
+    const auto failWrite = [&](int err) {
+        ::close(fd);
+        throw ESyncError(SafeFormat(GetLangText(QStringLiteral("files.write"),
+                                                QStringLiteral("Cannot write file \"%s\"")),
+                                    fileName) +
+                         QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)));
+    };
+    if (::ftruncate(fd, 0) != 0)
+        failWrite(errno);
     qint64 offset = 0;
     for (;;) {
         const std::optional<QByteArray> data =
@@ -75,24 +89,31 @@ void DownloadFileChunks(const QString& remoteName, const QString& fileName, qint
             break;
         // A longer array than asked for gives the chunk size.
         const qint64 length = std::min<qint64>(data->size(), SyncChunkSize);
-        if (offset + length > limit)
-            throw ESyncError(SafeFormat(
+        if (offset + length > limit) {
+            ::close(fd);
+            throw EAnswerRefused(SafeFormat(
                 GetLangText(
                     QStringLiteral("sync.err.downloadlimit"),
                     QStringLiteral("The download of \"%s\" exceeds %d MiB and was stopped.")),
                 remoteName, limit >> 20));
-        if (file.write(data->constData(), length) != length)
-            throw ESyncError(FileError(GetLangText(QStringLiteral("files.write"),
-                                                   QStringLiteral("Cannot write file \"%s\"")),
-                                       fileName, file));
+        }
+        for (qint64 done = 0; done < length;) {
+            const ssize_t n = ::write(fd, data->constData() + done, size_t(length - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                failWrite(n < 0 ? errno : ENOSPC);
+            done += n;
+        }
         offset += length;
         if (length != SyncChunkSize)
             break;
     }
-    if (!file.flush())
-        throw ESyncError(FileError(
-            GetLangText(QStringLiteral("files.write"), QStringLiteral("Cannot write file \"%s\"")),
-            fileName, file));
+    if (::close(fd) != 0)
+        throw ESyncError(SafeFormat(GetLangText(QStringLiteral("files.write"),
+                                                QStringLiteral("Cannot write file \"%s\"")),
+                                    fileName) +
+                         QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool SyncGetRecordCount(const QString& doctor, const QString& patient, int& count,

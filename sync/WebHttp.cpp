@@ -6,6 +6,9 @@
 #include "shell/lang/LangTables.h"
 #include "sync/WebHttpModule.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -38,6 +41,14 @@ TWebHttp::~TWebHttp()
         FModule->CloseClient(FClient);
 }
 
+qint64 TWebHttp::OverallBoundMs(const QList<TFormField>& fields) const
+{
+    qint64 bytes = 0;
+    for (const TFormField& f : fields)
+        bytes += f.IsFile ? std::max<qint64>(0, QFileInfo(f.Value).size()) : f.Value.size();
+    return LeastOverallMs + bytes * 1000 / std::max<qint64>(1, SlowestBytesPerSecond);
+}
+
 QString TWebHttp::Post(const QUrl& url, const QList<TFormField>& fields)
 {
     if (!FModule) {
@@ -50,10 +61,11 @@ QString TWebHttp::Post(const QUrl& url, const QList<TFormField>& fields)
         FClient = FModule->OpenClient();
     QString text;
     TWebPostEnd end;
+    const qint64 overallMs = OverallBoundMs(fields);
     {
         // The post waits in an event loop of its own; what the user does meanwhile is dropped.
         const InputDropper dropper;
-        end = FModule->Post(FClient, url, fields, TimeoutMs, MaxReplyBytes, text);
+        end = FModule->Post(FClient, url, fields, TimeoutMs, overallMs, MaxReplyBytes, text);
     }
     switch (end) {
     case TWebPostEnd::Done:
@@ -64,6 +76,9 @@ QString TWebHttp::Post(const QUrl& url, const QList<TFormField>& fields)
                        int(MaxReplyBytes / 1024)));
     case TWebPostEnd::TimedOut:
         throw EWebPostError(GetLangText(QStringLiteral("PHPSync.TimeOut"), QString()));
+    case TWebPostEnd::TooSlow:
+        throw EWebPostError(SafeFormat(GetLangText(QStringLiteral("PHPSync.TooSlow"), QString()),
+                                       int(std::max<qint64>(1, overallMs / 1000))));
     case TWebPostEnd::Failed:
         break;
     }

@@ -15,7 +15,8 @@ namespace pulvex {
 struct TWebHttpModule;
 
 // A post that failed: no connection, an HTTP error status, silence for the
-// time-out, a reply past its bound, or no module to post with.
+// time-out, a post past its overall bound, a reply past its bound, or no
+// module to post with.
 class EWebPostError : public std::runtime_error {
 public:
     explicit EWebPostError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -40,6 +41,12 @@ public:
 
     // How long a post may go without a byte moving either way; tests shorten it.
     int TimeoutMs = 60000;
+    // The whole post may take what its form takes at the slowest rate, and the
+    // least bound on top: far beyond any real upload, but not for ever.
+    qint64 SlowestBytesPerSecond = 4096;
+    qint64 LeastOverallMs = 5 * 60 * 1000;
+    // The overall bound of a post of these fields.
+    qint64 OverallBoundMs(const QList<TFormField>& fields) const;
     // The replies are short status texts; a longer one ends the post.
     qint64 MaxReplyBytes = 256 * 1024;
 

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace pulvex {
@@ -91,7 +93,7 @@ void CloseClient(void* client)
 }
 
 TWebPostEnd Post(void* client, const QUrl& url, const QList<TFormField>& fields, int timeoutMs,
-                 qint64 maxReplyBytes, QString& text)
+                 qint64 overallMs, qint64 maxReplyBytes, QString& text)
 {
     auto* manager = static_cast<QNetworkAccessManager*>(client);
     QNetworkRequest request(url);
@@ -127,6 +129,7 @@ TWebPostEnd Post(void* client, const QUrl& url, const QList<TFormField>& fields,
         }
     };
     bool timedOut = false;
+    bool tooSlow = false;
     if (!reply->isFinished()) {
         // The window waits for the server, as a modal wait would. Only silence
         // ends the post: the time-out starts again whenever a piece of the form
@@ -149,12 +152,25 @@ TWebPostEnd Post(void* client, const QUrl& url, const QList<TFormField>& fields,
             reply->abort();
             loop.quit();
         });
+        // A server that keeps the line barely moving holds the window no longer
+        // than a real upload could ever take.
+        QTimer overall;
+        overall.setSingleShot(true);
+        overall.setInterval(int(std::clamp<qint64>(overallMs, 0, INT_MAX)));
+        QObject::connect(&overall, &QTimer::timeout, &loop, [&] {
+            tooSlow = true;
+            reply->abort();
+            loop.quit();
+        });
         silence.start();
+        overall.start();
         loop.exec();
     }
     take();
     if (tooLong)
         return TWebPostEnd::TooLong;
+    if (tooSlow)
+        return TWebPostEnd::TooSlow;
     if (timedOut)
         return TWebPostEnd::TimedOut;
 

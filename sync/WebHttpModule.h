@@ -6,15 +6,16 @@
 
 namespace pulvex {
 
-enum class TWebPostEnd { Done, Failed, TimedOut, TooLong };
+enum class TWebPostEnd { Done, Failed, TimedOut, TooLong, TooSlow };
 
 struct TWebHttpModule {
     // A client with cookies of its own, for the posts of one TWebHttp.
     void* (*OpenClient)();
     void (*CloseClient)(void* client);
-    // `text`: the reply's text when Done, the reason when Failed.
+    // `text`: the reply's text when Done, the reason when Failed. `timeoutMs`
+    // bounds silence, `overallMs` the whole post.
     TWebPostEnd (*Post)(void* client, const QUrl& url, const QList<TFormField>& fields,
-                        int timeoutMs, qint64 maxReplyBytes, QString& text);
+                        int timeoutMs, qint64 overallMs, qint64 maxReplyBytes, QString& text);
 };
 
 } // namespace pulvex

@@ -28,7 +28,7 @@ void WriteSignal(const QString& path, qint64 samples)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("PPG DATA FILE\r\nVersion=1.01\r\nPatient=bench\r\n<DATA>", 50) + '\0');
+    f.write(QByteArray("ECG DATA FILE\r\nVersion=1.01\r\nPatient=bench\r\n<DATA>") + '\0');
     std::vector<float> buf;
     buf.reserve(2 * 65536);
     for (qint64 i = 0; i < samples;) {

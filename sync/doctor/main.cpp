@@ -4,6 +4,9 @@
 //   exchange-doctor list   <exchange folder>
 //   exchange-doctor unpack <exchange folder> <GUID> <destination folder>
 //   exchange-doctor answer <exchange folder> <GUID> <folder with the answer's files>
+//
+// An answer the participant took or refused ("answered, taken", "answered,
+// refused" in the list) may be followed by a corrected one.
 #include "shell/Paths.h"
 #include "sync/FolderService.h"
 #include "sync/SeanceArchive.h"
@@ -51,7 +54,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QString command = args[0];
     TFolderService service(args[1]);
-    SetExchangeFolderLog(
+    const ExchangeFolderLogScope folderLog(
         [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line.trimmed())); });
     if (!QDir(args[1]).exists()) {
         std::fprintf(stderr, "no exchange folder %s\n", qPrintable(args[1]));
@@ -69,10 +72,10 @@ int main(int argc, char** argv)
                 throw ESyncError(QStringLiteral("\"%1\" is not a seance identifier.").arg(args[2]));
             const QString dest = QDir(args[3]).absolutePath();
             QDir().mkpath(dest);
-            QStringList skipped;
+            TUnpackReport report;
             UnpackSeanceArchive(service.Folder() + args[2] + QStringLiteral(".1"), dest, dest,
-                                &skipped);
-            for (const QString& s : skipped)
+                                &report);
+            for (const QString& s : report.Skipped)
                 out << "skipped: " << s << '\n';
             out << "unpacked into " << dest << '\n';
             return 0;

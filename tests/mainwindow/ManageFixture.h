@@ -117,12 +117,12 @@ public:
         Pending = false;
     }
     // As the program's view: the main window's saving, then its own, unasked.
-    void sbSaveClick() override
+    bool sbSaveClick() override
     {
         Log << "save button";
-        if (fmMain)
-            fmMain->SaveChanges(false);
+        const bool main = !fmMain || fmMain->SaveChanges(false);
         SaveChanges(false);
+        return main;
     }
     void StopAtlasTimer() override {}
     void FollowIDChange(const QString& oldID, const QString& newID) override

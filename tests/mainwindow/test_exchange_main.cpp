@@ -14,7 +14,9 @@
 #include "tests/common/Requirements.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -147,4 +149,28 @@ TEST_F(ExchangeMain, ReceiveLetsGoOfTheShownSessionBeforeTheFirstUnpack)
     EXPECT_EQ(Get(mark).trimmed(), "0");
     EXPECT_EQ(MappedLines(Seance() + "ECG.bfd"), 0);
     EXPECT_EQ(window->CourseTV->FocusedNode(), nullptr);
+}
+
+// Notes that cannot be written stop both commands at their start: nothing is
+// asked of the service, the view keeps the session it shows, and the log says
+// why the exchange did not start.
+TEST_F(ExchangeMain, AFailedSaveStopsTheExchangeBeforeAnything)
+{
+    // The notes' file name is taken by a folder: the save fails with its box.
+    QDir().mkpath(Seance() + "z.rvf/taken");
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, "S00000000000000000000000000000042"}};
+    for (QPushButton* button : {window->SyncPanel->btnSyncSend, window->SyncPanel->btnSyncReceive}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        boxes.requests.clear();
+        Type(" заметка");
+        button->click();
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+        EXPECT_EQ(window->SyncPanel->mSyncLog->toPlainText().trimmed(),
+                  Text("sync.log.notsaved"));
+        EXPECT_EQ(MappedLines(Seance() + "ECG.bfd"), 1) << "the view was not emptied";
+        EXPECT_EQ(window->CourseTV->FocusedNode(), first);
+    }
+    EXPECT_TRUE(fake.service.calls.isEmpty());
 }

@@ -83,9 +83,9 @@ TEST_F(SeanceArchive, RoundTripKeepsEveryNameAndIsEncrypted)
 
     const QString target = tmp.filePath("unpacked");
     QDir().mkpath(target);
-    QStringList skipped;
-    ASSERT_TRUE(UnpackSeanceArchive(archive, target, tmp.filePath("TEMP"), &skipped));
-    EXPECT_TRUE(skipped.isEmpty()) << skipped.join(",").toStdString();
+    TUnpackReport report;
+    ASSERT_TRUE(UnpackSeanceArchive(archive, target, tmp.filePath("TEMP"), &report));
+    EXPECT_TRUE(report.Skipped.isEmpty()) << report.Skipped.join(",").toStdString();
     EXPECT_EQ(Snapshot(target), Snapshot(seance));
     // The staging folder is gone.
     EXPECT_EQ(QDir(tmp.filePath("TEMP")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -129,9 +129,10 @@ TEST_F(SeanceArchive, WrongPasswordOrTruncatedArchiveRaisesAndLeavesTheFolderAlo
     Put(target + "/NOEXT", "old");
     const auto before = Snapshot(target);
     // 7-Zip's own reason reaches the message, with its exit code.
-    const std::pair<QString, const char*> rows[] = {{other, "Wrong password"},
-                                                    {cut, "Unexpected end of archive"},
-                                                    {empty, "Cannot open the file as archive"}};
+    const std::pair<QString, const char*> rows[] = {
+        {other, "Wrong password"},
+        {cut, "Unexpected end of archive"},
+        {empty, "Cannot open the file as [7z] archive"}};
     for (const auto& [bad, reason] : rows) {
         SCOPED_TRACE(bad.toStdString());
         QString error;
@@ -167,7 +168,7 @@ TEST_F(SeanceArchive, NoRoomIsRefusedBeforeWritingAndAFullDiskShowsItsReason)
     const QString bigArchive = tmp.filePath("big.7z");
     ASSERT_TRUE(PackSeanceArchive(big, bigArchive));
     const QString small = tmp.filePath("small");
-    Put(small + "/RR.bfd", "new beats");
+    Put(small + "/RR.bfd", Bfd(3));
     const QString smallArchive = tmp.filePath("small.7z");
     ASSERT_TRUE(PackSeanceArchive(small, smallArchive));
     // Another program takes the last page just as 7-Zip starts writing.
@@ -178,6 +179,7 @@ TEST_F(SeanceArchive, NoRoomIsRefusedBeforeWritingAndAFullDiskShowsItsReason)
                      .toUtf8());
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // Neither is the answer's fault: it is not refused, and stays for a later try.
     struct Row {
         const char* name;
         QString archive, program, reason;
@@ -193,6 +195,8 @@ TEST_F(SeanceArchive, NoRoomIsRefusedBeforeWritingAndAFullDiskShowsItsReason)
         QString error;
         try {
             UnpackSeanceArchive(row.archive, target, staging);
+        } catch (const EAnswerRefused& e) {
+            ADD_FAILURE() << "refused: " << e.what();
         } catch (const ESyncError& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -213,9 +217,10 @@ TEST_F(SeanceArchive, HostileNamesAndLinksNeverLeaveOrEnter)
     const QString target = tmp.filePath("target");
     QDir().mkpath(target);
     QFile::remove("/tmp/pulvex-absolute.txt");
-    QStringList skipped;
+    TUnpackReport report;
     UnpackSeanceArchive(QStringLiteral(PULVEX_SOURCE_DIR "/tests/sync/fixtures/hostile.7z"), target,
-                        tmp.filePath("TEMP"), &skipped);
+                        tmp.filePath("TEMP"), &report);
+    const QStringList& skipped = report.Skipped;
     const auto snap = Snapshot(target);
     EXPECT_EQ(snap.keys(), QStringList{"good.txt"});
     EXPECT_EQ(snap.value("good.txt"), "an ordinary answer file\n");
@@ -314,15 +319,18 @@ TEST_F(SeanceArchive, KilledAtEveryRenameTheNextStartRollsBack)
     const QString target = tmp.filePath("DB/DATA/P/T");
     const QString answer = tmp.filePath("answer");
     // name, the seance's file, the answer's file (null: none)
-    const std::tuple<const char*, const char*, const char*> files[] = {
-        {"Info.txt", "Caption=old", "Caption=new"},    {"PPG.bfd", "old signal", "new signal"},
-        {"RR.bfd", "old beats", "new beats"},          {"badrr.dat", "3\r\n", nullptr},
-        {"z.rvf", "old conclusion", "new conclusion"}, {"sub/extra.txt", nullptr, "new file"},
+    const std::tuple<const char*, QByteArray, QByteArray> files[] = {
+        {"Info.txt", "Caption=old", "Caption=new"},
+        {"PPG.bfd", Bfd(20), Bfd(30)},
+        {"RR.bfd", Bfd(5), Bfd(7)},
+        {"badrr.dat", "3\r\n", QByteArray()},
+        {"z.rvf", "old conclusion", "new conclusion"},
+        {"sub/extra.txt", QByteArray(), "new file"},
     };
     for (const auto& [name, mine, theirs] : files) {
-        if (mine)
+        if (!mine.isNull())
             Put(target + "/" + name, mine);
-        if (theirs)
+        if (!theirs.isNull())
             Put(answer + "/" + name, theirs);
     }
     ASSERT_TRUE(PackSeanceArchive(answer, archive));
@@ -362,14 +370,19 @@ TEST_F(SeanceArchive, KilledAtEveryRenameTheNextStartRollsBack)
                   QStringList());
         ASSERT_LT(k, 50);
     }
-    // Four files replaced, one added, one taken away, and the point before the commit.
-    EXPECT_EQ(renames, 4 * 2 + 1 + 1 + 1);
+    // Four files replaced, one added, the replaced notes kept, one taken away,
+    // and the point before the commit.
+    EXPECT_EQ(renames, 4 * 2 + 1 + 1 + 1 + 1);
 
     ASSERT_TRUE(UnpackSeanceArchive(archive, target, staging));
     auto after = Snapshot(target);
     EXPECT_EQ(after.value("Info.txt"), "Caption=new");
-    EXPECT_EQ(after.value("PPG.bfd"), "new signal");
-    EXPECT_EQ(after.value("RR.bfd"), "new beats");
+    EXPECT_EQ(after.value("PPG.bfd"), Bfd(30));
+    EXPECT_EQ(after.value("RR.bfd"), Bfd(7));
+    EXPECT_EQ(after.value("z.rvf"), "new conclusion");
+    const QStringList kept = after.keys().filter(QRegularExpression("^z\\.before-answer-.*\\.rvf$"));
+    ASSERT_EQ(kept.size(), 1) << after.keys().join(",").toStdString();
+    EXPECT_EQ(after.value(kept[0]), "old conclusion");
     EXPECT_EQ(after.value("sub/extra.txt"), "new file");
     EXPECT_FALSE(after.contains("badrr.dat")) << "the old exclusions went with the old beats";
     EXPECT_EQ(QFileInfo(target + "/RR.bfd").permissions() & 0x0FFF &
@@ -387,6 +400,39 @@ TEST_F(SeanceArchive, KilledAtEveryRenameTheNextStartRollsBack)
     ASSERT_TRUE(PackSeanceArchive(answer, archive));
     ASSERT_TRUE(UnpackSeanceArchive(archive, target, staging));
     EXPECT_EQ(Get(target + "/badrr.dat"), "5\r\n");
+}
+
+// Nothing under a link entry lands, not even in a real folder of the link's
+// name: the link and everything under it are named among the skipped.
+TEST_F(SeanceArchive, NothingUnderALinkLands)
+{
+    const QString linkSide = tmp.filePath("A"), fileSide = tmp.filePath("B");
+    QDir().mkpath(linkSide);
+    ASSERT_TRUE(QFile::link(tmp.path(), linkSide + "/outlink"));
+    Put(fileSide + "/outlink/through.txt", "under the link");
+    Put(fileSide + "/good.txt", "good");
+    // Two runs of 7-Zip: the link as a link, then a file under its name.
+    struct Run {
+        QString dir;
+        QStringList options, names;
+    };
+    for (const Run& run : {Run{linkSide, {"-snl"}, {"outlink"}},
+                           Run{fileSide, {}, {"outlink/through.txt", "good.txt"}}}) {
+        QProcess p;
+        p.setWorkingDirectory(run.dir);
+        p.start(FindSevenZipProgram(), QStringList{"a", "-t7z", "-p", "-bd"} + run.options +
+                                           QStringList{"--", archive} + run.names);
+        p.write("mwrHoa71\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0);
+    }
+    const QString target = tmp.filePath("target");
+    QDir().mkpath(target);
+    TUnpackReport report;
+    ASSERT_TRUE(UnpackSeanceArchive(archive, target, tmp.filePath("TEMP"), &report));
+    EXPECT_EQ(Snapshot(target).keys(), QStringList{"good.txt"});
+    EXPECT_EQ(report.Skipped, QStringList({"outlink", "outlink/through.txt"}));
 }
 
 TEST(SeanceArchiveProgram, AMissingProgramIsReported)

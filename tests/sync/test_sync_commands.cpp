@@ -1,7 +1,9 @@
 #include "FakeSyncClient.h"
 #include "SyncTestFiles.h"
+#include "common/FullDisk.h"
 #include "common/Requirements.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
 #include "shell/Database.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
@@ -10,14 +12,17 @@
 #include "sync/FolderService.h"
 #include "sync/SeanceArchive.h"
 #include "sync/SyncCommands.h"
+#include "sync/SyncRoutines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <optional>
@@ -58,8 +63,8 @@ protected:
         seance.Date = "01-12-2026 10:00:00";
         seance.Status = "1";
         ASSERT_TRUE(CreateSeanceRecord(patientID, seance));
-        Put(seance.ID + "PPG.bfd", QByteArray(50000, 'p'));
-        Put(seance.ID + "RR.bfd", "beats");
+        Put(seance.ID + "PPG.bfd", ppg);
+        Put(seance.ID + "RR.bfd", beats);
 
         ports.Owner = nullptr;
         ports.ClearLog = [this] { log.clear(); };
@@ -106,6 +111,7 @@ protected:
     QStringList log, events;
     bool emptiedBeforeUnpack = false;
     SyncPorts ports;
+    const QByteArray ppg = Bfd(6000, 0.004f), beats = Bfd(75);
 };
 
 // The chunks a service hands out for a file, the last one short.
@@ -133,7 +139,8 @@ QString Head(const char* key)
 }
 
 // -1 when the tool has not ended within timeoutMs (it is then killed).
-int RunDoctor(const QStringList& args, QString* out = nullptr, int timeoutMs = 60000)
+int RunDoctor(const QStringList& args, QString* out = nullptr, int timeoutMs = 60000,
+              QString* err = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(PULVEX_APP_DIR "/exchange-doctor"), args);
@@ -144,6 +151,8 @@ int RunDoctor(const QStringList& args, QString* out = nullptr, int timeoutMs = 6
     }
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode();
 }
 
@@ -152,6 +161,8 @@ int RunDoctor(const QStringList& args, QString* out = nullptr, int timeoutMs = 6
 TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
 {
     const QString exchange = ExchangeFolder();
+    Put(seance.ID + "z.rvf", "{\\rtf1 my own notes}");
+    Put(seance.ID + "badrr.dat", "2\r\n");
     SyncSendSeance(ports);
     EXPECT_TRUE(boxes.requests.isEmpty());
     const QString guid = RecordValue(seance.ID, "GUID");
@@ -181,14 +192,30 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
     ASSERT_EQ(RunDoctor({"unpack", exchange, guid, doc + "/seance"}), 0);
     EXPECT_EQ(Get(doc + "/seance/PPG.bfd"), Get(seance.ID + "PPG.bfd"));
     Put(doc + "/answer/answer.txt", "Всё хорошо");
-    Put(doc + "/answer/RR.bfd", "corrected beats");
+    Put(doc + "/answer/RR.bfd", Bfd(80));
+    Put(doc + "/answer/z.rvf", "{\\rtf1 the doctor's conclusion}");
     ASSERT_EQ(RunDoctor({"answer", exchange, guid, doc + "/answer"}), 0);
 
     SyncReceiveAnswers(ports);
-    EXPECT_EQ(boxes.requests.size(), 1) << boxes.requests.last().text.toStdString();
     EXPECT_EQ(Get(seance.ID + "answer.txt"), "Всё хорошо");
-    EXPECT_EQ(Get(seance.ID + "RR.bfd"), "corrected beats");
-    EXPECT_EQ(Get(seance.ID + "PPG.bfd"), QByteArray(50000, 'p'));
+    EXPECT_EQ(Get(seance.ID + "RR.bfd"), Bfd(80));
+    EXPECT_EQ(Get(seance.ID + "PPG.bfd"), ppg);
+    // Every file the answer replaced is named; the notes typed before are kept beside.
+    for (const char* name : {"RR.bfd", "z.rvf"})
+        EXPECT_TRUE(log.contains("\t" + Text("sync.log.replaced") + " " + name))
+            << name << " in " << log.join("\n").toStdString();
+    EXPECT_FALSE(log.contains("\t" + Text("sync.log.replaced") + " Info.txt"))
+        << "the record was only stamped";
+    EXPECT_TRUE(log.contains("\t" + Text("sync.log.removed") + " badrr.dat"));
+    EXPECT_EQ(Get(seance.ID + "z.rvf"), "{\\rtf1 the doctor's conclusion}");
+    const QStringList kept = QDir(seance.ID).entryList({"z.before-answer-*.rvf"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << QDir(seance.ID).entryList().join(",").toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^z\\.before-answer-\\d{8}-\\d{6}\\.rvf$").match(kept[0]).hasMatch());
+    EXPECT_EQ(Get(seance.ID + kept[0]), "{\\rtf1 my own notes}");
+    ASSERT_EQ(boxes.requests.size(), 2);
+    EXPECT_TRUE(boxes.requests[1].text.startsWith(Text("sync.box.keptnotes")));
+    EXPECT_TRUE(boxes.requests[1].text.contains(kept[0])) << boxes.requests[1].text.toStdString();
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateFrom").size(), 14);
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncViewed"), "0");
     EXPECT_EQ(RecordValue(seance.ID, "PatSyncDateTo").size(), 14) << "the send stamp survives";
@@ -202,8 +229,46 @@ TEST_F(SyncCommands, RoundTripThroughTheFolderAndTheDoctorsTool)
 
     // Nothing more is waiting.
     SyncReceiveAnswers(ports);
-    ASSERT_EQ(boxes.requests.size(), 2);
-    EXPECT_EQ(boxes.requests[1].text, Text("Sync.Log12"));
+    ASSERT_EQ(boxes.requests.size(), 3);
+    EXPECT_EQ(boxes.requests[2].text, Text("Sync.Log12"));
+}
+
+// A refused answer is marked so on the service: it stops no later receive,
+// the doctor's tool lists it as refused and may send a corrected one.
+TEST_F(SyncCommands, ARefusedAnswerIsMarkedSoAndACorrectedOneIsTaken)
+{
+    const QString exchange = ExchangeFolder();
+    SyncSendSeance(ports);
+    const QString guid = RecordValue(seance.ID, "GUID");
+    ASSERT_TRUE(IsSeanceGUID(guid));
+    const QString answer = tmp.filePath("answer");
+    Put(answer + "/RR.bfd", Bfd(80).left(30)); // cut inside its header
+    ASSERT_EQ(RunDoctor({"answer", exchange, guid, answer}), 0);
+
+    boxes.requests.clear();
+    EXPECT_NO_THROW(SyncReceiveAnswers(ports));
+    EXPECT_EQ(Get(seance.ID + "RR.bfd"), beats);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    const QString box = boxes.requests[0].text;
+    EXPECT_TRUE(box.startsWith(Text("sync.box.refused") + "\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains(guid)) << box.toStdString();
+    EXPECT_TRUE(box.contains(Head("sync.err.badsignal") + "RR.bfd")) << box.toStdString();
+    QString listing;
+    ASSERT_EQ(RunDoctor({"list", exchange}, &listing), 0);
+    EXPECT_TRUE(listing.contains("answered, refused")) << listing.toStdString();
+
+    // Nothing stands in the way any more.
+    boxes.requests.clear();
+    SyncReceiveAnswers(ports);
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, Text("Sync.Log12"));
+
+    Put(answer + "/RR.bfd", Bfd(80));
+    ASSERT_EQ(RunDoctor({"answer", exchange, guid, answer}), 0);
+    SyncReceiveAnswers(ports);
+    EXPECT_EQ(Get(seance.ID + "RR.bfd"), Bfd(80));
+    ASSERT_EQ(RunDoctor({"list", exchange}, &listing), 0);
+    EXPECT_TRUE(listing.contains("answered, taken")) << listing.toStdString();
 }
 
 TEST_F(SyncCommands, UnusableAddressesAndMissingSeanceStopWithTheirBox)
@@ -313,59 +378,108 @@ TEST_F(SyncCommands, AGUIDThatIsNotASeanceIdentifierNeverNamesAFile)
 }
 
 // An answer is judged whole before anything of the seance changes: a refused
-// one leaves every file of the seance as it was, its record included.
+// one leaves every file of the seance as it was, its record included. It is
+// confirmed as refused, the receive goes on with the next answer, and one box
+// at the end names the seance and the reason.
 TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
 {
     const QString guid = "S00000000000000000000000000000001";
+    const QString absent = "S0000000000000000000000000000000A";
     GiveGUID(guid);
     Put(seance.ID + "badrr.dat", "2\r\n");
+    enum class Pack { Whole, Cut, Zip, LinkOnly };
     struct Row {
         const char* name;
         QByteArray info; // the answer's Info.txt
+        QByteArray rr;   // the answer's RR.bfd
+        Pack pack;
         const char* key; // of the refusal
     };
     const QStringList record = {"GUID=S0000000000000000000000000000000F", "Status=0"};
+    const QByteArray good = EncodeInfoFile({"Status=0"});
+    const QByteArray rr = Bfd(80);
+    QByteArray wrongTime = rr;
+    const float never = 1e9f;
+    std::memcpy(wrongTime.data() + rr.indexOf('\0') + 1 + 8 * 40, &never, sizeof never);
     const Row rows[] = {
         {"an identifier that names files elsewhere", EncodeInfoFile({"GUID=../../x", "Status=0"}),
+         rr, Pack::Whole, "sync.err.badguid"},
+        {"another seance's identifier", EncodeInfoFile(record), rr, Pack::Whole,
          "sync.err.badguid"},
-        {"another seance's identifier", EncodeInfoFile(record), "sync.err.badguid"},
         {"not a record", "BFD1.0\xff\xfe" + QByteArray("n\0o\0t\0 \0a\0 \0r\0e\0c\0o\0r\0d\0", 22),
-         "sync.err.badrecord"},
+         rr, Pack::Whole, "sync.err.badrecord"},
         {"a record far too large", EncodeInfoFile({"Status=0", "Note=" + QString(3 << 20, 'x')}),
-         "sync.err.toolarge"},
-        {"a cut archive", QByteArray(), "sync.err.unpack"},
+         rr, Pack::Whole, "sync.err.toolarge"},
+        {"a cut archive", good, rr, Pack::Cut, "sync.err.unpack"},
+        {"beats cut inside their header", good, rr.left(30), Pack::Whole, "sync.err.badsignal"},
+        {"beats cut inside a record", good, rr.chopped(3), Pack::Whole, "sync.err.badsignal"},
+        {"beats without their header", good, rr.mid(rr.indexOf('\0') + 1), Pack::Whole,
+         "sync.err.badsignal"},
+        {"beats at an impossible time", good, wrongTime, Pack::Whole, "sync.err.badsignal"},
+        {"a zip archive", good, rr, Pack::Zip, "sync.err.unpack"},
+        {"nothing that can be taken", good, rr, Pack::LinkOnly, "sync.err.empty"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QString answer = tmp.filePath(QString("answer-%1").arg(&row - rows));
-        Put(answer + "/Info.txt", row.info);
-        Put(answer + "/RR.bfd", "new beats");
-        Put(answer + "/PPG.bfd", "new signal");
-        QByteArray bytes = PackedAnswer(answer);
-        if (row.info.isEmpty())
+        QByteArray bytes;
+        if (row.pack == Pack::LinkOnly) {
+            QDir().mkpath(answer);
+            ASSERT_TRUE(QFile::link(seance.ID + "RR.bfd", answer + "/RR.bfd"));
+            QProcess p;
+            p.setWorkingDirectory(answer);
+            p.start(FindSevenZipProgram(),
+                    {"a", "-t7z", "-p", "-snl", "-bd", "--", "../link.7z", "RR.bfd"});
+            p.write("mwrHoa71\n");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(60000));
+            ASSERT_EQ(p.exitCode(), 0);
+            bytes = Get(tmp.filePath("link.7z"));
+        } else {
+            Put(answer + "/Info.txt", row.info);
+            Put(answer + "/RR.bfd", row.rr);
+            Put(answer + "/PPG.bfd", Bfd(10));
+            if (row.pack == Pack::Zip) {
+                QProcess p;
+                p.setWorkingDirectory(answer);
+                p.start(FindSevenZipProgram(), {"a", "-tzip", "-bd", "--", "../a.zip", "*"});
+                ASSERT_TRUE(p.waitForFinished(60000));
+                ASSERT_EQ(p.exitCode(), 0);
+                bytes = Get(tmp.filePath("a.zip"));
+            } else {
+                bytes = PackedAnswer(answer);
+            }
+        }
+        if (row.pack == Pack::Cut)
             bytes.truncate(bytes.size() / 2);
         const QByteArray info = Get(seance.ID + "Info.txt");
         ScopedFakeService fake;
-        fake.service.replies = {{true, "1"}, {true, guid}};
+        fake.service.replies = {{true, "2"}, {true, guid}, {true, ""}, {true, absent}};
         fake.service.chunks = Chunks(bytes);
-        QString error;
-        try {
-            SyncReceiveAnswers(ports);
-        } catch (const ESyncError& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        EXPECT_TRUE(error.startsWith(Head(row.key))) << error.toStdString();
-        EXPECT_TRUE(log.contains("\t" + error.section('\n', 0, 0))) << log.join("\n").toStdString();
+        boxes.requests.clear();
+        EXPECT_NO_THROW(SyncReceiveAnswers(ports));
+        ASSERT_EQ(boxes.requests.size(), 1);
+        const QString box = boxes.requests[0].text;
+        const QString reason = box.section(guid + "): ", 1).section('\n', 0, 0);
+        EXPECT_TRUE(reason.startsWith(Head(row.key))) << box.toStdString();
+        EXPECT_EQ(log.filter(QRegularExpression("^\t" + QRegularExpression::escape(Head(row.key))))
+                      .size(),
+                  1)
+            << log.join("\n").toStdString();
         EXPECT_EQ(Get(seance.ID + "Info.txt"), info);
         EXPECT_EQ(RecordValue(seance.ID, "Status"), "1");
-        EXPECT_EQ(Get(seance.ID + "RR.bfd"), "beats");
+        EXPECT_EQ(Get(seance.ID + "RR.bfd"), beats);
         EXPECT_EQ(Get(seance.ID + "badrr.dat"), "2\r\n");
-        EXPECT_EQ(Get(seance.ID + "PPG.bfd"), QByteArray(50000, 'p'));
+        EXPECT_EQ(Get(seance.ID + "PPG.bfd"), ppg);
         EXPECT_EQ(
             QDir(AppDir + "TEMP").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
+        QStringList ops;
         for (const SyncCall& c : fake.service.calls)
-            EXPECT_NE(c.what, "PatUpdateSeanceStatus") << "a refused answer is not confirmed";
+            if (c.what != "receive")
+                ops << c.what + (c.what == "PatUpdateSeanceStatus" ? ":" + c.args[3] : QString());
+        EXPECT_EQ(ops, QStringList({"PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:refused",
+                                    "PatGetSes", "PatUpdateSeanceStatus:absent"}));
     }
 }
 
@@ -570,6 +684,14 @@ TEST(FolderService, ALinkInTheFolderIsAForeignFile)
     EXPECT_NE(RunDoctor({"answer", folder, Sent, tmp.filePath("answer")}), 0);
     EXPECT_FALSE(QFileInfo::exists(outside + "/info"));
     SetExchangeFolderLog({});
+
+    // The doctor's list names a foreign file once, however often it meets it.
+    const QString sentInfo = folder + "/" + Sent + ".1.info";
+    QFile::remove(sentInfo);
+    ASSERT_TRUE(QFile::link(outside + "/taken", sentInfo));
+    QString err;
+    ASSERT_EQ(RunDoctor({"list", folder}, nullptr, 60000, &err), 0);
+    EXPECT_EQ(err.count(sentInfo), 1) << err.toStdString();
 }
 
 TEST(FolderService, WithoutSettingsNoClientIsMade)
@@ -577,4 +699,149 @@ TEST(FolderService, WithoutSettingsNoClientIsMade)
     QTemporaryDir tmp;
     SetAppDir(tmp.path());
     EXPECT_THROW(CreateFolderServiceClient(), ESyncError);
+}
+
+// When the save fails, neither command empties, packs or sends anything; the
+// log says why it stopped.
+TEST_F(SyncCommands, AFailedSaveStopsBothCommandsBeforeAnything)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, guid}};
+    ports.SaveAll = [] { return false; };
+    const std::pair<const char*, void (*)(const SyncPorts&)> commands[] = {
+        {"send", &SyncSendSeance}, {"receive", &SyncReceiveAnswers}};
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        events.clear();
+        EXPECT_NO_THROW(command(ports));
+        EXPECT_EQ(log, QStringList{"\t" + Text("sync.log.notsaved")});
+        EXPECT_EQ(events, QStringList()) << "the view keeps its pending corrections";
+    }
+    EXPECT_TRUE(fake.service.calls.isEmpty());
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
+}
+
+// Settings and info files of the folder are read within the settings bound,
+// and one past it is named instead of being read or silently passed over.
+TEST_F(SyncCommands, OversizedFolderFilesAreNamedNotRead)
+{
+    const QString exchange = ExchangeFolder();
+    const QString sent = "S0123456789ABCDEF0123456789ABCDEF";
+    Put(exchange + "/" + sent + ".2", "answer");
+    const QString info = exchange + "/" + sent + ".2.info";
+    Put(info, "Patient=me@mail.ru\nDoctor=doctor@clinic.ru\n");
+    ASSERT_TRUE(QFile::resize(info, 8 << 20)); // sparse: nothing of it is written
+    SyncReceiveAnswers(ports);
+    const QString tooLarge = SafeFormat(GetLangText("files.toolarge", QString()), info);
+    EXPECT_TRUE(log.contains("\t" + tooLarge)) << log.join("\n").toStdString();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, Text("Sync.Log12"));
+
+    const QString ini = AppDir + "exchange.ini";
+    Put(ini, ("Folder=" + exchange + "\n").toUtf8());
+    ASSERT_TRUE(QFile::resize(ini, 8 << 20));
+    QString error;
+    try {
+        SyncSendSeance(ports);
+    } catch (const ESyncError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(error, SafeFormat(GetLangText("files.toolarge", QString()), ini));
+    EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
+}
+
+// A full disk gives the system's own reason, and a send leaves no part of its
+// archive in the shared folder.
+TEST_F(SyncCommands, AFullDiskGivesItsReasonAndLeavesNothingInTheFolder)
+{
+    FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    // Room for part of a chunk: the write falls short, and only the next one
+    // tells why.
+    const auto almostFull = [&disk] {
+        disk.Fill();
+        const QString filler = disk.Path() + "/.filler";
+        ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 8192));
+    };
+    const QString exchange = disk.Path() + "/exchange";
+    QDir().mkpath(exchange);
+    Put(AppDir + "exchange.ini", ("Folder=" + exchange + "\n").toUtf8());
+    almostFull();
+    QString error;
+    try {
+        SyncSendSeance(ports);
+    } catch (const ESyncError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.endsWith(": " + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << error.toStdString();
+    EXPECT_EQ(QDir(exchange).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(RecordValue(seance.ID, "PatSyncDateTo").isEmpty());
+    disk.Free();
+
+    // An answer downloaded onto a nearly full disk.
+    ScopedFakeService fake;
+    fake.service.chunks = {QByteArray(16384, 'a'), QByteArray(16384, 'b'), QByteArray(1, 'c')};
+    almostFull();
+    error.clear();
+    try {
+        DownloadFileChunks(Sent + ".2", disk.Path() + "/" + Sent + ".2");
+    } catch (const ESyncError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.endsWith(": " + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << error.toStdString();
+}
+
+// An unpack whose old files cannot all go back says so rather than that the
+// seance is unchanged, and the next command tells it and stops until it is
+// undone.
+TEST_F(SyncCommands, AnUnpackThatCannotBeUndoneIsTold)
+{
+    const QString answer = tmp.filePath("answer");
+    Put(answer + "/RR.bfd", Bfd(80));
+    const QString archive = tmp.filePath("a.7z");
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+    const QString folder = QDir(seance.ID).absolutePath();
+    // Just before the commit the new beats give way to a folder the old ones cannot replace.
+    int renames = 0;
+    SetUnpackRenameHook([&] {
+        if (++renames == 3) {
+            QFile::remove(folder + "/RR.bfd");
+            Put(folder + "/RR.bfd/in-the-way", "x");
+            throw ESyncError("interrupted");
+        }
+    });
+    QDir().mkpath(SyncTempDir());
+    QString error;
+    try {
+        UnpackSeanceArchive(archive, folder, SyncTempDir());
+    } catch (const ESyncError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    SetUnpackRenameHook({});
+    EXPECT_TRUE(error.startsWith("interrupted\n" + Head("sync.err.stuck") + folder))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(Text("sync.err.unchanged")));
+
+    ScopedFakeService fake;
+    error.clear();
+    try {
+        SyncReceiveAnswers(ports);
+    } catch (const ESyncError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.startsWith(Head("sync.err.stuck") + folder)) << error.toStdString();
+    EXPECT_TRUE(log.contains("\t" + error)) << log.join("\n").toStdString();
+    EXPECT_TRUE(fake.service.calls.isEmpty());
+
+    // Once the way is clear, the next command puts the old beats back.
+    QDir(folder + "/RR.bfd").removeRecursively();
+    fake.service.replies = {{true, "0"}};
+    SyncReceiveAnswers(ports);
+    EXPECT_EQ(Get(seance.ID + "RR.bfd"), beats);
 }

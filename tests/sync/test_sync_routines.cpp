@@ -90,7 +90,8 @@ TEST(SyncDownload, AServiceThatNeverEndsIsStoppedAtTheLimit)
     for (int i = 0; i < 10; ++i)
         fake.service.chunks.push_back(QByteArray(16384, 'x'));
     QTemporaryDir dir;
-    EXPECT_THROW(DownloadFileChunks("SREMOTE.2", dir.filePath("S.2"), 3 * 16384), ESyncError);
+    // The answer's fault, not this computer's: the receive refuses it and goes on.
+    EXPECT_THROW(DownloadFileChunks("SREMOTE.2", dir.filePath("S.2"), 3 * 16384), EAnswerRefused);
     EXPECT_LE(fake.service.calls.size(), 4);
 }
 

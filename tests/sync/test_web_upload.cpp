@@ -7,9 +7,11 @@
 #include "sync/PHPServerSync.h"
 #include "sync/SyncDataXml.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace pulvex;
 using namespace pulvex::test;
@@ -142,11 +144,9 @@ TEST_F(WebUpload, LoginReplies)
         e.IdHTTP1.TimeoutMs = 400;
         server.Requests.clear();
         server.Replies = {c.reply};
-        QElapsedTimer clock;
-        clock.start();
+        // The time-out ends the wait before the hanging server drops the line:
+        // the log names the time-out, not a closed connection.
         EXPECT_EQ(e.Login(), c.ok) << c.name;
-        // The time-out ends the wait long before the hanging server drops the line.
-        EXPECT_LT(clock.elapsed(), 3000) << c.name;
         ASSERT_EQ(e.Log.size(), 1 + c.log.size())
             << c.name << ": " << e.Log.join(" | ").toStdString();
         EXPECT_EQ(e.Log[0], T("PHPSync.log1")) << c.name;
@@ -335,7 +335,8 @@ QByteArray Chunk(const QByteArray& data)
 // program will meet: `body` bytes of 'x' (as chunks when `chunked`), then the
 // chunked end. The line is dropped once `cap` bytes are out, so a client that
 // reads without end still ends the test (with another error than the bound's).
-void WriteLongReply(QTcpSocket* s, const QByteArray& head, qint64 body, bool chunked, qint64 cap)
+void WriteLongReply(QTcpSocket* s, const QByteArray& head, qint64 body, bool chunked, qint64 cap,
+                    qint64* sentOut)
 {
     s->write(head + "\r\n");
     auto* pace = new QTimer(s);
@@ -351,6 +352,7 @@ void WriteLongReply(QTcpSocket* s, const QByteArray& head, qint64 body, bool chu
                 s->write(chunked ? Chunk(piece) : piece);
                 left -= piece.size();
                 sent += piece.size();
+                *sentOut = sent;
             }
         } else {
             pace->stop();
@@ -404,7 +406,11 @@ TEST_F(WebUpload, OnlySilenceEndsAPost)
         {"upload stops moving", true, 1 << 20, 0, false, false},
         {"reply stops moving", false, -1, 3, true, false},
     };
+    // What shows a post outlived the time-out is counted, not timed: the whole
+    // form read at the slow pace, every piece of the slow reply written.
+    int written = 0;
     for (const Case& c : cases) {
+        written = 0;
         server.Requests.clear();
         server.ReadPiece = c.slowLine ? 64 * 1024 : 0;
         server.ReadEveryMs = 10;
@@ -412,12 +418,13 @@ TEST_F(WebUpload, OnlySilenceEndsAPost)
         server.Replies = {HttpReply("OKEY")};
         server.Writer = nullptr;
         if (c.replyPieces > 0) {
-            server.Writer = [&c](QTcpSocket* s, const TWebRequest&) {
+            server.Writer = [&c, &written](QTcpSocket* s, const TWebRequest&) {
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
                          "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
                 auto* timer = new QTimer(s);
-                QObject::connect(timer, &QTimer::timeout, s, [&c, s, timer, n = 0]() mutable {
-                    if (n++ < c.replyPieces) {
+                QObject::connect(timer, &QTimer::timeout, s, [&c, &written, s, timer]() {
+                    if (written < c.replyPieces) {
+                        ++written;
                         s->write(Chunk("."));
                     } else if (!c.replyStops) {
                         timer->stop();
@@ -429,11 +436,9 @@ TEST_F(WebUpload, OnlySilenceEndsAPost)
             };
         }
         ex.Log.clear();
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(ex.SendObservation(), c.ok) << c.name;
         if (c.ok) {
-            EXPECT_GT(clock.elapsed(), 3 * ex.IdHTTP1.TimeoutMs / 2) << c.name;
+            EXPECT_EQ(written, c.replyPieces) << c.name;
             EXPECT_EQ(ex.Log.back(), T("PHPSync.log11")) << c.name;
             ASSERT_EQ(server.Requests.size(), 1) << c.name;
             EXPECT_GT(server.Requests[0].Body.size(), 12 << 20) << c.name;
@@ -475,14 +480,14 @@ TEST_F(WebUpload, RepliesAreBounded)
         ASSERT_TRUE(ResetPeakMemory());
         const qint64 before = MemoryKB("VmRSS:");
         ASSERT_GT(before, 0);
+        qint64 sent = 0;
         server.Writer = [&](QTcpSocket* s, const TWebRequest&) {
-            WriteLongReply(s, c.head, c.body, c.chunked, cap);
+            WriteLongReply(s, c.head, c.body, c.chunked, cap, &sent);
         };
         ex.Log.clear();
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_FALSE(ex.SendObservation()) << c.name;
-        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        // The client ended the post: the server never reached its own cap.
+        EXPECT_LT(sent, cap) << c.name;
         // The bound and a piece, not the megabytes the server got out.
         EXPECT_LT(MemoryKB("VmHWM:") - before, 16 * 1024) << c.name;
 
@@ -496,4 +501,39 @@ TEST_F(WebUpload, RepliesAreBounded)
                 << c.name << ": " << ex.Log.back().left(300).toStdString();
         }
     }
+}
+
+// A server that keeps the line barely moving never meets the silence bound;
+// the post's overall bound ends it, and says so. The server gives up after a
+// minute's worth of pieces, so a client without the bound still ends the test.
+TEST_F(WebUpload, ABarelyMovingPostEndsAtItsOverallBound)
+{
+    PutSession({"ECG.bfd", "RR.bfd", "Data.xml", "Conclusion.rtf"});
+    ex.IdHTTP1.TimeoutMs = 10000;
+    ex.IdHTTP1.LeastOverallMs = 500;
+    ex.IdHTTP1.SlowestBytesPerSecond = qint64(1) << 40; // the form itself adds nothing
+    constexpr int lastPiece = 1200;
+    auto pieces = std::make_shared<int>(0);
+    server.Writer = [pieces](QTcpSocket* s, const TWebRequest&) {
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                 "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        auto* timer = new QTimer(s);
+        QObject::connect(timer, &QTimer::timeout, s, [pieces, s, timer] {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+            } else if (++*pieces < lastPiece) {
+                s->write(Chunk("."));
+            } else {
+                timer->stop();
+                s->write(Chunk("OKEY") + "0\r\n\r\n");
+                s->disconnectFromHost();
+            }
+        });
+        timer->start(50);
+    };
+    EXPECT_FALSE(ex.SendObservation());
+    EXPECT_EQ(ex.Log.back(), T("PHPSync.log13") + "\r\n" + SafeFormat(T("PHPSync.TooSlow"), 1))
+        << ex.Log.back().toStdString();
+    EXPECT_GT(*pieces, 0);
+    EXPECT_LT(*pieces, lastPiece);
 }
