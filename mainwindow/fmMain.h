@@ -32,6 +32,7 @@ class QPushButton;
 namespace pulvex {
 
 class IBuiltOnFirstNeed;
+class TRtfLayoutGuard;
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
@@ -224,6 +225,7 @@ private:
     // Reports a record folder that could not be removed entirely.
     void ReportDeleteFailure(const char* key, const QString& def, const QString& id);
     void DeleteFailedSeanceNode(PVirtualNode node);
+    TRtfLayoutGuard& LayoutGuard();
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
@@ -231,6 +233,8 @@ private:
     QString FNotesSeance;
     // Its "z.rvf" could not be read: the editor stays empty and read-only for it.
     bool FNotesUnreadable = false;
+    // Lays out each version of the notes and the anamnesis before they are shown.
+    TRtfLayoutGuard* FLayoutGuard = nullptr;
     // The seance whose notes could not be written as the focus left it.
     PVirtualNode FNotesHeldNode = nullptr;
     // Unwritten notes of seances no longer shown, by folder, until shown again.

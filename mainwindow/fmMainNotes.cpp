@@ -5,6 +5,7 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
 #include "shell/Paths.h"
 #include "shell/SeanceData.h"
@@ -79,6 +80,13 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
     return true;
 }
 
+TRtfLayoutGuard& TfmMain::LayoutGuard()
+{
+    if (!FLayoutGuard)
+        FLayoutGuard = new TRtfLayoutGuard(this);
+    return *FLayoutGuard;
+}
+
 void TfmMain::LoadConclusion(PVirtualNode node)
 {
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
@@ -106,10 +114,14 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     const QString file = data->ID + QLatin1String(kConclusionFileName);
     if (QFileInfo::exists(file)) {
         QString reason;
-        if (!LoadRtfFile(file, doc, &reason)) {
+        const TRtfLayoutGuard::Load load =
+            LayoutGuard().LoadFile(file, doc, rveRR->viewport()->width(), &reason);
+        if (load != TRtfLayoutGuard::Load::Loaded) {
             rveRR->clear();
             rveRR->setReadOnly(true);
             FNotesUnreadable = true;
+        }
+        if (load == TRtfLayoutGuard::Load::Failed) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
             if (!reason.contains(file))
                 text += QDir::toNativeSeparators(file);
@@ -189,8 +201,10 @@ bool TfmMain::bAnamnezClick()
     bool loadFailed = false;
     if (QFileInfo::exists(file)) {
         QString reason;
-        if (!LoadRtfFile(file, &doc, &reason)) {
-            loadFailed = true;
+        const TRtfLayoutGuard::Load load =
+            LayoutGuard().LoadFile(file, &doc, fmRVFEditor->width(), &reason);
+        loadFailed = load != TRtfLayoutGuard::Load::Loaded;
+        if (load == TRtfLayoutGuard::Load::Failed) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
             if (!reason.isEmpty())
                 text += QStringLiteral("\r(") + reason + u')';

@@ -1,0 +1,167 @@
+#include "platform/richtext/RtfLayoutGuard.h"
+
+#include "platform/core/CoreTexts.h"
+#include "platform/core/DataFiles.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/richtext/RtfReader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QProcess>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pulvex {
+namespace {
+
+// Starting the helper loads Qt and the fonts; it is done once a run.
+constexpr int kStartMs = 10000;
+
+QByteArray Digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent, int deadlineMs)
+    : QObject(parent), deadlineMs_(deadlineMs)
+{
+}
+
+TRtfLayoutGuard::~TRtfLayoutGuard()
+{
+    stopHelper();
+}
+
+bool TRtfLayoutGuard::startHelper()
+{
+    if (helper_)
+        return true;
+    if (unavailable_)
+        return false;
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kRtfLayoutHelperName));
+    helper_ = new QProcess(this);
+    helper_->setProgram(program);
+    helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper_->start();
+    QElapsedTimer timer;
+    timer.start();
+    bool ready = helper_->waitForStarted(kStartMs);
+    while (ready && !helper_->canReadLine())
+        ready = helper_->waitForReadyRead(std::max<qint64>(1, kStartMs - timer.elapsed()));
+    if (ready && helper_->readLine() == "ready\n")
+        return true;
+    qWarning("%s did not start (%s): documents are shown without a bound on their layout",
+             qUtf8Printable(QDir::toNativeSeparators(program)),
+             qUtf8Printable(helper_->errorString()));
+    stopHelper();
+    unavailable_ = true;
+    return false;
+}
+
+void TRtfLayoutGuard::stopHelper()
+{
+    if (!helper_)
+        return;
+    helper_->kill();
+    helper_->waitForFinished(kStartMs);
+    delete helper_;
+    helper_ = nullptr;
+}
+
+TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, qreal width,
+                                                const QFont& font, QString* reason)
+{
+    const QByteArray digest = Digest(rtf);
+    auto known = fits_.constFind(digest);
+    if (known == fits_.cend()) {
+        if (!startHelper())
+            return Verdict::Unchecked;
+        helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' +
+                       QByteArray::number(width) + '\n' + font.toString().toUtf8() + '\n');
+        helper_->write(rtf);
+        QElapsedTimer timer;
+        timer.start();
+        bool answered = true;
+        while (answered && !helper_->canReadLine()) {
+            const qint64 left = deadlineMs_ - timer.elapsed();
+            answered = left > 0 && helper_->waitForReadyRead(int(left));
+        }
+        const bool done = answered && helper_->readLine() == "done\n";
+        if (!done)
+            stopHelper(); // the next document gets a fresh helper
+        known = fits_.insert(digest, done);
+    }
+    if (*known)
+        return Verdict::Fits;
+    if (reason)
+        *reason = SafeFormat(core::GetLangText(QStringLiteral("rtf.toocostly"),
+                                               QStringLiteral("the document could not be laid "
+                                                              "out within %d ms")),
+                             deadlineMs_);
+    return Verdict::TooCostly;
+}
+
+TRtfLayoutGuard::Load TRtfLayoutGuard::LoadFile(const QString& fileName, QTextDocument* doc,
+                                                qreal width, QString* error)
+{
+    QByteArray bytes;
+    if (!ReadRegularFile(fileName, bytes, error))
+        return Load::Failed;
+    bool read = Check(bytes, width, doc->defaultFont(), error) != Verdict::TooCostly;
+    if (read)
+        read = ReadRtf(bytes, doc, error);
+    else
+        doc->clear();
+    if (read)
+        return Load::Loaded;
+    const QByteArray version = Digest(fileName.toUtf8() + '\0' + bytes);
+    if (told_.contains(version))
+        return Load::FailedBefore;
+    told_.insert(version);
+    return Load::Failed;
+}
+
+int ServeRtfLayouts()
+{
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char* line = nullptr;
+    size_t capacity = 0;
+    for (;;) {
+        if (::getline(&line, &capacity, stdin) <= 0)
+            break;
+        long long size = 0;
+        double width = 0;
+        if (std::sscanf(line, "layout %lld %lf", &size, &width) != 2 || size < 0)
+            break;
+        if (::getline(&line, &capacity, stdin) <= 0)
+            break;
+        QFont font;
+        font.fromString(QString::fromUtf8(line).trimmed());
+        QByteArray rtf(qsizetype(size), Qt::Uninitialized);
+        if (std::fread(rtf.data(), 1, size_t(size), stdin) != size_t(size))
+            break;
+        {
+            QTextDocument doc;
+            doc.setDefaultFont(font);
+            ReadRtf(rtf, &doc);
+            doc.setTextWidth(width);
+            doc.documentLayout()->documentSize(); // lays out the whole of it
+        }
+        std::fputs("done\n", stdout);
+        std::fflush(stdout);
+    }
+    std::free(line);
+    return 0;
+}
+
+} // namespace pulvex

@@ -1,0 +1,62 @@
+#pragma once
+// Documents that come from outside (a doctor's answer replaces the notes) can
+// cost Qt's layout minutes, and no count of their shapes foretells it. A helper
+// process beside the program reads and lays out each new document first and is
+// stopped at a deadline; only a document it finished in time is shown.
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QFont;
+class QProcess;
+class QTextDocument;
+
+namespace pulvex {
+
+// The helper's file name, looked for beside the program.
+inline constexpr char kRtfLayoutHelperName[] = "rtf-layout";
+
+class TRtfLayoutGuard : public QObject {
+    Q_OBJECT
+public:
+    // The helper's time for reading and laying out a document. The program
+    // then does the same work once more, so the window waits about twice this.
+    static constexpr int kDeadlineMs = 400;
+
+    enum class Verdict { Fits, TooCostly, Unchecked };
+    enum class Load { Loaded, Failed, FailedBefore };
+
+    explicit TRtfLayoutGuard(QObject* parent = nullptr, int deadlineMs = kDeadlineMs);
+    ~TRtfLayoutGuard() override;
+
+    // Whether rtf, laid out at width with font as the default, takes the
+    // helper less than the deadline. Kept per content: a document is laid out
+    // by the helper once. Unchecked when the helper cannot be run (then
+    // reported once on the console); *reason says why a document is refused.
+    Verdict Check(const QByteArray& rtf, qreal width, const QFont& font, QString* reason = nullptr);
+
+    // LoadRtfFile for a document about to be shown at width: refused with the
+    // reason, doc empty, when it costs more than the deadline. Failed the first
+    // time a version of the file (its path and content) fails to load, with
+    // the reason; FailedBefore for the same version again, so it is told once.
+    Load LoadFile(const QString& fileName, QTextDocument* doc, qreal width,
+                  QString* error = nullptr);
+
+private:
+    bool startHelper();
+    void stopHelper();
+
+    int deadlineMs_;
+    QProcess* helper_ = nullptr;
+    bool unavailable_ = false;
+    QHash<QByteArray, bool> fits_; // by the content's digest
+    QSet<QByteArray> told_;        // digests of path and content
+};
+
+// The helper's side: reads requests from stdin and answers on stdout until
+// stdin ends. Needs a QGuiApplication (fonts).
+int ServeRtfLayouts();
+
+} // namespace pulvex
