@@ -206,8 +206,7 @@ int main(int argc, char** argv)
     TRtfLayoutGuard guard;
     QElapsedTimer started;
     started.start();
-    const bool helperFits =
-        guard.Check(rtf, 600, font) == TRtfLayoutGuard::Verdict::Fits;
+    const bool helperFits = guard.Check(rtf, 600, font) == TRtfLayoutGuard::Verdict::Fits;
     const double firstMs = started.nsecsElapsed() / 1e6;
     int version = 0;
     const double checkMs = MedianMs(runs, [&] {

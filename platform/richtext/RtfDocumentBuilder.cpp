@@ -252,8 +252,8 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
             }
     }
     listText.clear();
-    const bool sameList = listOpen_ && listId_ == para.listId && listLevel_ == para.listLevel &&
-                          listKind_ == kind;
+    const bool sameList =
+        listOpen_ && listId_ == para.listId && listLevel_ == para.listLevel && listKind_ == kind;
     if (kind == ListKind::None) {
         endList();
     } else if (sameList) {
@@ -400,8 +400,7 @@ void DocumentBuilder::endRow()
     col_ = 0;
 }
 
-template <typename Merge>
-qint64 DocumentBuilder::forEachMerge(const Merge& merge) const
+template <typename Merge> qint64 DocumentBuilder::forEachMerge(const Merge& merge) const
 {
     // Merged cells: a first mark followed by continued marks along its column or row.
     const auto key = [](int row, int col, bool vertical) {

@@ -130,8 +130,7 @@ private:
     void applyBlockFormat(const CharState& ch, const ParaState& para);
     void closeTable();
     // Calls merge(row, col, rows, cols) for each span the marks make; their count.
-    template <typename Merge>
-    qint64 forEachMerge(const Merge& merge) const;
+    template <typename Merge> qint64 forEachMerge(const Merge& merge) const;
     void mergeCells();
     void endList();
     QTextCharFormat charFormat(const CharState& ch);

@@ -42,8 +42,9 @@ TRtfLayoutGuard::~TRtfLayoutGuard()
 
 bool TRtfLayoutGuard::startHelper()
 {
-    if (helper_)
+    if (helper_ && helper_->state() == QProcess::Running)
         return true;
+    stopHelper(); // ended meanwhile: the next document gets a fresh one
     if (unavailable_)
         return false;
     const QString program =
@@ -81,27 +82,27 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, qreal wid
                                                 const QFont& font, QString* reason)
 {
     const QByteArray digest = Digest(rtf);
-    auto known = fits_.constFind(digest);
-    if (known == fits_.cend()) {
-        if (!startHelper())
-            return Verdict::Unchecked;
-        helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' +
-                       QByteArray::number(width) + '\n' + font.toString().toUtf8() + '\n');
-        helper_->write(rtf);
-        QElapsedTimer timer;
-        timer.start();
-        bool answered = true;
-        while (answered && !helper_->canReadLine()) {
-            const qint64 left = deadlineMs_ - timer.elapsed();
-            answered = left > 0 && helper_->waitForReadyRead(int(left));
-        }
-        const bool done = answered && helper_->readLine() == "done\n";
-        if (!done)
-            stopHelper(); // the next document gets a fresh helper
-        known = fits_.insert(digest, done);
-    }
-    if (*known)
+    if (fits_.contains(digest))
         return Verdict::Fits;
+    if (!startHelper())
+        return Verdict::Unchecked;
+    helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' + QByteArray::number(width) +
+                   '\n' + font.toString().toUtf8() + '\n');
+    helper_->write(rtf);
+    QElapsedTimer timer;
+    timer.start();
+    bool answered = true;
+    while (answered && !helper_->canReadLine()) {
+        const qint64 left = deadlineMs_ - timer.elapsed();
+        answered = left > 0 && helper_->waitForReadyRead(int(left));
+    }
+    if (answered && helper_->readLine() == "done\n") {
+        fits_.insert(digest);
+        return Verdict::Fits;
+    }
+    // A refusal is not kept: a document refused while the machine was busy
+    // is tried again when next shown.
+    stopHelper();
     if (reason)
         *reason = SafeFormat(core::GetLangText(QStringLiteral("rtf.toocostly"),
                                                QStringLiteral("the document could not be laid "

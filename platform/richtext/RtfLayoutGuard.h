@@ -4,7 +4,6 @@
 // process beside the program reads and lays out each new document first and is
 // stopped at a deadline; only a document it finished in time is shown.
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -32,9 +31,9 @@ public:
     ~TRtfLayoutGuard() override;
 
     // Whether rtf, laid out at width with font as the default, takes the
-    // helper less than the deadline. Kept per content: a document is laid out
-    // by the helper once. Unchecked when the helper cannot be run (then
-    // reported once on the console); *reason says why a document is refused.
+    // helper less than the deadline; *reason says why a document is refused.
+    // A document that fits is known by its content and not laid out again.
+    // Unchecked when the helper cannot be run (reported once on the console).
     Verdict Check(const QByteArray& rtf, qreal width, const QFont& font, QString* reason = nullptr);
 
     // LoadRtfFile for a document about to be shown at width: refused with the
@@ -51,8 +50,8 @@ private:
     int deadlineMs_;
     QProcess* helper_ = nullptr;
     bool unavailable_ = false;
-    QHash<QByteArray, bool> fits_; // by the content's digest
-    QSet<QByteArray> told_;        // digests of path and content
+    QSet<QByteArray> fits_; // digests of the content
+    QSet<QByteArray> told_; // digests of path and content
 };
 
 // The helper's side: reads requests from stdin and answers on stdout until

@@ -144,7 +144,8 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
         ASSERT_EQ(boxes.requests.size(), 1);
-        EXPECT_TRUE(boxes.requests[0].text.contains(Notes1())) << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests[0].text.contains(Notes1()))
+            << boxes.requests[0].text.toStdString();
         EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
         EXPECT_TRUE(window->rveRR->isReadOnly());
         QTest::keyClicks(window->rveRR, "edit");
@@ -459,4 +460,16 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
     EXPECT_FALSE(window->bAnamnezClick());
     EXPECT_EQ(Bytes(file), "not rtf");
+
+    // Nor is one too costly to lay out, which is not shown.
+    const QByteArray costly = test::TableRows(2000);
+    ASSERT_NO_FATAL_FAILURE(Write(file, costly));
+    boxes.requests.clear();
+    {
+        test::HangGuard guard;
+        EXPECT_FALSE(window->bAnamnezClick());
+    }
+    EXPECT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(fmRVFEditor->Document()->isEmpty());
+    EXPECT_EQ(Bytes(file), costly);
 }

@@ -303,15 +303,16 @@ TEST(RtfWriter, LongNumberedListsAndMergedTablesAreSavedAsWritten)
     for (int i = 1; i <= 600; ++i)
         rtf += "{\\listtext " + QByteArray::number(i) + ".\\tab}\\pard\\ls1 item " +
                QByteArray::number(i) + "\\par\n";
-    rtf += "\\pard\\par"
-           "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl A\\cell B\\cell C\\cell\\row"
-           "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell D\\cell E\\cell\\row"
-           "\\trowd\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000\\pard\\intbl F\\cell G\\cell\\cell"
-           "\\row"
-           "\\trowd\\cellx1000\\clvmgf\\clmgf\\cellx2000\\clvmgf\\clmrg\\cellx3000"
-           "\\pard\\intbl H\\cell J\\cell\\cell\\row"
-           "\\trowd\\cellx1000\\clvmrg\\clmgf\\cellx2000\\clvmrg\\clmrg\\cellx3000"
-           "\\pard\\intbl K\\cell\\cell\\cell\\row\\pard after\\par}";
+    rtf +=
+        "\\pard\\par"
+        "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl A\\cell B\\cell C\\cell\\row"
+        "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell D\\cell E\\cell\\row"
+        "\\trowd\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000\\pard\\intbl F\\cell G\\cell\\cell"
+        "\\row"
+        "\\trowd\\cellx1000\\clvmgf\\clmgf\\cellx2000\\clvmgf\\clmrg\\cellx3000"
+        "\\pard\\intbl H\\cell J\\cell\\cell\\row"
+        "\\trowd\\cellx1000\\clvmrg\\clmgf\\cellx2000\\clvmrg\\clmrg\\cellx3000"
+        "\\pard\\intbl K\\cell\\cell\\cell\\row\\pard after\\par}";
     const auto expectAsWritten = [](const QTextDocument& doc) {
         for (int i = 1; i <= 600; ++i) {
             const QTextBlock item = BlockWithText(doc, QString("item %1").arg(i));
