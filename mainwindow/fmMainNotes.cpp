@@ -115,7 +115,7 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     if (QFileInfo::exists(file)) {
         QString reason;
         const TRtfLayoutGuard::Load load =
-            LayoutGuard().LoadFile(file, doc, rveRR->viewport()->width(), &reason);
+            LayoutGuard().LoadFile(file, doc, rveRR->size(), &reason);
         if (load != TRtfLayoutGuard::Load::Loaded) {
             rveRR->clear();
             rveRR->setReadOnly(true);
@@ -202,7 +202,7 @@ bool TfmMain::bAnamnezClick()
     if (QFileInfo::exists(file)) {
         QString reason;
         const TRtfLayoutGuard::Load load =
-            LayoutGuard().LoadFile(file, &doc, fmRVFEditor->width(), &reason);
+            LayoutGuard().LoadFile(file, &doc, fmRVFEditor->size(), &reason);
         loadFailed = load != TRtfLayoutGuard::Load::Loaded;
         if (load == TRtfLayoutGuard::Load::Failed) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));

@@ -15,12 +15,13 @@
 #include "tests/platform/richtext/HeavyRtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const bool quick = app.arguments().contains("--quick");
     const int pages = quick ? 2 : 20;
     const int pictures = quick ? 2 : 10;
@@ -194,27 +195,30 @@ int main(int argc, char** argv)
     }
 
     // What a seance's notes cost on their first showing: the helper's read and
-    // layout of that version, then the program's own (the editor's width).
+    // layout of that version, then the program's own in a shown editor.
     const QFont font(QStringLiteral("Arial"), 10);
+    const QSize size(620, 500);
+    QTextEdit editor;
+    editor.resize(size);
+    editor.show();
     const auto readAndLayOut = [&](const QByteArray& bytes) {
-        QTextDocument d;
-        d.setDefaultFont(font);
-        ReadRtf(bytes, &d);
-        d.setTextWidth(600);
-        d.documentLayout()->documentSize();
+        editor.document()->setDefaultFont(font);
+        ReadRtf(bytes, editor.document());
+        editor.document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents();
     };
     TRtfLayoutGuard guard;
     QElapsedTimer started;
     started.start();
-    const bool helperFits = guard.Check(rtf, 600, font) == TRtfLayoutGuard::Verdict::Fits;
+    const bool helperFits = guard.Check(rtf, size, font) == TRtfLayoutGuard::Verdict::Fits;
     const double firstMs = started.nsecsElapsed() / 1e6;
     int version = 0;
     const double checkMs = MedianMs(runs, [&] {
-        guard.Check(rtf + QByteArray(++version, ' '), 600, font); // a new version each time
+        guard.Check(rtf + QByteArray(++version, ' '), size, font); // a new version each time
     });
     const double showMs = MedianMs(runs, [&] { readAndLayOut(rtf); });
     std::printf("conclusion laid out by the helper %7.2f ms (first, with its start %7.2f ms), "
-                "then read and laid out here %7.2f ms\n",
+                "then read and laid out in a shown editor here %7.2f ms\n",
                 checkMs, firstMs, showMs);
     ok = ok && helperFits;
     const struct {
@@ -232,7 +236,7 @@ int main(int argc, char** argv)
     for (const auto& c : costly) {
         QElapsedTimer timer;
         timer.start();
-        const TRtfLayoutGuard::Verdict verdict = guard.Check(c.rtf, 600, font);
+        const TRtfLayoutGuard::Verdict verdict = guard.Check(c.rtf, size, font);
         const double ms = timer.nsecsElapsed() / 1e6;
         std::printf("%-28s %6lld KB %s in %7.2f ms\n", c.what,
                     static_cast<long long>(c.rtf.size() / 1024),

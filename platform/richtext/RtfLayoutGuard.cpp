@@ -5,7 +5,6 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfReader.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -78,7 +77,7 @@ void TRtfLayoutGuard::stopHelper()
     helper_ = nullptr;
 }
 
-TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, qreal width,
+TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, const QSize& editor,
                                                 const QFont& font, QString* reason)
 {
     const QByteArray digest = Digest(rtf);
@@ -86,7 +85,8 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, qreal wid
         return Verdict::Fits;
     if (!startHelper())
         return Verdict::Unchecked;
-    helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' + QByteArray::number(width) +
+    helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' +
+                   QByteArray::number(editor.width()) + ' ' + QByteArray::number(editor.height()) +
                    '\n' + font.toString().toUtf8() + '\n');
     helper_->write(rtf);
     QElapsedTimer timer;
@@ -112,12 +112,12 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, qreal wid
 }
 
 TRtfLayoutGuard::Load TRtfLayoutGuard::LoadFile(const QString& fileName, QTextDocument* doc,
-                                                qreal width, QString* error)
+                                                const QSize& editor, QString* error)
 {
     QByteArray bytes;
     if (!ReadRegularFile(fileName, bytes, error))
         return Load::Failed;
-    bool read = Check(bytes, width, doc->defaultFont(), error) != Verdict::TooCostly;
+    bool read = Check(bytes, editor, doc->defaultFont(), error) != Verdict::TooCostly;
     if (read)
         read = ReadRtf(bytes, doc, error);
     else
@@ -131,7 +131,7 @@ TRtfLayoutGuard::Load TRtfLayoutGuard::LoadFile(const QString& fileName, QTextDo
     return Load::Failed;
 }
 
-int ServeRtfLayouts()
+int ServeRtfLayouts(const std::function<void(const QByteArray&, const QSize&, const QFont&)>& show)
 {
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -141,8 +141,8 @@ int ServeRtfLayouts()
         if (::getline(&line, &capacity, stdin) <= 0)
             break;
         long long size = 0;
-        double width = 0;
-        if (std::sscanf(line, "layout %lld %lf", &size, &width) != 2 || size < 0)
+        int width = 0, height = 0;
+        if (std::sscanf(line, "layout %lld %d %d", &size, &width, &height) != 3 || size < 0)
             break;
         if (::getline(&line, &capacity, stdin) <= 0)
             break;
@@ -151,13 +151,7 @@ int ServeRtfLayouts()
         QByteArray rtf(qsizetype(size), Qt::Uninitialized);
         if (std::fread(rtf.data(), 1, size_t(size), stdin) != size_t(size))
             break;
-        {
-            QTextDocument doc;
-            doc.setDefaultFont(font);
-            ReadRtf(rtf, &doc);
-            doc.setTextWidth(width);
-            doc.documentLayout()->documentSize(); // lays out the whole of it
-        }
+        show(rtf, QSize(width, height), font);
         std::fputs("done\n", stdout);
         std::fflush(stdout);
     }

@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
+
+#include <functional>
 
 class QFont;
 class QProcess;
@@ -20,9 +23,10 @@ inline constexpr char kRtfLayoutHelperName[] = "rtf-layout";
 class TRtfLayoutGuard : public QObject {
     Q_OBJECT
 public:
-    // The helper's time for reading and laying out a document. The program
-    // then does the same work once more, so the window waits about twice this.
-    static constexpr int kDeadlineMs = 400;
+    // The helper's time for reading a document into an editor like the one
+    // that will show it. The program then does the same work once more, so
+    // the window waits about twice this.
+    static constexpr int kDeadlineMs = 450;
 
     enum class Verdict { Fits, TooCostly, Unchecked };
     enum class Load { Loaded, Failed, FailedBefore };
@@ -30,17 +34,20 @@ public:
     explicit TRtfLayoutGuard(QObject* parent = nullptr, int deadlineMs = kDeadlineMs);
     ~TRtfLayoutGuard() override;
 
-    // Whether rtf, laid out at width with font as the default, takes the
-    // helper less than the deadline; *reason says why a document is refused.
+    // Whether rtf, read into an editor of that size with font as the
+    // document's default, takes the helper less than the deadline, its
+    // layout included; *reason says why a document is refused.
     // A document that fits is known by its content and not laid out again.
     // Unchecked when the helper cannot be run (reported once on the console).
-    Verdict Check(const QByteArray& rtf, qreal width, const QFont& font, QString* reason = nullptr);
+    Verdict Check(const QByteArray& rtf, const QSize& editor, const QFont& font,
+                  QString* reason = nullptr);
 
-    // LoadRtfFile for a document about to be shown at width: refused with the
+    // LoadRtfFile for a document about to be shown in an editor of that size,
+    // with doc's default font: refused with the
     // reason, doc empty, when it costs more than the deadline. Failed the first
     // time a version of the file (its path and content) fails to load, with
     // the reason; FailedBefore for the same version again, so it is told once.
-    Load LoadFile(const QString& fileName, QTextDocument* doc, qreal width,
+    Load LoadFile(const QString& fileName, QTextDocument* doc, const QSize& editor,
                   QString* error = nullptr);
 
 private:
@@ -54,8 +61,8 @@ private:
     QSet<QByteArray> told_; // digests of path and content
 };
 
-// The helper's side: reads requests from stdin and answers on stdout until
-// stdin ends. Needs a QGuiApplication (fonts).
-int ServeRtfLayouts();
+// The helper's side: reads requests from stdin, has show(rtf, editor size,
+// font) read and lay out each, and answers on stdout, until stdin ends.
+int ServeRtfLayouts(const std::function<void(const QByteArray&, const QSize&, const QFont&)>& show);
 
 } // namespace pulvex
