@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTextDocument>
@@ -114,10 +115,21 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     const QString file = data->ID + QLatin1String(kConclusionFileName);
     if (QFileInfo::exists(file)) {
         QString reason;
+        // Read apart, then shown: built inside the shown document, the notes
+        // cost the editor five times the work.
+        auto* loaded = new QTextDocument(rveRR);
+        loaded->setDefaultFont(doc->defaultFont());
         const TRtfLayoutGuard::Load load =
-            LayoutGuard().LoadFile(file, doc, rveRR->size(), &reason);
-        if (load != TRtfLayoutGuard::Load::Loaded) {
-            rveRR->clear();
+            LayoutGuard().LoadFile(file, loaded, rveRR->size(), &reason);
+        if (load == TRtfLayoutGuard::Load::Loaded) {
+            // The editor frees a document it made itself; one read here is freed here.
+            const QPointer<QTextDocument> old = doc;
+            rveRR->setDocument(loaded);
+            if (old && old->parent() == rveRR)
+                delete old.data();
+            doc = loaded;
+        } else {
+            delete loaded;
             rveRR->setReadOnly(true);
             FNotesUnreadable = true;
         }

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -202,9 +203,14 @@ int main(int argc, char** argv)
     editor.resize(size);
     editor.show();
     const auto readAndLayOut = [&](const QByteArray& bytes) {
-        editor.document()->setDefaultFont(font);
-        ReadRtf(bytes, editor.document());
-        editor.document()->documentLayout()->documentSize();
+        auto* doc = new QTextDocument(&editor); // read apart, then shown, as the notes tab does
+        doc->setDefaultFont(font);
+        ReadRtf(bytes, doc);
+        const QPointer<QTextDocument> old = editor.document(); // freed by the editor if its own
+        editor.setDocument(doc);
+        if (old && old->parent() == &editor)
+            delete old.data();
+        doc->documentLayout()->documentSize();
         QCoreApplication::processEvents();
     };
     TRtfLayoutGuard guard;

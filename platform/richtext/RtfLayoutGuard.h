@@ -26,7 +26,7 @@ public:
     // The helper's time for reading a document into an editor like the one
     // that will show it. The program then does the same work once more, so
     // the window waits about twice this.
-    static constexpr int kDeadlineMs = 450;
+    static constexpr int kDeadlineMs = 400;
 
     enum class Verdict { Fits, TooCostly, Unchecked };
     enum class Load { Loaded, Failed, FailedBefore };

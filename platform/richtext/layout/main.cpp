@@ -6,24 +6,27 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPointer>
 #include <QTextEdit>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // A shown editor: it lays out again when its scroll bar comes, as the
-    // program's does.
     QTextEdit editor;
-    editor.setAcceptRichText(true);
     editor.show();
     return pulvex::ServeRtfLayouts(
         [&](const QByteArray& rtf, const QSize& size, const QFont& font) {
+            // As the program does: read apart, then shown.
             editor.resize(size);
-            editor.document()->setDefaultFont(font);
-            pulvex::ReadRtf(rtf, editor.document());
-            editor.document()->documentLayout()->documentSize(); // the whole of it
+            auto* doc = new QTextDocument(&editor);
+            doc->setDefaultFont(font);
+            pulvex::ReadRtf(rtf, doc);
+            const QPointer<QTextDocument> old = editor.document();
+            editor.setDocument(doc);
+            if (old && old->parent() == &editor)
+                delete old.data();
+            doc->documentLayout()->documentSize(); // the whole of it
             QCoreApplication::processEvents();
-            editor.clear();
         });
 }
