@@ -9,18 +9,40 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QProcess>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace pulvex {
 namespace {
 
 // Starting the helper loads Qt and the fonts; it is done once a run.
 constexpr int kStartMs = 10000;
+// The window waits at most this long, however busy the machine is.
+constexpr int kWaitCapMs = 1000;
+constexpr int kPollMs = 20;
+
+// Processor time process pid has used, in ms; 0 when it cannot be read.
+qint64 CpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command (which may hold blanks), from the state on:
+    // user time and system time are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / std::max(1L, ticks);
+}
 
 QByteArray Digest(const QByteArray& bytes)
 {
@@ -83,26 +105,34 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, const QSi
     const QByteArray digest = Digest(rtf);
     if (fits_.contains(digest))
         return Verdict::Fits;
-    if (!startHelper())
-        return Verdict::Unchecked;
-    helper_->write("layout " + QByteArray::number(rtf.size()) + ' ' +
-                   QByteArray::number(editor.width()) + ' ' + QByteArray::number(editor.height()) +
-                   '\n' + font.toString().toUtf8() + '\n');
-    helper_->write(rtf);
-    QElapsedTimer timer;
-    timer.start();
-    bool answered = true;
-    while (answered && !helper_->canReadLine()) {
-        const qint64 left = deadlineMs_ - timer.elapsed();
-        answered = left > 0 && helper_->waitForReadyRead(int(left));
+    bool costly = tooCostly_.contains(digest);
+    if (!costly) {
+        if (!startHelper())
+            return Verdict::Unchecked;
+        helper_->write(
+            "layout " + QByteArray::number(rtf.size()) + ' ' + QByteArray::number(editor.width()) +
+            ' ' + QByteArray::number(editor.height()) + '\n' + font.toString().toUtf8() + '\n');
+        helper_->write(rtf);
+        const qint64 cpuBefore = CpuMs(helper_->processId());
+        QElapsedTimer timer;
+        timer.start();
+        bool waiting = true;
+        while (waiting && !helper_->canReadLine()) {
+            helper_->waitForReadyRead(kPollMs);
+            costly = CpuMs(helper_->processId()) - cpuBefore > deadlineMs_;
+            waiting =
+                !costly && timer.elapsed() < kWaitCapMs && helper_->state() == QProcess::Running;
+        }
+        if (helper_->canReadLine() && helper_->readLine() == "done\n") {
+            fits_.insert(digest);
+            return Verdict::Fits;
+        }
+        // Only the helper's own time judges the document; a refusal after
+        // the wait ran out, the machine being busy, is tried again next time.
+        if (costly)
+            tooCostly_.insert(digest);
+        stopHelper();
     }
-    if (answered && helper_->readLine() == "done\n") {
-        fits_.insert(digest);
-        return Verdict::Fits;
-    }
-    // A refusal is not kept: a document refused while the machine was busy
-    // is tried again when next shown.
-    stopHelper();
     if (reason)
         *reason = SafeFormat(core::GetLangText(QStringLiteral("rtf.toocostly"),
                                                QStringLiteral("the document could not be laid "

@@ -23,9 +23,10 @@ inline constexpr char kRtfLayoutHelperName[] = "rtf-layout";
 class TRtfLayoutGuard : public QObject {
     Q_OBJECT
 public:
-    // The helper's time for reading a document into an editor like the one
-    // that will show it. The program then does the same work once more, so
-    // the window waits about twice this.
+    // The processor time the helper may take to read a document into an
+    // editor like the one that will show it: a property of the document, not
+    // of how busy the machine is. The program then does the same work once
+    // more, so the window waits about twice this.
     static constexpr int kDeadlineMs = 400;
 
     enum class Verdict { Fits, TooCostly, Unchecked };
@@ -36,9 +37,9 @@ public:
 
     // Whether rtf, read into an editor of that size with font as the
     // document's default, takes the helper less than the deadline, its
-    // layout included; *reason says why a document is refused.
-    // A document that fits is known by its content and not laid out again.
-    // Unchecked when the helper cannot be run (reported once on the console).
+    // layout included; *reason says why a document is refused. The verdict
+    // is kept by the document's content. Unchecked when the helper cannot be
+    // run (reported once on the console).
     Verdict Check(const QByteArray& rtf, const QSize& editor, const QFont& font,
                   QString* reason = nullptr);
 
@@ -58,6 +59,7 @@ private:
     QProcess* helper_ = nullptr;
     bool unavailable_ = false;
     QSet<QByteArray> fits_; // digests of the content
+    QSet<QByteArray> tooCostly_;
     QSet<QByteArray> told_; // digests of path and content
 };
 

@@ -15,6 +15,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTextEdit editor;
     editor.show();
+    // Fonts are loaded before the first document, whose time they would take.
+    editor.setPlainText(QStringLiteral("Ready"));
+    editor.document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
     return pulvex::ServeRtfLayouts(
         [&](const QByteArray& rtf, const QSize& size, const QFont& font) {
             // As the program does: read apart, then shown.
