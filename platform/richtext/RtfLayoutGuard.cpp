@@ -51,10 +51,7 @@ QByteArray Digest(const QByteArray& bytes)
 
 } // namespace
 
-TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent, int deadlineMs)
-    : QObject(parent), deadlineMs_(deadlineMs)
-{
-}
+TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent) : QObject(parent) {}
 
 TRtfLayoutGuard::~TRtfLayoutGuard()
 {
@@ -119,7 +116,7 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, const QSi
         bool waiting = true;
         while (waiting && !helper_->canReadLine()) {
             helper_->waitForReadyRead(kPollMs);
-            costly = CpuMs(helper_->processId()) - cpuBefore > deadlineMs_;
+            costly = CpuMs(helper_->processId()) - cpuBefore > kDeadlineMs;
             waiting =
                 !costly && timer.elapsed() < kWaitCapMs && helper_->state() == QProcess::Running;
         }
@@ -137,7 +134,7 @@ TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, const QSi
         *reason = SafeFormat(core::GetLangText(QStringLiteral("rtf.toocostly"),
                                                QStringLiteral("the document could not be laid "
                                                               "out within %d ms")),
-                             deadlineMs_);
+                             kDeadlineMs);
     return Verdict::TooCostly;
 }
 

@@ -32,7 +32,7 @@ public:
     enum class Verdict { Fits, TooCostly, Unchecked };
     enum class Load { Loaded, Failed, FailedBefore };
 
-    explicit TRtfLayoutGuard(QObject* parent = nullptr, int deadlineMs = kDeadlineMs);
+    explicit TRtfLayoutGuard(QObject* parent = nullptr);
     ~TRtfLayoutGuard() override;
 
     // Whether rtf, read into an editor of that size with font as the
@@ -43,11 +43,11 @@ public:
     Verdict Check(const QByteArray& rtf, const QSize& editor, const QFont& font,
                   QString* reason = nullptr);
 
-    // LoadRtfFile for a document about to be shown in an editor of that size,
-    // with doc's default font: refused with the
-    // reason, doc empty, when it costs more than the deadline. Failed the first
-    // time a version of the file (its path and content) fails to load, with
-    // the reason; FailedBefore for the same version again, so it is told once.
+    // LoadRtfFile for a document about to be shown in an editor of that size
+    // with doc's default font: refused with the reason, doc empty, when it
+    // costs more than the deadline. Failed the first time a version of the
+    // file (its path and content) fails to load, with the reason; FailedBefore
+    // for the same version again, so that it is told once.
     Load LoadFile(const QString& fileName, QTextDocument* doc, const QSize& editor,
                   QString* error = nullptr);
 
@@ -55,7 +55,6 @@ private:
     bool startHelper();
     void stopHelper();
 
-    int deadlineMs_;
     QProcess* helper_ = nullptr;
     bool unavailable_ = false;
     QSet<QByteArray> fits_; // digests of the content
