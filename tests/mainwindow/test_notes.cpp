@@ -5,8 +5,10 @@
 #include "common/HangGuard.h"
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -132,6 +134,8 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
         {"many right-aligned tab stops", test::RightTabs(40000)},
         {"a 64-column table of 2,000 rows", test::TableRows(2000)},
     };
+    const QString tooCostly =
+        SafeFormat(GetLangText("rtf.toocostly", QString()), TRtfLayoutGuard::kDeadlineMs);
     OpenSeances();
     window->PageControl1->setCurrentWidget(window->tsResultsRR);
     window->pcResults->setCurrentWidget(window->tsECGConclusion);
@@ -145,6 +149,8 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
         QApplication::processEvents();
         ASSERT_EQ(boxes.requests.size(), 1);
         EXPECT_TRUE(boxes.requests[0].text.contains(Notes1()))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests[0].text.contains(tooCostly))
             << boxes.requests[0].text.toStdString();
         EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
         EXPECT_TRUE(window->rveRR->isReadOnly());
