@@ -32,6 +32,7 @@ class QPushButton;
 namespace pulvex {
 
 class IBuiltOnFirstNeed;
+class TRtfLayoutGuard;
 class TFormContainer;
 class TPatientTV;
 class TCourseTV;
@@ -239,6 +240,7 @@ private:
     void FitListsWidth();
     // The participant and the caption of a seance, for a box about its notes.
     QString NotesSeanceName(const QString& id) const;
+    TRtfLayoutGuard& LayoutGuard();
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
@@ -248,6 +250,8 @@ private:
     bool FNotesUnreadable = false;
     // A failed save of the notes was told during this turn of the event loop.
     bool FNotesFailureTold = false;
+    // Lays out each version of the notes and the anamnesis before they are shown.
+    TRtfLayoutGuard* FLayoutGuard = nullptr;
     // The seance whose notes could not be written as the focus left it.
     PVirtualNode FNotesHeldNode = nullptr;
     // Unwritten notes of seances no longer shown, by folder, until shown again.

@@ -6,6 +6,7 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
 #include "shell/InfoFile.h"
 #include "shell/Paths.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTextDocument>
@@ -171,6 +173,13 @@ bool TfmMain::ReleaseHeldNotes()
     return true;
 }
 
+TRtfLayoutGuard& TfmMain::LayoutGuard()
+{
+    if (!FLayoutGuard)
+        FLayoutGuard = new TRtfLayoutGuard(this);
+    return *FLayoutGuard;
+}
+
 void TfmMain::LoadConclusion(PVirtualNode node)
 {
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
@@ -198,10 +207,25 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     const QString file = data->ID + QLatin1String(kConclusionFileName);
     if (QFileInfo::exists(file)) {
         QString reason;
-        if (!LoadRtfFile(file, doc, &reason)) {
-            rveRR->clear();
+        // Read apart, then shown: built inside the shown document, the notes
+        // cost the editor five times the work.
+        auto* loaded = new QTextDocument(rveRR);
+        loaded->setDefaultFont(doc->defaultFont());
+        const TRtfLayoutGuard::Load load =
+            LayoutGuard().LoadFile(file, loaded, rveRR->size(), &reason);
+        if (load == TRtfLayoutGuard::Load::Loaded) {
+            // The editor frees a document it made itself; one read here is freed here.
+            const QPointer<QTextDocument> old = doc;
+            rveRR->setDocument(loaded);
+            if (old && old->parent() == rveRR)
+                delete old.data();
+            doc = loaded;
+        } else {
+            delete loaded;
             rveRR->setReadOnly(true);
             FNotesUnreadable = true;
+        }
+        if (load == TRtfLayoutGuard::Load::Failed) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
             if (!reason.contains(file))
                 text += QDir::toNativeSeparators(file);
@@ -288,8 +312,10 @@ bool TfmMain::bAnamnezClick()
     bool loadFailed = false;
     if (QFileInfo::exists(file)) {
         QString reason;
-        if (!LoadRtfFile(file, &doc, &reason)) {
-            loadFailed = true;
+        const TRtfLayoutGuard::Load load =
+            LayoutGuard().LoadFile(file, &doc, fmRVFEditor->size(), &reason);
+        loadFailed = load != TRtfLayoutGuard::Load::Loaded;
+        if (load == TRtfLayoutGuard::Load::Failed) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
             if (!reason.isEmpty())
                 text += QStringLiteral("\r(") + reason + u')';

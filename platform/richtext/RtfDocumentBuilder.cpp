@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,13 +29,11 @@ constexpr qint64 kMaxPictures = 20'000;
 constexpr double kAssumedWidth = 400;
 constexpr double kMinWidth = 20;
 
-// A QTextList costs each block added to it a pass over its blocks, so a long
-// run of items goes into lists of at most this many (a numbered list starts
-// counting again after them).
-constexpr int kMaxListItems = 500;
-
-// Each merge makes Qt rebuild the table's grid; past this much work a table's
-// further merges are left out.
+// A QTextList costs each block that joins it a pass over the blocks it has,
+// and each merge makes Qt rebuild the table's grid: a list longer than this,
+// or tables that would take more merging work, are refused rather than built
+// in a part of their length, which would renumber or unmerge what was written.
+constexpr qint64 kMaxListItems = 10'000;
 constexpr qint64 kMaxMergeWork = 20'000'000;
 
 } // namespace
@@ -57,6 +56,14 @@ bool LayoutTally::overBudget(QString* reason) const
             SafeFormat(core::GetLangText(QStringLiteral("rtf.pictures"),
                                          QStringLiteral("the document has more than %d pictures")),
                        kMaxPictures);
+    else if (longestList > kMaxListItems)
+        why = SafeFormat(core::GetLangText(QStringLiteral("rtf.listlong"),
+                                           QStringLiteral("a list of the document has more than "
+                                                          "%d items")),
+                         kMaxListItems);
+    else if (mergeWork > kMaxMergeWork)
+        why = core::GetLangText(QStringLiteral("rtf.merges"),
+                                QStringLiteral("the document's tables have too many merged cells"));
     if (reason)
         *reason = why;
     return !why.isEmpty();
@@ -177,7 +184,7 @@ void DocumentBuilder::openTable()
     placed_ = true;
     widthsSet_ = false;
     needBlock_ = false;
-    list_ = nullptr;
+    endList();
 }
 
 void DocumentBuilder::ensureFlow(bool inTable)
@@ -245,35 +252,47 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
             }
     }
     listText.clear();
-    if (!doc_)
+    const bool sameList =
+        listOpen_ && listId_ == para.listId && listLevel_ == para.listLevel && listKind_ == kind;
+    if (kind == ListKind::None) {
+        endList();
+    } else if (sameList) {
+        ++listItems_;
+    } else {
+        listOpen_ = true;
+        listId_ = para.listId;
+        listLevel_ = para.listLevel;
+        listKind_ = kind;
+        listItems_ = 1;
+    }
+    if (!doc_) {
+        if (listOpen_)
+            plan_->longestList = std::max(plan_->longestList, listItems_);
         return;
+    }
 
     QTextBlockFormat fmt = blockFormat(para);
     if (breakBeforeNext_) {
         fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         breakBeforeNext_ = false;
     }
-    const bool sameList = list_ && listId_ == para.listId && listLevel_ == para.listLevel &&
-                          listKind_ == kind && listItems_ < kMaxListItems;
-    if (kind != ListKind::None && sameList) {
+    if (kind != ListKind::None && sameList)
         fmt.setObjectIndex(list_->objectIndex()); // joins the list in the same step
-        ++listItems_;
-    }
     cur_.setBlockFormat(fmt);
     cur_.setBlockCharFormat(charFormat(ch));
-    if (kind == ListKind::None) {
-        list_ = nullptr;
-    } else if (!sameList) {
+    if (kind != ListKind::None && !sameList) {
         QTextListFormat lf;
         lf.setStyle(kind == ListKind::Number ? QTextListFormat::ListDecimal
                                              : QTextListFormat::ListDisc);
         lf.setIndent(para.listLevel + 1);
         list_ = cur_.createList(lf);
-        listId_ = para.listId;
-        listLevel_ = para.listLevel;
-        listKind_ = kind;
-        listItems_ = 1;
     }
+}
+
+void DocumentBuilder::endList()
+{
+    listOpen_ = false;
+    list_ = nullptr;
 }
 
 void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
@@ -306,7 +325,7 @@ void DocumentBuilder::endCell(const CharState& ch, const ParaState& para)
         cellHeight_ = 0;
     }
     applyBlockFormat(ch, para);
-    list_ = nullptr;
+    endList();
     ++col_;
     placed_ = false;
     needBlock_ = false;
@@ -381,7 +400,7 @@ void DocumentBuilder::endRow()
     col_ = 0;
 }
 
-void DocumentBuilder::mergeCells()
+template <typename Merge> qint64 DocumentBuilder::forEachMerge(const Merge& merge) const
 {
     // Merged cells: a first mark followed by continued marks along its column or row.
     const auto key = [](int row, int col, bool vertical) {
@@ -391,20 +410,35 @@ void DocumentBuilder::mergeCells()
     for (const MergeMark& m : merges_)
         if (!m.first)
             continued.insert(key(m.row, m.col, m.vertical));
-    const qint64 cells = qint64(table_->rows()) * table_->columns();
-    qint64 work = 0;
+    // A cell merged down and along (Word marks each of its cells both ways)
+    // is merged once, at both spans.
+    std::map<std::pair<int, int>, std::pair<int, int>> spans; // origin: rows, columns
     for (const MergeMark& m : merges_) {
-        if (!m.first)
+        if (!m.first || m.row >= tableRows_ || m.col >= tableColumns_)
             continue;
         int span = 1;
         while (continued.count(m.vertical ? key(m.row + span, m.col, true)
                                           : key(m.row, m.col + span, false)))
             ++span;
-        if (span > 1 && m.row < table_->rows() && m.col < table_->columns()) {
-            if ((work += cells) > kMaxMergeWork)
-                break;
-            table_->mergeCells(m.row, m.col, m.vertical ? span : 1, m.vertical ? 1 : span);
+        if (span > 1) {
+            auto& [rows, cols] = spans.try_emplace({m.row, m.col}, 1, 1).first->second;
+            (m.vertical ? rows : cols) = span;
         }
+    }
+    for (const auto& [origin, span] : spans)
+        merge(origin.first, origin.second, span.first, span.second);
+    return qint64(spans.size());
+}
+
+void DocumentBuilder::mergeCells()
+{
+    if (table_) {
+        forEachMerge([this](int row, int col, int rows, int cols) {
+            table_->mergeCells(row, col, rows, cols);
+        });
+    } else {
+        plan_->mergeWork +=
+            forEachMerge([](int, int, int, int) {}) * qint64(tableRows_) * tableColumns_;
     }
 }
 
@@ -418,14 +452,15 @@ void DocumentBuilder::closeTable()
     if (table_) {
         if (row_ + 1 < tableRows_) // only when the plan was wrong; never in practice
             table_->removeRows(row_ + 1, tableRows_ - row_ - 1);
-        mergeCells();
+        tableRows_ = row_ + 1;
     } else {
         plan_->tableRows.push_back(tableRows_);
     }
+    mergeCells();
     merges_.clear();
     tableOpen_ = false;
     table_ = nullptr;
-    list_ = nullptr;
+    endList();
     if (doc_)
         cur_.movePosition(QTextCursor::End);
     needBlock_ = false;

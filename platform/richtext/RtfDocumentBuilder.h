@@ -79,6 +79,8 @@ struct LayoutTally {
     qint64 paragraphs = 0;
     qint64 pictures = 0;
     std::vector<int> tableRows; // in document order
+    int longestList = 0;        // items
+    qint64 mergeWork = 0;       // merges, each weighed by its table's cells
 
     // True once the document passed a budget; *reason then says which.
     bool overBudget(QString* reason = nullptr) const;
@@ -127,7 +129,10 @@ private:
     void openTable();
     void applyBlockFormat(const CharState& ch, const ParaState& para);
     void closeTable();
+    // Calls merge(row, col, rows, cols) for each span the marks make; their count.
+    template <typename Merge> qint64 forEachMerge(const Merge& merge) const;
     void mergeCells();
+    void endList();
     QTextCharFormat charFormat(const CharState& ch);
     QTextBlockFormat blockFormat(const ParaState& para) const;
 
@@ -152,7 +157,8 @@ private:
     bool needBlock_ = false; // a paragraph ended; the next content starts a new one
     bool breakBeforeNext_ = false;
 
-    QTextList* list_ = nullptr;
+    bool listOpen_ = false;
+    QTextList* list_ = nullptr; // the open list, when building
     int listId_ = 0, listLevel_ = 0, listItems_ = 0;
     ListKind listKind_ = ListKind::None;
 

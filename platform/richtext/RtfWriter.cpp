@@ -413,13 +413,17 @@ void Writer::writeTable(QTextTable* table)
         if (tf.alignment() & Qt::AlignHCenter)
             word("\\trqc");
         for (int c = 0; c < cols; ++c) {
+            // Each column of a span is a cell of its own, marked as merged: a
+            // wider cell alone would read back as the row's first cells.
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c)
-                continue; // inside a column span
             if (cell.row() != r)
                 word("\\clvmrg");
             else if (cell.rowSpan() > 1)
                 word("\\clvmgf");
+            if (cell.column() != c)
+                word("\\clmrg");
+            else if (cell.columnSpan() > 1)
+                word("\\clmgf");
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             const auto border = [&](const char* side, int prop, double w,
                                     QTextFrameFormat::BorderStyle s, const QBrush& b) {
@@ -438,14 +442,12 @@ void Writer::writeTable(QTextTable* table)
                    cf.rightBorderStyle(), cf.rightBorderBrush());
             if (cf.background().style() != Qt::NoBrush)
                 word("\\clcbpat", colorIndex(cf.background().color()));
-            word("\\cellx", right[static_cast<size_t>(std::min(cols, c + cell.columnSpan()))]);
+            word("\\cellx", right[static_cast<size_t>(c) + 1]);
         }
         out_.append("\r\n");
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c)
-                continue;
-            if (cell.row() != r) {
+            if (cell.row() != r || cell.column() != c) {
                 word("\\pard\\plain\\intbl\\cell\r\n");
                 continue;
             }

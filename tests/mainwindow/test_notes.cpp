@@ -3,9 +3,15 @@
 #include "ManageFixture.h"
 #include "common/FullDisk.h"
 
+#include "common/HangGuard.h"
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
+#include "platform/core/SafeFormat.h"
+#include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfLayoutGuard.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
 
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -29,6 +35,13 @@ QByteArray Bytes(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 class Notes : public ManageWindow {
@@ -106,6 +119,88 @@ TEST_F(Notes, AFileThatIsNoRtfWarnsAndIsNotOverwritten)
     EXPECT_EQ(boxes.requests[0].buttons, mbCancel);
     window->CourseTV->SetFocusedNode(second);
     EXPECT_EQ(Bytes(Notes1()), old);
+}
+
+// Notes whose layout took Qt from seconds to forever, each a fraction of such a
+// file: refused within the bound and told once, and whatever the practitioner
+// types, never written over.
+TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
+{
+    const struct {
+        const char* what;
+        QByteArray rtf;
+    } shapes[] = {
+        {"narrow pictures, each ending its line", test::NarrowPictures(500, false)},
+        {"narrow pictures squeezed by margins given after them", test::NarrowPictures(500, true)},
+        {"one long word", test::LongWord(300000)},
+        {"rows that fill one of 63 declared cells", test::ShortRows(1000)},
+        {"many right-aligned tab stops", test::RightTabs(40000)},
+        {"a 64-column table of 2,000 rows", test::TableRows(2000)},
+    };
+    const QString tooCostly =
+        SafeFormat(GetLangText("rtf.toocostly", QString()), TRtfLayoutGuard::kDeadlineMs);
+    OpenSeances();
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        test::HangGuard guard;
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_NO_FATAL_FAILURE(Write(Notes1(), shape.rtf));
+        boxes.requests.clear();
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_TRUE(boxes.requests[0].text.contains(Notes1()))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests[0].text.contains(tooCostly))
+            << boxes.requests[0].text.toStdString();
+        EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
+        EXPECT_TRUE(window->rveRR->isReadOnly());
+        QTest::keyClicks(window->rveRR, "edit");
+        window->tbConclusionPasteClick();
+        FocusSecondThenFirst();
+        EXPECT_EQ(boxes.requests.size(), 1); // the same file is not told again
+        EXPECT_TRUE(window->rveRR->isReadOnly());
+        window->CourseTV->SetFocusedNode(second);
+        EXPECT_EQ(Bytes(Notes1()), shape.rtf);
+    }
+}
+
+// Pages of text, a list of hundreds of items, a table of tens of rows and
+// pictures: shown, and written back as they were read.
+TEST_F(Notes, OrdinaryNotesLoadAndAreWrittenBackByteForByte)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}";
+    for (int p = 0; p < 60; ++p)
+        rtf += "\\pard\\qj\\fi567 \\'c0\\'e1\\'e7\\'e0\\'f6 {\\b " + QByteArray::number(p) +
+               "} text of the notes, long enough to wrap over a few lines in the editor.\\par\n";
+    for (int i = 1; i <= 600; ++i)
+        rtf += "{\\listtext " + QByteArray::number(i) + ".\\tab}\\pard\\ls1 item\\par\n";
+    rtf += "\\pard\\par";
+    for (int r = 0; r < 30; ++r)
+        rtf += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row\n";
+    const QByteArray png = test::OnePixelPng();
+    for (int i = 0; i < 5; ++i)
+        rtf += "\\pard{\\pict\\pngblip\\picwgoal3000\\pichgoal1500 " + png + "}\\par\n";
+    rtf += "}";
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(rtf, &read));
+    const QByteArray written = WriteRtf(read);
+
+    OpenSeances();
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), written));
+    window->CourseTV->SetFocusedNode(first);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_FALSE(window->rveRR->isReadOnly());
+    EXPECT_EQ(window->rveRR->toPlainText(), read.toPlainText());
+    window->rveRR->document()->setModified(true);
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_EQ(Bytes(Notes1()), written);
 }
 
 // Files the notes loader cannot take, each made so that even root cannot read it.
@@ -471,4 +566,16 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
     EXPECT_FALSE(window->bAnamnezClick());
     EXPECT_EQ(Bytes(file), "not rtf");
+
+    // Nor is one too costly to lay out, which is not shown.
+    const QByteArray costly = test::TableRows(2000);
+    ASSERT_NO_FATAL_FAILURE(Write(file, costly));
+    boxes.requests.clear();
+    {
+        test::HangGuard guard;
+        EXPECT_FALSE(window->bAnamnezClick());
+    }
+    EXPECT_EQ(boxes.requests.size(), 1);
+    EXPECT_TRUE(fmRVFEditor->Document()->isEmpty());
+    EXPECT_EQ(Bytes(file), costly);
 }

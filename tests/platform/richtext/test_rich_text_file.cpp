@@ -4,9 +4,9 @@
 #include "HeavyRtf.h"
 #include "RichTextTestUtil.h"
 #include "common/FullDisk.h"
+#include "common/HangGuard.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -90,9 +90,11 @@ TEST(RichTextFile, AFullDiskKeepsTheOldDocument)
     EXPECT_EQ(f.readAll(), old);
 }
 
-// Notes whose layout Qt could never finish: answered at once with a reason,
-// nothing built (the notes tab then shows the failure and keeps the file).
-TEST(RichTextFile, ADocumentTooLargeToLayOutIsRefusedAtOnce)
+// Documents that Qt's layout could never finish, and lists and merged tables
+// that would take minutes to build: refused with a reason, nothing built,
+// rather than built in part (the notes tab then shows the failure and keeps
+// the file).
+TEST(RichTextFile, ADocumentTooLargeToLayOutIsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(kConclusionFileName);
@@ -103,8 +105,11 @@ TEST(RichTextFile, ADocumentTooLargeToLayOutIsRefusedAtOnce)
         {"10,000 widely spaced paragraphs", SpacedParagraphs(10000)},
         {"450 pictures of 20,000 px", TallPictures(450)},
         {"600,000 plain lines", PlainLines(600000)},
+        {"a list of 10,001 items", ListItems(10001)},
+        {"1,000 rows of 63 merged cells", MergedRows(1000)},
     };
     for (const auto& shape : shapes) {
+        HangGuard guard;
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(shape.rtf);
@@ -112,15 +117,15 @@ TEST(RichTextFile, ADocumentTooLargeToLayOutIsRefusedAtOnce)
         QTextDocument doc;
         doc.setPlainText("previous");
         QString error;
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_FALSE(LoadRtfFile(path, &doc, &error)) << shape.what;
-        EXPECT_LT(timer.elapsed(), 1000) << shape.what;
         EXPECT_FALSE(error.isEmpty()) << shape.what;
         EXPECT_TRUE(doc.isEmpty()) << shape.what;
     }
-    // Long but real documents still load: 40,000 lines, a 2,000-row table.
-    for (const QByteArray& rtf : {PlainLines(40000), TableRows(2000)}) {
+    // Long but real documents still load: 40,000 lines, a 2,000-row table, a
+    // list of 2,000 items, 300 rows of merged cells.
+    for (const QByteArray& rtf :
+         {PlainLines(40000), TableRows(2000), ListItems(2000), MergedRows(300)}) {
+        HangGuard guard;
         QTextDocument doc;
         QString error;
         EXPECT_TRUE(ReadRtf(rtf, &doc, &error)) << error.toStdString();

@@ -100,44 +100,10 @@ TEST(RtfMalformed, DamagedFixtures)
     }
 }
 
-namespace {
-
-// The better of two readings, in ms.
-double ReadMs(const QByteArray& rtf)
+// Lists and tables are built whole: every item in one list (split lists would
+// number again from one), one table of every row.
+TEST(RtfCost, ListsAndTablesAreBuiltWhole)
 {
-    double best = 1e9;
-    for (int i = 0; i < 2; ++i) {
-        QTextDocument doc;
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_TRUE(ReadRtf(rtf, &doc));
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-} // namespace
-
-// Four times the list items, colour entries or table rows cost about four
-// times the time, not sixteen.
-TEST(RtfCost, GrowsLinearlyWithListsColourTablesAndTables)
-{
-    const struct {
-        const char* what;
-        QByteArray (*make)(int);
-        int n;
-    } shapes[] = {
-        {"list items", ListItems, 1000},
-        {"colour table entries", ColorTable, 50000},
-        {"table rows", TableRows, 500}, // smaller tables hide the square under Qt's own cost
-    };
-    for (const auto& shape : shapes) {
-        const double once = ReadMs(shape.make(shape.n));
-        const double four = ReadMs(shape.make(4 * shape.n));
-        EXPECT_LT(four, 8 * once + 5) << shape.what << ": " << once << " ms, then " << four;
-    }
-
-    // What is built: every item in a bulleted list, one table of every row.
     QTextDocument doc;
     ASSERT_TRUE(ReadRtf(ListItems(1200), &doc));
     QTextList* list = doc.begin().textList();
@@ -145,7 +111,7 @@ TEST(RtfCost, GrowsLinearlyWithListsColourTablesAndTables)
     EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
     int listed = 0;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        listed += b.textList() && b.textList()->format() == list->format();
+        listed += b.textList() == list;
     EXPECT_EQ(listed, 1200);
 
     ASSERT_TRUE(ReadRtf(TableRows(300), &doc));

@@ -294,3 +294,50 @@ TEST(RtfWriter, UnrtfReadsTheOutput)
     EXPECT_TRUE(decoded.contains("<b>Заключение: ЧСС &eacute; 72</b>")) << decoded.toStdString();
     EXPECT_TRUE(decoded.contains("<table")) << decoded.toStdString();
 }
+
+// A numbered list of 600 items and a table merged down a column, along a row
+// and both ways, read, saved and read again: every number and every merge as written.
+TEST(RtfWriter, LongNumberedListsAndMergedTablesAreSavedAsWritten)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 1; i <= 600; ++i)
+        rtf += "{\\listtext " + QByteArray::number(i) + ".\\tab}\\pard\\ls1 item " +
+               QByteArray::number(i) + "\\par\n";
+    rtf +=
+        "\\pard\\par"
+        "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl A\\cell B\\cell C\\cell\\row"
+        "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell D\\cell E\\cell\\row"
+        "\\trowd\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000\\pard\\intbl F\\cell G\\cell\\cell"
+        "\\row"
+        "\\trowd\\cellx1000\\clvmgf\\clmgf\\cellx2000\\clvmgf\\clmrg\\cellx3000"
+        "\\pard\\intbl H\\cell J\\cell\\cell\\row"
+        "\\trowd\\cellx1000\\clvmrg\\clmgf\\cellx2000\\clvmrg\\clmrg\\cellx3000"
+        "\\pard\\intbl K\\cell\\cell\\cell\\row\\pard after\\par}";
+    const auto expectAsWritten = [](const QTextDocument& doc) {
+        for (int i = 1; i <= 600; ++i) {
+            const QTextBlock item = BlockWithText(doc, QString("item %1").arg(i));
+            ASSERT_TRUE(item.textList()) << i;
+            ASSERT_EQ(item.textList()->itemText(item), QString("%1.").arg(i));
+        }
+        QTextTable* t = FirstTable(doc);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->rows(), 5);
+        EXPECT_EQ(t->columns(), 3);
+        EXPECT_EQ(t->cellAt(0, 0).rowSpan(), 2);
+        EXPECT_EQ(t->cellAt(2, 1).columnSpan(), 2);
+        EXPECT_EQ(t->cellAt(2, 1).firstCursorPosition().block().text(), "G");
+        const QTextTableCell square = t->cellAt(4, 2);
+        EXPECT_EQ(square.row(), 3);
+        EXPECT_EQ(square.column(), 1);
+        EXPECT_EQ(square.rowSpan(), 2);
+        EXPECT_EQ(square.columnSpan(), 2);
+        EXPECT_EQ(square.firstCursorPosition().block().text(), "J");
+    };
+    QTextDocument read;
+    QString error;
+    ASSERT_TRUE(ReadRtf(rtf, &read, &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectAsWritten(read));
+    QTextDocument back;
+    RoundTrip(read, &back);
+    ASSERT_NO_FATAL_FAILURE(expectAsWritten(back));
+}

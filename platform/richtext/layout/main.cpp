@@ -1,0 +1,36 @@
+// The program's layout helper, laid beside it: reads the documents
+// TRtfLayoutGuard sends into an editor like the one that will show them, so
+// that one Qt cannot lay out in time is stopped by killing the helper.
+#include "platform/richtext/RtfLayoutGuard.h"
+#include "platform/richtext/RtfReader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPointer>
+#include <QTextEdit>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextEdit editor;
+    editor.show();
+    // Fonts are loaded before the first document, whose time they would take.
+    editor.setPlainText(QStringLiteral("Ready"));
+    editor.document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+    return pulvex::ServeRtfLayouts(
+        [&](const QByteArray& rtf, const QSize& size, const QFont& font) {
+            // As the program does: read apart, then shown.
+            editor.resize(size);
+            auto* doc = new QTextDocument(&editor);
+            doc->setDefaultFont(font);
+            pulvex::ReadRtf(rtf, doc);
+            const QPointer<QTextDocument> old = editor.document();
+            editor.setDocument(doc);
+            if (old && old->parent() == &editor)
+                delete old.data();
+            doc->documentLayout()->documentSize(); // the whole of it
+            QCoreApplication::processEvents();
+        });
+}
