@@ -162,6 +162,8 @@ TEST_F(ExchangeMain, AFailedSaveStopsTheExchangeBeforeAnything)
     fake.service.replies = {{true, "1"}, {true, "S00000000000000000000000000000042"}};
     for (QPushButton* button : {window->SyncPanel->btnSyncSend, window->SyncPanel->btnSyncReceive}) {
         SCOPED_TRACE(button->objectName().toStdString());
+        // Each press is its own user action: a failed save is told once per action.
+        QCoreApplication::processEvents();
         boxes.requests.clear();
         Type(" заметка");
         button->click();
