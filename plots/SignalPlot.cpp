@@ -1,5 +1,6 @@
 #include "plots/SignalPlot.h"
 
+#include "plots/AreaFill.h"
 #include "plots/WideLines.h"
 
 #include <QFontMetricsF>
@@ -501,11 +502,10 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
         QColor runColor;
         auto fillRun = [&] {
             if (run.size() > 1) {
-                run << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
                 QColor fill = runColor;
                 fill.setAlpha(150);
                 p.setBrush(fill);
-                p.drawPolygon(run);
+                FillAreaUnder(p, run, base);
             }
             run.clear();
         };

@@ -1,3 +1,4 @@
+#include "plots/AreaFill.h"
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
 #include "plots/WideLines.h"
@@ -57,6 +58,39 @@ PlotMarker Beat(double t, const QString& label = {}, QColor bg = {})
     m.label = label;
     m.labelBackground = bg;
     return m;
+}
+
+// A picture of twice (or other times) the pixels with a light grid, as a chart picture starts,
+// and the painter that draws on it, moved by shift and clipped to plot.
+struct GridPicture {
+    QImage image;
+    QPainter p;
+    GridPicture(QSize size, qreal ratio, QPointF shift, const QRectF& plot)
+        : image(size * ratio, QImage::Format_ARGB32_Premultiplied)
+    {
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        p.begin(&image);
+        p.setPen(QPen(QColor(220, 220, 220), 0));
+        for (int gy = 30; gy < 220; gy += 40)
+            p.drawLine(QPointF(0, gy + 0.5), QPointF(640, gy + 0.5));
+        p.translate(shift);
+        p.setClipRect(plot);
+    }
+    QImage done()
+    {
+        p.end();
+        return image;
+    }
+};
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int differ = 0;
+    for (int row = 0; row < a.height(); ++row)
+        for (int col = 0; col < a.width(); ++col)
+            differ += a.pixel(col, row) != b.pixel(col, row);
+    return differ;
 }
 
 } // namespace
@@ -475,30 +509,93 @@ TEST(PlotWidgets, WideLinesInBandsArePixelIdenticalToOneDrawCall)
         SCOPED_TRACE(k.name);
         int banded = -1;
         auto draw = [&](bool inBands) {
-            QImage image(size * k.ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(k.ratio);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setPen(QPen(QColor(220, 220, 220), 0));
-            for (int gy = 30; gy < 220; gy += 40)
-                p.drawLine(QPointF(0, gy + 0.5), QPointF(640, gy + 0.5));
-            p.translate(k.shift);
-            p.setClipRect(plot);
+            GridPicture picture(size, k.ratio, k.shift, plot);
+            QPainter& p = picture.p;
             p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap));
             if (inBands)
                 banded = DrawLines(p, lines.data(), int(lines.size()));
             else
                 p.drawLines(lines.data(), int(lines.size()));
-            return image;
+            return picture.done();
         };
         const QImage before = draw(false), after = draw(true);
         if (k.banded >= 0) {
             EXPECT_EQ(banded, k.banded);
         }
-        int differ = 0;
-        for (int row = 0; row < before.height(); ++row)
-            for (int col = 0; col < before.width(); ++col)
-                differ += before.pixel(col, row) != after.pixel(col, row);
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(DifferentPixels(before, after), 0);
+    }
+}
+
+// The area under an intervalogram filled in pieces: the very pixels of one drawPolygon of
+// the curve closed along its base, with flat and steep stretches, vertices on quarter rows,
+// a base above the curve, a curve reaching past the clip, and the drawings it leaves whole.
+TEST(PlotWidgets, AreaInPiecesIsPixelIdenticalToOnePolygon)
+{
+    enum Base { Bottom, Middle, Above };
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF shift;
+        int points;
+        double swing; // ms between neighbours, at random
+        Base base;
+        bool antialiased;
+        int pieces; // 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"picture of twice the pixels, a breathing swing", 2, {0, 0}, 375, 5, Bottom, false, 1},
+        {"twice the pixels, shifted by fractions", 2, {0.5, 10.25}, 750, 30, Bottom, false, 1},
+        {"screen pixels, steep", 1, {0, 0.5}, 400, 250, Bottom, false, 1},
+        {"three times the pixels", 3, {0.25, 0}, 120, 60, Bottom, false, 1},
+        {"more points than columns", 2, {0, 0}, 2000, 40, Bottom, false, 1},
+        {"base through the middle of the curve", 2, {0, 0}, 300, 80, Middle, false, 1},
+        {"base above the curve", 1, {0, 0}, 300, 80, Above, false, 1},
+        {"one segment", 2, {0, 0}, 2, 100, Bottom, false, 1},
+        {"a piece and one segment more", 2, {0, 0}, 10, 100, Bottom, false, 1},
+        {"uneven scale", 1.5, {0, 0.25}, 300, 40, Bottom, false, -1},
+        {"antialiased", 2, {0, 0}, 300, 40, Bottom, true, 0},
+    };
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    QColor fill(60, 60, 140);
+    fill.setAlpha(150);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::mt19937 random(59);
+        std::normal_distribution<double> step(0, k.swing);
+        QPolygonF run;
+        double v = 800;
+        for (int i = 0; i < k.points; ++i) {
+            if (i % 5 != 4) // every fifth interval as long as the one before: a flat stretch
+                v = std::clamp(v + step(random), 100.0, 2000.0); // past the clip at both ends
+            double y = plot.bottom() - (v - 300) / 1400 * plot.height();
+            if (i % 3 == 0)
+                y = std::round(y * 4) / 4; // on quarter rows, where rounding ties
+            run << QPointF(plot.left() + i * plot.width() / (k.points - 1), y);
+        }
+        const double base = k.base == Bottom   ? plot.bottom()
+                            : k.base == Middle ? plot.center().y()
+                                               : plot.top() + 10;
+        int pieces = -1;
+        auto draw = [&](bool inPieces) {
+            GridPicture picture(size, k.ratio, k.shift, plot);
+            QPainter& p = picture.p;
+            p.setRenderHint(QPainter::Antialiasing, k.antialiased);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            if (inPieces) {
+                pieces = FillAreaUnder(p, run, base);
+            } else {
+                QPolygonF whole = run;
+                whole << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
+                p.drawPolygon(whole);
+            }
+            return picture.done();
+        };
+        const QImage before = draw(false), after = draw(true);
+        if (k.pieces >= 0) {
+            EXPECT_EQ(pieces, k.pieces);
+        }
+        EXPECT_EQ(DifferentPixels(before, after), 0);
     }
 }
