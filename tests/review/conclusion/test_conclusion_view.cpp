@@ -229,9 +229,9 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
     }
 }
 
-// A correction with the tab on screen puts in only the values that changed: the document
-// is not built again, which would have it laid out and drawn whole. It looks as the same
-// analysis filled from the template.
+// A correction with the tab on screen puts in only the values that changed, all in one edit:
+// the document is laid out once (value by value, its table of numbers was laid out again for
+// each) and not built again. It looks as the same analysis filled from the template.
 TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
 {
     TfmSignalsview v;
@@ -250,8 +250,8 @@ TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
     QApplication::processEvents();
     QObject::disconnect(counter);
     EXPECT_FALSE(c->IsPending());
-    EXPECT_GT(changes, 0);
-    EXPECT_LT(largest, length / 50) << "of " << length;
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(largest, length / 2) << "of " << length;
     const QImage refilled = v.grab().toImage();
     // What the screen shows once the repaints are through: the new values and pictures
     // drawn where they stand.
