@@ -105,7 +105,8 @@ bool FillAreaUnder(QPainter& p, const QPolygonF& run, double base)
             int crossings = 2;
             for (qsizetype i = a; i < b; ++i) {
                 const double y1 = rowOf(run[i].y()), y2 = rowOf(run[i + 1].y());
-                if (std::floor(std::max(y1, y2)) + 1 >= from && std::floor(std::min(y1, y2)) - 1 < to)
+                if (std::floor(std::max(y1, y2)) + 1 >= from &&
+                    std::floor(std::min(y1, y2)) - 1 < to)
                     ++crossings;
             }
             return (to - from) * ((crossings + 1) / 2);
