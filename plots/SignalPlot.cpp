@@ -2,6 +2,7 @@
 
 #include "plots/AreaFill.h"
 #include "plots/WideLines.h"
+#include "plots/WidePolyline.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -536,14 +537,14 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
             const float v = s.value(i);
             if (!std::isfinite(v)) { // a gap breaks the line
                 if (line.size() > 1)
-                    p.drawPolyline(line);
+                    DrawPolyline(p, line);
                 line.clear();
                 continue;
             }
             line << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v)));
         }
         if (line.size() > 1)
-            p.drawPolyline(line);
+            DrawPolyline(p, line);
     }
     if (m_style == SeriesStyle::Points || m_style == SeriesStyle::LinePoints) {
         const double r = m_pointSize / 2.0;

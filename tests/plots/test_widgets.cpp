@@ -2,6 +2,7 @@
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
 #include "plots/WideLines.h"
+#include "plots/WidePolyline.h"
 #include "tests/plots/SyntheticEcg.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,27 @@ struct GridPicture {
     }
 };
 
+// An intervalogram across plot: intervals from 800 ms stepping at random by about swing
+// (every fifth as long as the one before), kept within [low, high], the axis showing range
+// ms from 300 up; every third point on a quarter pixel, where rounding ties.
+QPolygonF RandomIntervalogram(const QRectF& plot, int points, double swing, unsigned seed,
+                              double low, double high, double range)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> step(0, swing);
+    QPolygonF curve;
+    double v = 800;
+    for (int i = 0; i < points; ++i) {
+        if (i % 5 != 4)
+            v = std::clamp(v + step(random), low, high);
+        double y = plot.bottom() - (v - 300) / range * plot.height();
+        if (i % 3 == 0)
+            y = std::round(y * 4) / 4;
+        curve << QPointF(plot.left() + i * plot.width() / (points - 1), y);
+    }
+    return curve;
+}
+
 int DifferentPixels(const QImage& a, const QImage& b)
 {
     int differ = 0;
@@ -91,6 +114,22 @@ int DifferentPixels(const QImage& a, const QImage& b)
         for (int col = 0; col < a.width(); ++col)
             differ += a.pixel(col, row) != b.pixel(col, row);
     return differ;
+}
+
+// Draws a picture with reference, then with split (which says whether it split the drawing),
+// and expects the very same pixels, and the split when expected is 0 or 1.
+void ExpectSamePixels(QSize size, qreal ratio, QPointF shift, const QRectF& plot,
+                      const std::function<void(QPainter&)>& reference,
+                      const std::function<bool(QPainter&)>& split, int expected)
+{
+    GridPicture one(size, ratio, shift, plot);
+    reference(one.p);
+    GridPicture other(size, ratio, shift, plot);
+    const bool didSplit = split(other.p);
+    if (expected >= 0) {
+        EXPECT_EQ(int(didSplit), expected);
+    }
+    EXPECT_EQ(DifferentPixels(one.done(), other.done()), 0);
 }
 
 } // namespace
@@ -507,22 +546,18 @@ TEST(PlotWidgets, WideLinesInBandsArePixelIdenticalToOneDrawCall)
     ink.setAlphaF(0.7f);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        int banded = -1;
-        auto draw = [&](bool inBands) {
-            GridPicture picture(size, k.ratio, k.shift, plot);
-            QPainter& p = picture.p;
-            p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap));
-            if (inBands)
-                banded = DrawLines(p, lines.data(), int(lines.size()));
-            else
+        const QPen pen(ink, k.width, Qt::SolidLine, k.cap);
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                p.setPen(pen);
                 p.drawLines(lines.data(), int(lines.size()));
-            return picture.done();
-        };
-        const QImage before = draw(false), after = draw(true);
-        if (k.banded >= 0) {
-            EXPECT_EQ(banded, k.banded);
-        }
-        EXPECT_EQ(DifferentPixels(before, after), 0);
+            },
+            [&](QPainter& p) {
+                p.setPen(pen);
+                return DrawLines(p, lines.data(), int(lines.size()));
+            },
+            k.banded);
     }
 }
 
@@ -561,41 +596,90 @@ TEST(PlotWidgets, AreaInPiecesIsPixelIdenticalToOnePolygon)
     fill.setAlpha(150);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        std::mt19937 random(59);
-        std::normal_distribution<double> step(0, k.swing);
-        QPolygonF run;
-        double v = 800;
-        for (int i = 0; i < k.points; ++i) {
-            if (i % 5 != 4) // every fifth interval as long as the one before: a flat stretch
-                v = std::clamp(v + step(random), 100.0, 2000.0); // past the clip at both ends
-            double y = plot.bottom() - (v - 300) / 1400 * plot.height();
-            if (i % 3 == 0)
-                y = std::round(y * 4) / 4; // on quarter rows, where rounding ties
-            run << QPointF(plot.left() + i * plot.width() / (k.points - 1), y);
-        }
+        // Past the clip at both ends.
+        const QPolygonF run = RandomIntervalogram(plot, k.points, k.swing, 59, 100, 2000, 1400);
         const double base = k.base == Bottom   ? plot.bottom()
                             : k.base == Middle ? plot.center().y()
                                                : plot.top() + 10;
-        int pieces = -1;
-        auto draw = [&](bool inPieces) {
-            GridPicture picture(size, k.ratio, k.shift, plot);
-            QPainter& p = picture.p;
+        auto brush = [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing, k.antialiased);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
-            if (inPieces) {
-                pieces = FillAreaUnder(p, run, base);
-            } else {
+        };
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                brush(p);
                 QPolygonF whole = run;
                 whole << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
                 p.drawPolygon(whole);
-            }
-            return picture.done();
+            },
+            [&](QPainter& p) {
+                brush(p);
+                return FillAreaUnder(p, run, base);
+            },
+            k.pieces);
+    }
+}
+
+// An antialiased wide polyline drawn in strips: the very pixels of one drawPolyline, with
+// round, flat and square ends, mitred joins, steep zigzags and flat stretches, points on
+// quarter pixels and many to a column, and the drawings it leaves whole.
+TEST(PlotWidgets, PolylineInStripsIsPixelIdenticalToOneDrawCall)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF shift;
+        int points;
+        double swing; // ms between neighbours, at random
+        qreal width;
+        Qt::PenCapStyle cap;
+        Qt::PenJoinStyle join;
+        int strips; // 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"picture of twice the pixels, round",
+         2,
+         {0, 0},
+         375,
+         40,
+         2,
+         Qt::RoundCap,
+         Qt::RoundJoin,
+         1},
+        {"shifted by fractions", 2, {0.5, 10.25}, 750, 15, 2, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"flat ends, bevelled", 2, {0.25, 0}, 300, 80, 1, Qt::FlatCap, Qt::BevelJoin, 1},
+        {"square ends, mitred", 3, {0, 0.5}, 200, 120, 2, Qt::SquareCap, Qt::MiterJoin, 1},
+        {"more points than columns", 2, {0, 0}, 2000, 30, 2, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"screen pixels, a wide pen", 1, {0, 0}, 400, 60, 3, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"screen pixels, a thin pen", 1, {0, 0}, 400, 60, 1, Qt::RoundCap, Qt::RoundJoin, 0},
+        {"few points", 2, {0, 0}, 12, 100, 2, Qt::RoundCap, Qt::RoundJoin, 0},
+        {"uneven scale", 1.5, {0, 0.25}, 300, 40, 2, Qt::RoundCap, Qt::RoundJoin, -1},
+    };
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    QColor ink(Qt::black);
+    ink.setAlphaF(0.7f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPolygonF line = RandomIntervalogram(plot, k.points, k.swing, 61, 300, 1500, 1200);
+        for (qsizetype i = 5; i < line.size(); i += 11)
+            line[i].setX(line[i - 1].x()); // two points in one column: a vertical segment
+        auto pen = [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap, k.join));
         };
-        const QImage before = draw(false), after = draw(true);
-        if (k.pieces >= 0) {
-            EXPECT_EQ(pieces, k.pieces);
-        }
-        EXPECT_EQ(DifferentPixels(before, after), 0);
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                pen(p);
+                p.drawPolyline(line);
+            },
+            [&](QPainter& p) {
+                pen(p);
+                return DrawPolyline(p, line);
+            },
+            k.strips);
     }
 }
