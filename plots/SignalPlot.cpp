@@ -1,6 +1,8 @@
 #include "plots/SignalPlot.h"
 
+#include "plots/AreaFill.h"
 #include "plots/WideLines.h"
+#include "plots/WidePolyline.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -501,11 +503,10 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
         QColor runColor;
         auto fillRun = [&] {
             if (run.size() > 1) {
-                run << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
                 QColor fill = runColor;
                 fill.setAlpha(150);
                 p.setBrush(fill);
-                p.drawPolygon(run);
+                FillAreaUnder(p, run, base);
             }
             run.clear();
         };
@@ -536,14 +537,14 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
             const float v = s.value(i);
             if (!std::isfinite(v)) { // a gap breaks the line
                 if (line.size() > 1)
-                    p.drawPolyline(line);
+                    DrawPolyline(p, line);
                 line.clear();
                 continue;
             }
             line << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v)));
         }
         if (line.size() > 1)
-            p.drawPolyline(line);
+            DrawPolyline(p, line);
     }
     if (m_style == SeriesStyle::Points || m_style == SeriesStyle::LinePoints) {
         const double r = m_pointSize / 2.0;

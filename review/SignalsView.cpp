@@ -42,6 +42,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pulvex {
 
@@ -88,6 +90,32 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& text)
     b->setAutoRaise(false);
     return b;
 }
+
+// The conclusion's last interval picture and what it showed.
+struct TIntervalPicture {
+    QImage Image;
+    QSize Size;
+    std::vector<std::pair<int, double>> Points;
+    double AxisMin = 0, AxisMax = 0;
+
+    bool Shows(const TIntervalogramData& d, const QSize& size) const
+    {
+        return !Image.isNull() && size == Size && d.AxisMin == AxisMin && d.AxisMax == AxisMax &&
+               std::equal(d.Points.begin(), d.Points.end(), Points.begin(), Points.end(),
+                          [](const TIntervalogramPoint& a, const std::pair<int, double>& b) {
+                              return a.X == b.first && a.Y == b.second;
+                          });
+    }
+    void Remember(const TIntervalogramData& d, const QSize& size)
+    {
+        Size = size;
+        AxisMin = d.AxisMin;
+        AxisMax = d.AxisMax;
+        Points.clear();
+        for (const TIntervalogramPoint& q : d.Points)
+            Points.emplace_back(q.X, q.Y);
+    }
+};
 
 } // namespace
 
@@ -142,8 +170,15 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     AddDisplay(AnalysisDisplays);
     AddIndexesDisplay();
     rvECGConclusion = new TConclusionDisplay;
-    rvECGConclusion->RRPicture = [this](const QSize& size) {
-        return RenderChartPicture(AnalysisDisplays->RRCopy(), size);
+    // The interval picture shows the intervals, not their colours: excluding or including an
+    // interval leaves it as it was, and it is not drawn again.
+    rvECGConclusion->RRPicture = [this,
+                                  last = std::make_shared<TIntervalPicture>()](const QSize& size) {
+        if (!last->Shows(Model.Intervalogram, size)) {
+            last->Image = RenderChartPicture(AnalysisDisplays->RRCopy(), size);
+            last->Remember(Model.Intervalogram, size);
+        }
+        return last->Image;
     };
     rvECGConclusion->SpectrumPicture = [this](const QSize& size) {
         return RenderChartPicture(AnalysisDisplays->SpectrumCopy(), size);

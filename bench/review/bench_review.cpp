@@ -6,9 +6,11 @@
 // peak memory is its own. Times are medians of five repeats (the scroll steps: the
 // worst step's median); the growth from 6 h to 24 h is measured by opening the two by
 // turns in one more process. The full run exits 1 when a goal is missed; --quick (CTest)
-// measures 10 min and 1 h and only reports. --statistics: corrections on a day-long seance
-// with the Statistics tab on screen against the first tab, in both variants of the program;
-// exits 1 when the tab makes them more than 1.3 times as slow.
+// measures 10 min and 1 h and only reports. --statistics: corrections with the Statistics tab
+// on screen against the first tab, at 5 min, 10 min, 1 h, 6 h and 24 h, in both variants of
+// the program, and the heap each tab keeps over 200 corrections; exits 1 when the tab makes
+// a correction more than 1.3 times as slow and more than 10 ms slower, or when the heap grows
+// with the corrections.
 #include "review/SyntheticSeance.h"
 
 #include "plots/SignalPlot.h"
@@ -18,17 +20,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 using namespace pulvex;
@@ -43,6 +51,10 @@ constexpr double kScrollLimitMs = 30;
 constexpr double kMemoryLimitOfFile = 1.2;
 constexpr double kGrowthLimit = 4; // 24 h against 6 h: linear at most
 constexpr double kStatisticsTabLimit = 1.3; // a correction on it against one on the first tab
+constexpr double kStatisticsTabSlackMs = 10; // or this much more, where a fixed cost dominates
+constexpr int kMemoryCorrections = 200;
+constexpr int kSettleCorrections = 20; // caches and pools fill during the first ones
+constexpr double kHeapGrowthLimitKB = 2; // per correction, after the first ones
 
 double Ms(Clock::duration d)
 {
@@ -58,6 +70,13 @@ long PeakKilobytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Bytes the heap holds for the program, mapped blocks included.
+double HeapKilobytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1024;
 }
 
 struct Figures {
@@ -146,21 +165,25 @@ double Scrolls(TfmSignalsview& view)
     return worstStep;
 }
 
+// The beat after the first the signal chart shows: the corrections start there.
+size_t FirstShownBeat(TfmSignalsview& view)
+{
+    const RRList& l = view.Model.RRList;
+    const double t = view.Chart1->visibleStart() * 1000;
+    return size_t(std::lower_bound(l.begin(), l.end(), t,
+                                   [](const TRRData& d, double v) { return d.Rtime < v; }) -
+                  l.begin()) +
+           1;
+}
+
 // The four kinds of correction in the middle of the recording, where the list is longest to
 // move, each the median of a few repeats.
 void Corrections(TfmSignalsview& view, Figures& f)
 {
     const RRList& l = view.Model.RRList;
-    auto firstShown = [&] {
-        const double t = view.Chart1->visibleStart() * 1000;
-        return size_t(std::lower_bound(l.begin(), l.end(), t,
-                                       [](const TRRData& d, double v) { return d.Rtime < v; }) -
-                      l.begin()) +
-               1;
-    };
     std::vector<double> bad, del, insert, drag;
     for (int r = 0; r < kRepeats; ++r) {
-        const size_t k = firstShown();
+        const size_t k = FirstShownBeat(view);
         bad.push_back(Correction(view, [&] {
             view.XM = (Column(view, l[k].Rtime) + Column(view, l[k + 1].Rtime)) / 2;
             view.PopupMenu1Popup();
@@ -232,8 +255,73 @@ int MeasureCase(const QString& id, const QString& signalFile, const QString& gra
     return 0;
 }
 
+// Corrections that leave the beats as they found them, each through the view's own handler,
+// count in all. Returns the heap's growth per correction after the first few, in KB.
+double HeapGrowthPerCorrection(TfmSignalsview& view, int count)
+{
+    const RRList& l = view.Model.RRList;
+    const size_t k = FirstShownBeat(view);
+    auto interval = [&](size_t i) {
+        view.XM = (Column(view, l[i].Rtime) + Column(view, l[i + 1].Rtime)) / 2;
+        view.PopupMenu1Popup();
+    };
+    const float moved = l[k + 3].Rtime;
+    std::function<void()> steps[] = {
+        [&] {
+            interval(k);
+            view.N1Click();
+        },
+        [&] {
+            interval(k);
+            view.N2Click();
+        },
+        [&] {
+            view.XM = Column(view, l[k + 2].Rtime);
+            view.PopupMenu1Popup();
+            view.N4Click();
+        },
+        [&] {
+            interval(k + 1);
+            view.N3Click();
+        },
+        [&] {
+            emit view.Chart1->markerDragged(int(k + 3), (moved + 20.0) / 1000);
+            emit view.Chart1->markerDragFinished(int(k + 3), (moved + 20.0) / 1000);
+        },
+        [&] {
+            emit view.Chart1->markerDragged(int(k + 3), moved / 1000.0);
+            emit view.Chart1->markerDragFinished(int(k + 3), moved / 1000.0);
+        },
+    };
+    // One correction per pass of an event loop, as the program meets the user's clicks: what
+    // a correction leaves to be deleted later (the charts' replaced series) goes when the loop
+    // comes round, as it does in the program. Corrections made from outside any loop would
+    // keep all of it until the end.
+    double settled = 0;
+    int done = 0;
+    QEventLoop loop;
+    QTimer next;
+    QObject::connect(&next, &QTimer::timeout, &loop, [&] {
+        if (done == kSettleCorrections) {
+            malloc_trim(0);
+            settled = HeapKilobytes();
+        }
+        if (done == count) {
+            loop.quit();
+            return;
+        }
+        steps[done++ % std::size(steps)]();
+        view.repaint();
+    });
+    next.start(0);
+    loop.exec();
+    malloc_trim(0);
+    return (HeapKilobytes() - settled) / (count - kSettleCorrections);
+}
+
 // Corrections with the first tab on screen, then with the Statistics tab, in one variant of
-// the program. Prints the worst medians; -1 where the variant has no Statistics tab.
+// the program. Prints the worst medians and the heap's growth per correction on each tab; -1
+// where the variant has no Statistics tab.
 int MeasureTabs(const QString& id, bool online)
 {
     OnlineVariant = online;
@@ -252,59 +340,85 @@ int MeasureTabs(const QString& id, bool online)
     QApplication::processEvents();
     Figures first, stats;
     Corrections(view, first);
+    const double firstHeap = HeapGrowthPerCorrection(view, kMemoryCorrections);
     const int tab = view.sPageControl1->indexOf(view.tsECGResults);
-    double statsWorst = -1;
+    double statsWorst = -1, statsHeap = -1;
     if (view.sPageControl1->isTabVisible(tab)) {
         view.sPageControl1->setCurrentIndex(tab);
         QApplication::processEvents();
         Corrections(view, stats);
         statsWorst = stats.correctionWorst();
+        statsHeap = HeapGrowthPerCorrection(view, kMemoryCorrections);
     }
-    std::printf("TABS %.3f %.3f\n", first.correctionWorst(), statsWorst);
+    std::printf("TABS %.3f %.3f %.3f %.3f %ld\n", first.correctionWorst(), statsWorst, firstHeap,
+                statsHeap, long(view.Model.RRList.size()));
     return 0;
 }
 
-// The row of the Statistics tab: a day-long pulse seance, each variant in a process of its own.
-int StatisticsRow(const QString& self)
+// The rows of the Statistics tab: a pulse seance of each length, each variant in a process of
+// its own.
+int StatisticsRows(const QString& self)
 {
     QTemporaryDir tmp;
     if (!tmp.isValid())
         return 1;
-    const double seconds = 24 * 3600, rate = 1000;
-    const QString id = tmp.path() + QStringLiteral("/PPG86400/");
-    QDir().mkpath(id);
-    const auto beats = reviewtest::MakeBeats(seconds);
-    if (!reviewtest::WriteECG(id + "PPG.bfd", seconds, rate, beats, "Ivanova") ||
-        !reviewtest::WriteRR(id + "RR.bfd", beats, "Ivanova"))
-        return 1;
+    struct Length {
+        const char* name;
+        double seconds;
+    };
+    const Length lengths[] = {
+        {"5 min", 300}, {"10 min", 600}, {"1 h", 3600}, {"6 h", 6 * 3600}, {"24 h", 24 * 3600}};
+    std::printf(
+        "| length | beats | variant | correction + repaint, first tab | with the Statistics "
+        "tab | ratio | goal | heap growth per correction, first tab / Statistics |\n"
+        "|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
     bool ok = true;
-    for (const bool online : {false, true}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(self, {QStringLiteral("--tabs"), id,
-                           online ? QStringLiteral("online") : QStringLiteral("offline")});
-        child.waitForFinished(-1);
-        QList<QByteArray> v;
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-            if (line.startsWith("TABS "))
-                v = line.mid(5).split(' ');
-        if (child.exitCode() != 0 || v.size() != 2)
+    for (const Length& length : lengths) {
+        const double rate = 1000;
+        const QString id = tmp.path() + QStringLiteral("/PPG%1/").arg(int(length.seconds));
+        QDir().mkpath(id);
+        const auto beats = reviewtest::MakeBeats(length.seconds);
+        if (!reviewtest::WriteECG(id + "PPG.bfd", length.seconds, rate, beats, "Ivanova") ||
+            !reviewtest::WriteRR(id + "RR.bfd", beats, "Ivanova"))
             return 1;
-        const double first = v[0].toDouble(), stats = v[1].toDouble();
-        const char* variant = online ? "online" : "offline";
-        if (stats < 0) {
-            std::printf("24 h, %s variant: correction + repaint on the first tab %.1f ms; the "
-                        "variant has no Statistics tab\n",
-                        variant, first);
-            continue;
+        for (const bool online : {false, true}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(self, {QStringLiteral("--tabs"), id,
+                               online ? QStringLiteral("online") : QStringLiteral("offline")});
+            child.waitForFinished(-1);
+            QList<QByteArray> v;
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+                if (line.startsWith("TABS "))
+                    v = line.mid(5).split(' ');
+            if (child.exitCode() != 0 || v.size() != 5)
+                return 1;
+            const double first = v[0].toDouble(), stats = v[1].toDouble();
+            const double firstHeap = v[2].toDouble(), statsHeap = v[3].toDouble();
+            const long count = v[4].toLong();
+            const char* variant = online ? "online" : "offline";
+            bool met = firstHeap <= kHeapGrowthLimitKB;
+            if (stats < 0) {
+                std::printf("| %s | %ld | %s | %.1f ms | no Statistics tab | | | %.1f KB / - |\n",
+                            length.name, count, variant, first, firstHeap);
+            } else {
+                met &=
+                    stats <= kStatisticsTabLimit * first || stats <= first + kStatisticsTabSlackMs;
+                met &= statsHeap <= kHeapGrowthLimitKB;
+                std::printf("| %s | %ld | %s | %.1f ms | %.1f ms | x%.2f | %s | %.1f KB / %.1f KB "
+                            "|\n",
+                            length.name, count, variant, first, stats, stats / first,
+                            met ? "met" : "MISSED", firstHeap, statsHeap);
+            }
+            std::fflush(stdout);
+            ok &= met;
         }
-        const bool met = stats <= kStatisticsTabLimit * first;
-        std::printf("24 h, %s variant: correction + repaint with the Statistics tab shown %.1f ms, "
-                    "on the first tab %.1f ms (x%.2f, goal x%.1f: %s)\n",
-                    variant, stats, first, stats / first, kStatisticsTabLimit,
-                    met ? "met" : "MISSED");
-        ok &= met;
+        QDir(id).removeRecursively();
     }
+    std::printf("goal: with the Statistics tab at most x%.1f or %.0f ms more than the first tab; "
+                "the heap at most %.0f KB more per correction after the first %d\n",
+                kStatisticsTabLimit, kStatisticsTabSlackMs, kHeapGrowthLimitKB, kSettleCorrections);
     return ok ? 0 : 1;
 }
 
@@ -405,7 +519,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc > 1 && std::strcmp(argv[1], "--statistics") == 0)
-        return StatisticsRow(app.applicationFilePath());
+        return StatisticsRows(app.applicationFilePath());
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // --grabs <folder>: pictures of every tab of the day-long pulse seance.
     const QString grabs = argc > 2 && std::strcmp(argv[1], "--grabs") == 0

@@ -178,11 +178,15 @@ void TConclusionDisplay::FillConclusionTemplate()
     // Into the editor's own document, which readers may hold on to.
     QTextDocument* doc = document();
     const QScopedValueRollback filling(m_filling, true);
-    // A correction changes a few numbers and the pictures: only those are put in anew,
-    // and only where they stand is the document laid out and drawn again.
+    // A correction changes a few numbers and the pictures: only those are put in anew.
+    // In one edit, so the document is laid out once: most of the numbers stand in one table,
+    // and the layout does a table over whenever one of its cells changes.
     if (m_filled) {
         doc->setUndoRedoEnabled(false); // nobody undoes a fill; its edits would pile up
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
         const bool refilled = RefillPlaceholders(doc, *m_filled, values);
+        edit.endEditBlock();
         doc->setUndoRedoEnabled(true);
         if (refilled) {
             KeepPicturesAsPixmaps(doc);

@@ -1,6 +1,8 @@
+#include "plots/AreaFill.h"
 #include "plots/BarPlot.h"
 #include "plots/SignalPlot.h"
 #include "plots/WideLines.h"
+#include "plots/WidePolyline.h"
 #include "tests/plots/SyntheticEcg.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,76 @@ PlotMarker Beat(double t, const QString& label = {}, QColor bg = {})
     m.label = label;
     m.labelBackground = bg;
     return m;
+}
+
+// A picture of twice (or other times) the pixels with a light grid, as a chart picture starts,
+// and the painter that draws on it, moved by shift and clipped to plot.
+struct GridPicture {
+    QImage image;
+    QPainter p;
+    GridPicture(QSize size, qreal ratio, QPointF shift, const QRectF& plot)
+        : image(size * ratio, QImage::Format_ARGB32_Premultiplied)
+    {
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        p.begin(&image);
+        p.setPen(QPen(QColor(220, 220, 220), 0));
+        for (int gy = 30; gy < 220; gy += 40)
+            p.drawLine(QPointF(0, gy + 0.5), QPointF(640, gy + 0.5));
+        p.translate(shift);
+        p.setClipRect(plot);
+    }
+    QImage done()
+    {
+        p.end();
+        return image;
+    }
+};
+
+// An intervalogram across plot: intervals from 800 ms stepping at random by about swing
+// (every fifth as long as the one before), kept within [low, high], the axis showing range
+// ms from 300 up; every third point on a quarter pixel, where rounding ties.
+QPolygonF RandomIntervalogram(const QRectF& plot, int points, double swing, unsigned seed,
+                              double low, double high, double range)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> step(0, swing);
+    QPolygonF curve;
+    double v = 800;
+    for (int i = 0; i < points; ++i) {
+        if (i % 5 != 4)
+            v = std::clamp(v + step(random), low, high);
+        double y = plot.bottom() - (v - 300) / range * plot.height();
+        if (i % 3 == 0)
+            y = std::round(y * 4) / 4;
+        curve << QPointF(plot.left() + i * plot.width() / (points - 1), y);
+    }
+    return curve;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int differ = 0;
+    for (int row = 0; row < a.height(); ++row)
+        for (int col = 0; col < a.width(); ++col)
+            differ += a.pixel(col, row) != b.pixel(col, row);
+    return differ;
+}
+
+// Draws a picture with reference, then with split (which says whether it split the drawing),
+// and expects the very same pixels, and the split when expected is 0 or 1.
+void ExpectSamePixels(QSize size, qreal ratio, QPointF shift, const QRectF& plot,
+                      const std::function<void(QPainter&)>& reference,
+                      const std::function<bool(QPainter&)>& split, int expected)
+{
+    GridPicture one(size, ratio, shift, plot);
+    reference(one.p);
+    GridPicture other(size, ratio, shift, plot);
+    const bool didSplit = split(other.p);
+    if (expected >= 0) {
+        EXPECT_EQ(int(didSplit), expected);
+    }
+    EXPECT_EQ(DifferentPixels(one.done(), other.done()), 0);
 }
 
 } // namespace
@@ -473,32 +546,140 @@ TEST(PlotWidgets, WideLinesInBandsArePixelIdenticalToOneDrawCall)
     ink.setAlphaF(0.7f);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        int banded = -1;
-        auto draw = [&](bool inBands) {
-            QImage image(size * k.ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(k.ratio);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setPen(QPen(QColor(220, 220, 220), 0));
-            for (int gy = 30; gy < 220; gy += 40)
-                p.drawLine(QPointF(0, gy + 0.5), QPointF(640, gy + 0.5));
-            p.translate(k.shift);
-            p.setClipRect(plot);
-            p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap));
-            if (inBands)
-                banded = DrawLines(p, lines.data(), int(lines.size()));
-            else
+        const QPen pen(ink, k.width, Qt::SolidLine, k.cap);
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                p.setPen(pen);
                 p.drawLines(lines.data(), int(lines.size()));
-            return image;
+            },
+            [&](QPainter& p) {
+                p.setPen(pen);
+                return DrawLines(p, lines.data(), int(lines.size()));
+            },
+            k.banded);
+    }
+}
+
+// The area under an intervalogram filled in pieces: the very pixels of one drawPolygon of
+// the curve closed along its base, with flat and steep stretches, vertices on quarter rows,
+// a base above the curve, a curve reaching past the clip, and the drawings it leaves whole.
+TEST(PlotWidgets, AreaInPiecesIsPixelIdenticalToOnePolygon)
+{
+    enum Base { Bottom, Middle, Above };
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF shift;
+        int points;
+        double swing; // ms between neighbours, at random
+        Base base;
+        bool antialiased;
+        int pieces; // 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"picture of twice the pixels, a breathing swing", 2, {0, 0}, 375, 5, Bottom, false, 1},
+        {"twice the pixels, shifted by fractions", 2, {0.5, 10.25}, 750, 30, Bottom, false, 1},
+        {"screen pixels, steep", 1, {0, 0.5}, 400, 250, Bottom, false, 1},
+        {"three times the pixels", 3, {0.25, 0}, 120, 60, Bottom, false, 1},
+        {"more points than columns", 2, {0, 0}, 2000, 40, Bottom, false, 1},
+        {"base through the middle of the curve", 2, {0, 0}, 300, 80, Middle, false, 1},
+        {"base above the curve", 1, {0, 0}, 300, 80, Above, false, 1},
+        {"one segment", 2, {0, 0}, 2, 100, Bottom, false, 1},
+        {"a piece and one segment more", 2, {0, 0}, 10, 100, Bottom, false, 1},
+        {"uneven scale", 1.5, {0, 0.25}, 300, 40, Bottom, false, -1},
+        {"antialiased", 2, {0, 0}, 300, 40, Bottom, true, 0},
+    };
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    QColor fill(60, 60, 140);
+    fill.setAlpha(150);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Past the clip at both ends.
+        const QPolygonF run = RandomIntervalogram(plot, k.points, k.swing, 59, 100, 2000, 1400);
+        const double base = k.base == Bottom   ? plot.bottom()
+                            : k.base == Middle ? plot.center().y()
+                                               : plot.top() + 10;
+        auto brush = [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, k.antialiased);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
         };
-        const QImage before = draw(false), after = draw(true);
-        if (k.banded >= 0) {
-            EXPECT_EQ(banded, k.banded);
-        }
-        int differ = 0;
-        for (int row = 0; row < before.height(); ++row)
-            for (int col = 0; col < before.width(); ++col)
-                differ += before.pixel(col, row) != after.pixel(col, row);
-        EXPECT_EQ(differ, 0);
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                brush(p);
+                QPolygonF whole = run;
+                whole << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
+                p.drawPolygon(whole);
+            },
+            [&](QPainter& p) {
+                brush(p);
+                return FillAreaUnder(p, run, base);
+            },
+            k.pieces);
+    }
+}
+
+// An antialiased wide polyline drawn in strips: the very pixels of one drawPolyline, with
+// round, flat and square ends, mitred joins, steep zigzags and flat stretches, points on
+// quarter pixels and many to a column, and the drawings it leaves whole.
+TEST(PlotWidgets, PolylineInStripsIsPixelIdenticalToOneDrawCall)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        QPointF shift;
+        int points;
+        double swing; // ms between neighbours, at random
+        qreal width;
+        Qt::PenCapStyle cap;
+        Qt::PenJoinStyle join;
+        int strips; // 1 yes, 0 no, -1 either
+    };
+    const Case cases[] = {
+        {"picture of twice the pixels, round",
+         2,
+         {0, 0},
+         375,
+         40,
+         2,
+         Qt::RoundCap,
+         Qt::RoundJoin,
+         1},
+        {"shifted by fractions", 2, {0.5, 10.25}, 750, 15, 2, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"flat ends, bevelled", 2, {0.25, 0}, 300, 80, 1, Qt::FlatCap, Qt::BevelJoin, 1},
+        {"square ends, mitred", 3, {0, 0.5}, 200, 120, 2, Qt::SquareCap, Qt::MiterJoin, 1},
+        {"more points than columns", 2, {0, 0}, 2000, 30, 2, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"screen pixels, a wide pen", 1, {0, 0}, 400, 60, 3, Qt::RoundCap, Qt::RoundJoin, 1},
+        {"screen pixels, a thin pen", 1, {0, 0}, 400, 60, 1, Qt::RoundCap, Qt::RoundJoin, 0},
+        {"few points", 2, {0, 0}, 12, 100, 2, Qt::RoundCap, Qt::RoundJoin, 0},
+        {"uneven scale", 1.5, {0, 0.25}, 300, 40, 2, Qt::RoundCap, Qt::RoundJoin, -1},
+    };
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    QColor ink(Qt::black);
+    ink.setAlphaF(0.7f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QPolygonF line = RandomIntervalogram(plot, k.points, k.swing, 61, 300, 1500, 1200);
+        for (qsizetype i = 5; i < line.size(); i += 11)
+            line[i].setX(line[i - 1].x()); // two points in one column: a vertical segment
+        auto pen = [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap, k.join));
+        };
+        ExpectSamePixels(
+            size, k.ratio, k.shift, plot,
+            [&](QPainter& p) {
+                pen(p);
+                p.drawPolyline(line);
+            },
+            [&](QPainter& p) {
+                pen(p);
+                return DrawPolyline(p, line);
+            },
+            k.strips);
     }
 }

@@ -10,6 +10,7 @@
 #include "review/ModalResults.h"
 #include "review/SessionInvalidRR.h"
 #include "review/SignalsView.h"
+#include "review/conclusion/ConclusionDisplay.h"
 #include "shell/Paths.h"
 #include "shell/lang/LangTables.h"
 #include "shell/options/Options.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -30,9 +32,24 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QPieSeries>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PULVEX_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PULVEX_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef PULVEX_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace pulvex;
 
@@ -43,6 +60,17 @@ void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
 {
     QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// Bytes the program holds on the heap, as the allocator in use counts them.
+double HeapBytes()
+{
+#ifdef PULVEX_SANITIZER_HEAP
+    return double(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+#endif
 }
 
 class ReviewViewTest : public ReviewViewFixture {
@@ -354,4 +382,81 @@ TEST_F(ReviewViewTest, MusicTabShowsTheSeancesHeartSong)
         FinalizeLanguage();
     }
     AppDir = savedAppDir;
+}
+
+// Hundreds of corrections, one per pass of the event loop as the program meets the user's
+// clicks, with the first tab and with the Statistics tab (its conclusion and pictures) on
+// screen: after the first few, the heap holds no more for each. What a correction replaces
+// (the charts' series, the conclusion's pictures) is let go by then.
+TEST_F(ReviewViewTest, CorrectionsKeepTheHeapFlat)
+{
+    OnlineVariant = true; // the variant with the Statistics tab
+    auto v = Show(seanceID);
+    v->rvECGConclusion->TemplateOf = [](const QString&) {
+        return QStringLiteral(PULVEX_SOURCE_DIR "/resources/documents/Conclusion.Russian.rtf");
+    };
+    const RRList& l = v->Model.RRList;
+    ASSERT_GT(l.size(), 10u);
+    const float moved = l[6].Rtime;
+    auto interval = [&](size_t i) {
+        v->XM = (Column(*v, l[i].Rtime) + Column(*v, l[i + 1].Rtime)) / 2;
+        v->PopupMenu1Popup();
+    };
+    auto drag = [&](double ms) {
+        emit v->Chart1->markerDragged(6, ms / 1000);
+        emit v->Chart1->markerDragFinished(6, ms / 1000);
+    };
+    // Each kind of correction, undone by the next: the beats stay as they were.
+    const std::function<void()> steps[] = {
+        [&] {
+            interval(3);
+            v->N1Click();
+        },
+        [&] {
+            interval(3);
+            v->N2Click();
+        },
+        [&] {
+            v->XM = Column(*v, l[5].Rtime);
+            v->PopupMenu1Popup();
+            v->N4Click();
+        },
+        [&] {
+            interval(4);
+            v->N3Click();
+        },
+        [&] { drag(moved + 20.0); },
+        [&] { drag(moved); },
+    };
+    constexpr int kSettle = 24, kCount = 144;
+    for (QWidget* tab : {v->sTabSheet1, v->tsECGResults}) {
+        SCOPED_TRACE(tab == v->sTabSheet1 ? "first tab" : "Statistics tab");
+        v->sPageControl1->setCurrentWidget(tab);
+        ASSERT_EQ(v->sPageControl1->currentWidget(), tab);
+        QApplication::processEvents();
+        double settled = 0;
+        int done = 0;
+        QEventLoop loop;
+        QTimer next;
+        QObject::connect(&next, &QTimer::timeout, &loop, [&] {
+            if (done == kSettle)
+                settled = HeapBytes();
+            if (done == kCount) {
+                loop.quit();
+                return;
+            }
+            steps[size_t(done++) % std::size(steps)]();
+            v->repaint();
+        });
+        next.start(0);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a hang guard
+        loop.exec();
+        ASSERT_EQ(done, kCount);
+        EXPECT_EQ(l.size(), beats.size());
+        EXPECT_EQ(v->rvECGConclusion->IsPending(), tab == v->sTabSheet1); // filled when shown
+        // A correction that kept its replaced series would hold about 30 KB more each; the
+        // conclusion's pictures a few hundred.
+        const double perCorrection = (HeapBytes() - settled) / (kCount - kSettle);
+        EXPECT_LT(perCorrection, 4096) << "bytes per correction";
+    }
 }

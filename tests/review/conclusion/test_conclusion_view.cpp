@@ -4,6 +4,8 @@
 #include "common/GrabPicture.h"
 #include "platform/richtext/RtfWriter.h"
 #include "review/SignalsView.h"
+#include "plots/SignalPlot.h"
+#include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "review/conclusion/PictureScrollBar.h"
 #include "shell/options/Options.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,6 +25,9 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QUrl>
+
+#include <functional>
 
 using namespace pulvex;
 
@@ -229,9 +235,9 @@ TEST_F(ConclusionInView, EveryFillEqualsOneFromTheTemplateFileReadAnew)
     }
 }
 
-// A correction with the tab on screen puts in only the values that changed: the document
-// is not built again, which would have it laid out and drawn whole. It looks as the same
-// analysis filled from the template.
+// A correction with the tab on screen puts in only the values that changed, all in one edit:
+// the document is laid out once (value by value, its table of numbers was laid out again for
+// each) and not built again. It looks as the same analysis filled from the template.
 TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
 {
     TfmSignalsview v;
@@ -250,8 +256,8 @@ TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
     QApplication::processEvents();
     QObject::disconnect(counter);
     EXPECT_FALSE(c->IsPending());
-    EXPECT_GT(changes, 0);
-    EXPECT_LT(largest, length / 50) << "of " << length;
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(largest, length / 2) << "of " << length;
     const QImage refilled = v.grab().toImage();
     // What the screen shows once the repaints are through: the new values and pictures
     // drawn where they stand.
@@ -263,6 +269,72 @@ TEST_F(ConclusionInView, ACorrectionOnScreenReplacesOnlyTheValuesThatChanged)
     v.Recalculate();
     QApplication::processEvents();
     EXPECT_TRUE(v.grab().toImage() == refilled);
+}
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        Paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The first picture of the document, as its pixels.
+QImage FirstPicture(const QTextDocument& doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QVariant v =
+                doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            return v.userType() == QMetaType::QPixmap ? v.value<QPixmap>().toImage()
+                                                      : v.value<QImage>();
+        }
+    return {};
+}
+
+} // namespace
+
+// The interval picture shows the intervals, not their colours: excluding an interval or
+// including it again leaves the picture as it was, and the chart is not drawn for it; a
+// deleted beat has it drawn anew. Either way the conclusion holds what the chart draws.
+TEST_F(ConclusionInView, TheIntervalPictureIsDrawnAgainOnlyWhenTheIntervalsChange)
+{
+    TfmSignalsview v;
+    ShowOnItsTab(v, kTemplate);
+    TConclusionDisplay* c = v.rvECGConclusion;
+    QWidget* chart = v.AnalysisDisplays->RRCopy();
+    PaintCounter counter;
+    chart->installEventFilter(&counter);
+    struct Step {
+        const char* name;
+        std::function<void()> correct;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"an interval excluded", [&] { v.Model.SetIntervalBad(4, true); }, false},
+        {"and included again", [&] { v.Model.SetIntervalBad(4, false); }, false},
+        {"a beat deleted", [&] { v.Model.DeleteBeat(6); }, true},
+        {"an interval of the new list excluded", [&] { v.Model.SetIntervalBad(6, true); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        counter.Paints = 0;
+        step.correct();
+        QApplication::processEvents();
+        ASSERT_FALSE(c->IsPending());
+        EXPECT_EQ(counter.Paints > 0, step.drawn);
+        const QImage shown = FirstPicture(*c->document());
+        EXPECT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == RenderChartPicture(chart, kConclusionChartSize));
+    }
 }
 
 // A fill from the template (here one changed on disk) while the scroll bar shows lays the
