@@ -48,7 +48,8 @@
 #endif
 #endif
 #ifdef PULVEX_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime counts the heap; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace pulvex;
