@@ -1,6 +1,10 @@
 #include "plots/WidePolyline.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -14,24 +18,32 @@ namespace {
 constexpr int kStripColumns = 32;
 // Below this many points one draw costs no more than the strips.
 constexpr qsizetype kFewPoints = 24;
+// A stroke reaching over more device pixels than this is drawn where it is.
+constexpr double kMaxLayerPixels = 4096.0 * 4096.0;
 
-} // namespace
-
-bool DrawPolyline(QPainter& p, const QPolygonF& line)
+// Only an antialiased solid pen wider than a device pixel (a thinner one the engine draws on
+// its own fast path), one scale across and down, blending over what is there.
+bool IsWideStroke(const QPainter& p, const QPolygonF& line)
 {
     const QPen pen = p.pen();
     const QTransform t = p.deviceTransform();
     const double scale = t.m11();
-    // Only an antialiased solid pen wider than a device pixel (a thinner one the engine draws
-    // on its own fast path), one scale across and down, blending over what is there.
-    if (line.size() < kFewPoints || t.type() > QTransform::TxScale || !(scale > 0) ||
-        t.m22() != scale || pen.isCosmetic() || !(pen.widthF() * scale > 1) ||
-        pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
-        !p.testRenderHint(QPainter::Antialiasing) ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return line.size() >= kFewPoints && t.type() <= QTransform::TxScale && scale > 0 &&
+           t.m22() == scale && !pen.isCosmetic() && pen.widthF() * scale > 1 &&
+           pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+           p.testRenderHint(QPainter::Antialiasing) &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+bool DrawInStrips(QPainter& p, const QPolygonF& line)
+{
+    if (!IsWideStroke(p, line)) {
         p.drawPolyline(line);
         return false;
     }
+    const QPen pen = p.pen();
+    const QTransform t = p.deviceTransform();
+    const double scale = t.m11();
     auto columnOf = [&](double x) { return x * scale + t.dx(); };
     auto xOf = [&](double column) { return (column - t.dx()) / scale; };
     double top = INFINITY, bottom = -INFINITY;
@@ -74,6 +86,58 @@ bool DrawPolyline(QPainter& p, const QPolygonF& line)
         p.drawPolyline(line.constData() + a, int(b - a + 1));
         p.restore();
     }
+    return true;
+}
+
+// Draws with a painter of the caller's thread on an image of its own.
+void DrawOnThread(QImage& layer, const QTransform& t, const QPen& pen, const QPolygonF& line)
+{
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.setTransform(t);
+    lp.setPen(pen);
+    DrawInStrips(lp, line);
+}
+
+} // namespace
+
+bool DrawPolyline(QPainter& p, const QPolygonF& line)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    // Only into pixels, from a thread of no pool, fully opaque.
+    if (!IsWideStroke(p, line) || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster || !pool ||
+        pool->contains(QThread::currentThread()) || p.opacity() != 1)
+        return DrawInStrips(p, line);
+    const QTransform t = p.deviceTransform();
+    const QPen pen = p.pen();
+    const double reach = pen.widthF() * t.m11() * std::max(1.0, pen.miterLimit()) + 2;
+    QRectF bounds = t.mapRect(line.boundingRect()).adjusted(-reach, -reach, reach, reach);
+    if (p.hasClipping())
+        bounds &= t.mapRect(p.clipBoundingRect()).adjusted(-2, -2, 2, 2);
+    if (!(bounds.width() * bounds.height() < kMaxLayerPixels))
+        return DrawInStrips(p, line);
+    const QRect area = bounds.toAlignedRect();
+    if (area.isEmpty())
+        return DrawInStrips(p, line);
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return DrawInStrips(p, line);
+    layer.fill(Qt::transparent);
+    const QTransform onLayer = t * QTransform::fromTranslate(-area.left(), -area.top());
+    QSemaphore done;
+    if (pool->tryStart([&] {
+            DrawOnThread(layer, onLayer, pen, line);
+            done.release();
+        }))
+        done.acquire();
+    else
+        DrawOnThread(layer, onLayer, pen, line);
+    p.save();
+    // Device pixels one for one: the painter's own scale of the device undone.
+    p.setTransform((p.transform().inverted() * t).inverted());
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
     return true;
 }
 
