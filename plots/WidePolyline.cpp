@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr int kStripColumns = 32;
 constexpr qsizetype kFewPoints = 24;
 // A stroke reaching over more device pixels than this is drawn where it is.
 constexpr double kMaxLayerPixels = 4096.0 * 4096.0;
+// Device columns of a piece drawn by a thread of its own, at least.
+constexpr int kPieceColumns = 256;
 
 // Only an antialiased solid pen wider than a device pixel (a thinner one the engine draws on
 // its own fast path), one scale across and down, blending over what is there.
@@ -35,7 +38,8 @@ bool IsWideStroke(const QPainter& p, const QPolygonF& line)
            p.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
-bool DrawInStrips(QPainter& p, const QPolygonF& line)
+// Draws the strips that reach into device columns [from, to).
+bool DrawInStrips(QPainter& p, const QPolygonF& line, int from = INT_MIN, int to = INT_MAX)
 {
     if (!IsWideStroke(p, line)) {
         p.drawPolyline(line);
@@ -76,6 +80,8 @@ bool DrawInStrips(QPainter& p, const QPolygonF& line)
         // starts right of it: the strip sees joins of the whole line, never an end of this part.
         while (a + 1 < line.size() && columnOf(line[a + 1].x()) <= c - reach - 1)
             ++a;
+        if (c1 <= from || c >= to)
+            continue;
         qsizetype b = a;
         while (b + 1 < line.size() && columnOf(line[b].x()) < c1 + reach + 1)
             ++b;
@@ -89,15 +95,19 @@ bool DrawInStrips(QPainter& p, const QPolygonF& line)
     return true;
 }
 
-// Draws with a painter of the caller's thread on an image of its own.
-void DrawOnThread(QImage& layer, const QTransform& t, const QPen& pen, const QPolygonF& line)
-{
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing, true);
-    lp.setTransform(t);
-    lp.setPen(pen);
-    DrawInStrips(lp, line);
-}
+// Part of the stroke on an image of its own, drawn by the thread that runs it.
+struct Piece {
+    QImage image;
+    QPoint at; // its top left device pixel
+    void Draw(const QTransform& t, const QPen& pen, const QPolygonF& line)
+    {
+        QPainter lp(&image);
+        lp.setRenderHint(QPainter::Antialiasing, true);
+        lp.setTransform(t * QTransform::fromTranslate(-at.x(), -at.y()));
+        lp.setPen(pen);
+        DrawInStrips(lp, line, 0, image.width());
+    }
+};
 
 } // namespace
 
@@ -120,23 +130,37 @@ bool DrawPolyline(QPainter& p, const QPolygonF& line)
     const QRect area = bounds.toAlignedRect();
     if (area.isEmpty())
         return DrawInStrips(p, line);
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return DrawInStrips(p, line);
-    layer.fill(Qt::transparent);
-    const QTransform onLayer = t * QTransform::fromTranslate(-area.left(), -area.top());
+    // Side by side, a piece for each thread the pool has, each a few strips wide at least.
+    const int count =
+        std::clamp(area.width() / kPieceColumns, 1, std::max(1, pool->maxThreadCount()));
+    std::vector<Piece> pieces(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        Piece& piece = pieces[size_t(k)];
+        const int left = area.left() + area.width() * k / count;
+        const int right = area.left() + area.width() * (k + 1) / count;
+        piece.at = QPoint(left, area.top());
+        piece.image = QImage(right - left, area.height(), QImage::Format_ARGB32_Premultiplied);
+        if (piece.image.isNull())
+            return DrawInStrips(p, line);
+        piece.image.fill(Qt::transparent);
+    }
     QSemaphore done;
-    if (pool->tryStart([&] {
-            DrawOnThread(layer, onLayer, pen, line);
-            done.release();
-        }))
-        done.acquire();
-    else
-        DrawOnThread(layer, onLayer, pen, line);
+    int started = 0;
+    for (Piece& piece : pieces) {
+        if (pool->tryStart([&done, &t, &pen, &line, drawn = &piece] {
+                drawn->Draw(t, pen, line);
+                done.release();
+            }))
+            ++started;
+        else
+            piece.Draw(t, pen, line);
+    }
+    done.acquire(started);
     p.save();
     // Device pixels one for one: the painter's own scale of the device undone.
     p.setTransform((p.transform().inverted() * t).inverted());
-    p.drawImage(area.topLeft(), layer);
+    for (const Piece& piece : pieces)
+        p.drawImage(piece.at, piece.image);
     p.restore();
     return true;
 }

@@ -14,9 +14,9 @@ namespace pulvex {
 // it: the outline there is the whole line's, so every pixel gets the same coverage, once.
 // The engine also hands every few hundred spans of coverage to the global thread pool and
 // waits for them, unless it already runs on a thread of that pool: into pixels the strips
-// are therefore drawn on a thread of the pool, on an image of their own that is then laid
-// over the picture, which blends each pixel as the stroke itself would. Returns whether it
-// drew in strips.
+// are therefore drawn on threads of the pool, a few hundred columns to each, on images of
+// their own that are then laid over the picture, which blends each pixel as the stroke
+// itself would. Returns whether it drew in strips.
 bool DrawPolyline(QPainter& p, const QPolygonF& line);
 
 } // namespace pulvex
