@@ -36,26 +36,41 @@ void TSpectrumChart::Clear()
 void TSpectrumChart::SetData(const TSpectrumData& data)
 {
     QChart* c = chart();
-    c->removeAllSeries();
-    for (const TSpectrumRun& run : data.Runs) {
+    // A correction changes the runs' points and seldom their number: the series then stay and
+    // take the new points, rather than the chart building all its items anew.
+    const QList<QAbstractSeries*> kept = c->series();
+    const bool inPlace = kept.size() == qsizetype(data.Runs.size());
+    if (!inPlace)
+        c->removeAllSeries();
+    for (size_t i = 0; i < data.Runs.size(); ++i) {
+        const TSpectrumRun& run = data.Runs[i];
         const QColor color = ColorFromBGR(run.Color);
-        auto* line = new QLineSeries;
+        QAbstractSeries* shown = inPlace ? kept[qsizetype(i)] : nullptr;
+        QLineSeries* line = nullptr;
+        if (shown)
+            line = m_style == Style::Area ? static_cast<QAreaSeries*>(shown)->upperSeries()
+                                          : static_cast<QLineSeries*>(shown);
+        else
+            shown = line = new QLineSeries;
         line->replace(QList<QPointF>(run.Points.begin(), run.Points.end()));
-        QAbstractSeries* shown = line;
         if (m_style == Style::Area) {
-            auto* area = new QAreaSeries(line);
-            line->setParent(area);
-            area->setPen(Qt::NoPen);
-            area->setBrush(color);
-            shown = area;
+            if (!inPlace) {
+                auto* area = new QAreaSeries(line);
+                line->setParent(area);
+                area->setPen(Qt::NoPen);
+                shown = area;
+            }
+            static_cast<QAreaSeries*>(shown)->setBrush(color);
         } else {
             QPen pen(color);
             pen.setWidthF(2);
             line->setPen(pen);
         }
-        c->addSeries(shown);
-        shown->attachAxis(AxisX);
-        shown->attachAxis(AxisY);
+        if (!inPlace) {
+            c->addSeries(shown);
+            shown->attachAxis(AxisX);
+            shown->attachAxis(AxisY);
+        }
     }
     SetRoundTicks(AxisY, data.AxisMax);
 }

@@ -186,10 +186,12 @@ void TConclusionDisplay::FillConclusionTemplate()
         QTextCursor edit(doc);
         edit.beginEditBlock();
         const bool refilled = RefillPlaceholders(doc, *m_filled, values);
+        // Before the edit ends: its layout would convert each new picture it sizes.
+        if (refilled)
+            KeepPicturesAsPixmaps(doc);
         edit.endEditBlock();
         doc->setUndoRedoEnabled(true);
         if (refilled) {
-            KeepPicturesAsPixmaps(doc);
             doc->setModified(false);
             return;
         }

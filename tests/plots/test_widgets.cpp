@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <random>
@@ -637,6 +639,7 @@ TEST(PlotWidgets, PolylineInStripsIsPixelIdenticalToOneDrawCall)
         Qt::PenCapStyle cap;
         Qt::PenJoinStyle join;
         int strips; // 1 yes, 0 no, -1 either
+        bool onPool = false; // drawn from a thread of the global pool
     };
     const Case cases[] = {
         {"picture of twice the pixels, round",
@@ -656,6 +659,16 @@ TEST(PlotWidgets, PolylineInStripsIsPixelIdenticalToOneDrawCall)
         {"screen pixels, a thin pen", 1, {0, 0}, 400, 60, 1, Qt::RoundCap, Qt::RoundJoin, 0},
         {"few points", 2, {0, 0}, 12, 100, 2, Qt::RoundCap, Qt::RoundJoin, 0},
         {"uneven scale", 1.5, {0, 0.25}, 300, 40, 2, Qt::RoundCap, Qt::RoundJoin, -1},
+        {"from a thread of the pool",
+         2,
+         {0.5, 0},
+         375,
+         40,
+         2,
+         Qt::RoundCap,
+         Qt::RoundJoin,
+         1,
+         true},
     };
     const QSize size(640, 240);
     const QRectF plot(40.5, 20, 590.25, 190.5);
@@ -670,16 +683,28 @@ TEST(PlotWidgets, PolylineInStripsIsPixelIdenticalToOneDrawCall)
             p.setRenderHint(QPainter::Antialiasing, true);
             p.setPen(QPen(ink, k.width, Qt::SolidLine, k.cap, k.join));
         };
-        ExpectSamePixels(
-            size, k.ratio, k.shift, plot,
-            [&](QPainter& p) {
-                pen(p);
-                p.drawPolyline(line);
-            },
-            [&](QPainter& p) {
-                pen(p);
-                return DrawPolyline(p, line);
-            },
-            k.strips);
+        auto compare = [&] {
+            ExpectSamePixels(
+                size, k.ratio, k.shift, plot,
+                [&](QPainter& p) {
+                    pen(p);
+                    p.drawPolyline(line);
+                },
+                [&](QPainter& p) {
+                    pen(p);
+                    return DrawPolyline(p, line);
+                },
+                k.strips);
+        };
+        if (!k.onPool) {
+            compare();
+            continue;
+        }
+        QSemaphore done;
+        QThreadPool::globalInstance()->start([&] {
+            compare();
+            done.release();
+        });
+        done.acquire();
     }
 }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -276,4 +277,42 @@ TEST_F(AnalysisWidgets, ABackgroundOfOneColourIsFilledAsThatColour)
     chart.chart()->setBackgroundBrush(QChart().backgroundBrush()); // the theme's own
     ASSERT_NE(chart.chart()->backgroundBrush().gradient(), nullptr);
     EXPECT_TRUE(RenderWidgetPicture(&chart, {640, 240}, 2) == solid);
+}
+
+// A chart given new data keeps its series when their number stays and draws what a chart
+// given only that data draws; with another number of runs it builds them anew.
+TEST_F(AnalysisWidgets, ASpectrumTakesNewDataInPlaceAndDrawsAsAFreshChart)
+{
+    auto data = [](int runs, double scale) {
+        TSpectrumData d;
+        for (int r = 0; r < runs; ++r) {
+            TSpectrumRun run;
+            run.Color = uint32_t(0x203040 * (r + 1)) & 0xffffff;
+            for (int k = 0; k <= 20; ++k) {
+                const double f = 0.02 * r + 0.001 * k;
+                run.Points.emplace_back(f, scale * (1000 + 800 * std::sin(k * 0.7 + r)));
+            }
+            d.Runs.push_back(run);
+        }
+        d.AxisMax = 2000 * scale;
+        return d;
+    };
+    const TSpectrumData steps[] = {data(3, 1), data(3, 1.5), data(2, 0.7), data(4, 1.2),
+                                   data(4, 0.9)};
+    for (const auto style : {TSpectrumChart::Style::Area, TSpectrumChart::Style::Line}) {
+        TSpectrumChart chart(style, "t", "l", "b");
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(::testing::Message() << "style " << int(style) << ", step " << i);
+            const QList<QAbstractSeries*> before = chart.chart()->series();
+            chart.SetData(steps[i]);
+            EXPECT_EQ(chart.RunCount(), int(steps[i].Runs.size()));
+            if (before.size() == qsizetype(steps[i].Runs.size())) {
+                EXPECT_EQ(chart.chart()->series(), before);
+            }
+            TSpectrumChart fresh(style, "t", "l", "b");
+            fresh.SetData(steps[i]);
+            EXPECT_TRUE(RenderWidgetPicture(&chart, {640, 240}, 2) ==
+                        RenderWidgetPicture(&fresh, {640, 240}, 2));
+        }
+    }
 }

@@ -337,6 +337,47 @@ TEST_F(ConclusionInView, TheIntervalPictureIsDrawnAgainOnlyWhenTheIntervalsChang
     }
 }
 
+namespace {
+
+// The kinds of the document's pictures as its resources hold them.
+QList<int> PictureKinds(const QTextDocument& doc)
+{
+    QList<int> kinds;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                kinds << doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()))
+                             .userType();
+        }
+    return kinds;
+}
+
+} // namespace
+
+// A correction's new pictures are pixmaps before its edit ends: the layout that follows the
+// edit, and every paint, would convert a picture kept as an image (a copy and a scan of a few
+// megabytes each time).
+TEST_F(ConclusionInView, ACorrectionsPicturesAreLaidOutAsPixmaps)
+{
+    TfmSignalsview v;
+    ShowOnItsTab(v, kTemplate);
+    QTextDocument* doc = v.rvECGConclusion->document();
+    QList<QList<int>> seen;
+    const auto watch =
+        QObject::connect(doc, &QTextDocument::contentsChange, [&] { seen << PictureKinds(*doc); });
+    v.Model.DeleteBeat(5); // a new interval picture
+    v.Recalculate();
+    QApplication::processEvents();
+    QObject::disconnect(watch);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QList<int>& kinds : seen) {
+        EXPECT_FALSE(kinds.isEmpty());
+        for (int kind : kinds)
+            EXPECT_EQ(QString::fromLatin1(QMetaType(kind).name()), QStringLiteral("QPixmap"));
+    }
+}
+
 // A fill from the template (here one changed on disk) while the scroll bar shows lays the
 // document out at the editor's width alone: neither at the template's page size nor, with
 // the scroll bar gone with the emptied document, at the width without it.
