@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace pulvex {
@@ -144,18 +145,20 @@ bool DrawPolyline(QPainter& p, const QPolygonF& line)
             return DrawInStrips(p, line);
         piece.image.fill(Qt::transparent);
     }
-    QSemaphore done;
+    // Shared with the pieces' threads: the last release wakes this thread, which
+    // may return while that release is still inside the semaphore.
+    const auto done = std::make_shared<QSemaphore>();
     int started = 0;
     for (Piece& piece : pieces) {
-        if (pool->tryStart([&done, &t, &pen, &line, drawn = &piece] {
+        if (pool->tryStart([done, &t, &pen, &line, drawn = &piece] {
                 drawn->Draw(t, pen, line);
-                done.release();
+                done->release();
             }))
             ++started;
         else
             piece.Draw(t, pen, line);
     }
-    done.acquire(started);
+    done->acquire(started);
     p.save();
     // Device pixels one for one: the painter's own scale of the device undone.
     p.setTransform((p.transform().inverted() * t).inverted());
