@@ -9,30 +9,21 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 namespace pulvex {
 
 const TWebHttpModule* WebHttpModule(QString* error)
 {
-    // Only a module that loaded is kept: one put back beside the program is
-    // found by the next post without a restart.
-    static std::atomic<const TWebHttpModule*> loaded{nullptr};
-    if (const TWebHttpModule* module = loaded.load())
-        return module;
     using Entry = const TWebHttpModule* (*)();
+    static TProgramModuleEntry<Entry> entry(PULVEX_WEB_HTTP_NAME, "PulvexWebHttp");
     std::string reason;
-    const auto entry = reinterpret_cast<Entry>(
-        LoadProgramModuleEntry(PULVEX_WEB_HTTP_NAME, "PulvexWebHttp", &reason));
-    if (!entry) {
-        if (error)
-            *error = SafeFormat(GetLangText(QStringLiteral("PHPSync.NoWebModule"), QString()),
-                                QString::fromLocal8Bit(reason.c_str()));
-        return nullptr;
-    }
-    loaded = entry();
-    return loaded.load();
+    if (const Entry found = entry.Get(&reason))
+        return found();
+    if (error)
+        *error = SafeFormat(GetLangText(QStringLiteral("PHPSync.NoWebModule"), QString()),
+                            QString::fromLocal8Bit(reason.c_str()));
+    return nullptr;
 }
 
 TWebHttp::~TWebHttp()
