@@ -450,7 +450,7 @@ void TfmMain::BuildRightSide()
     FNotesPage = notes;
     pcResults->addTab(tsECG, QStringLiteral("ВРС"));
     pcResults->addTab(sTabSheet1, QStringLiteral("ВРС-TP"));
-    pcResults->setTabVisible(1, false);
+    SetTabShown(pcResults, sTabSheet1, false);
     pcResults->addTab(tsECGConclusion, QStringLiteral("Заметки"));
     results->addWidget(pcResults, 1);
     PageControl1->addTab(tsResultsRR, QStringLiteral("Результаты обследования"));

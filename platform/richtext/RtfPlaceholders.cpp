@@ -176,9 +176,10 @@ bool RefillPlaceholders(QTextDocument* doc, FilledPlaceholders& filled,
         if (!slot.imageName.isEmpty() && changed[size_t(slot.value)])
             doc->addResource(QTextDocument::ImageResource, QUrl(slot.imageName),
                              values[slot.value].image);
-    // Each value in an edit of its own: the document lays out again only the paragraphs
-    // it touched, where one edit around all would lay out everything between the first
-    // and the last.
+    // Each value in an edit of its own, unless the caller holds one open around the refill:
+    // apart, the document lays out again only the paragraphs each touched; grouped, it lays
+    // out once everything between the first and the last, which is cheaper where most
+    // values stand in one table (the conclusion's).
     int shift = 0;
     for (Slot& slot : filled.inserted) {
         slot.start += shift;
