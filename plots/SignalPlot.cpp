@@ -39,6 +39,7 @@ SeriesView SignalPlot::view() const
 
 void SignalPlot::seriesChanged()
 {
+    m_prepared.clear();
     const SeriesView v = view();
     // A summary handed over with borrowed records stands; otherwise the plot makes its own.
     const bool handed = m_source == Source::Borrowed && m_pyramid != &m_ownPyramid &&
@@ -397,13 +398,12 @@ void SignalPlot::paintContent(QPainter& p, const QRectF& plot)
     const SeriesView s = view();
     if (!s.empty()) {
         size_t first, last;
-        VisibleRecordRange(s, visibleStart(), visibleWidth(), first, last);
-        const double columns = std::max(1.0, plot.width());
-        if (double(last - first) > 2 * columns)
-            paintDense(p, plot, s);
-        else if (last > first)
+        if (sparseRange(plot, s, first, last))
             paintSparse(p, plot, s, first, last);
+        else if (last > first)
+            paintDense(p, plot, s);
     }
+    m_prepared.clear(); // laid over, or made for another paint
     paintMarkers(p, plot);
 }
 
@@ -485,6 +485,60 @@ void SignalPlot::paintDense(QPainter& p, const QRectF& plot, const SeriesView& s
     DrawLines(p, m_lines.data(), int(m_lines.size()));
 }
 
+QPen SignalPlot::linePen() const
+{
+    return QPen(m_color, m_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The line through records [first, last), broken where a value is missing.
+std::vector<QPolygonF> SignalPlot::sparseLines(const SeriesView& s, size_t first, size_t last) const
+{
+    const AxisMap xm = xMap(), ym = valueMap();
+    std::vector<QPolygonF> lines;
+    QPolygonF line;
+    line.reserve(qsizetype(last - first));
+    for (size_t i = first; i < last; ++i) {
+        const float v = s.value(i);
+        if (!std::isfinite(v)) { // a gap breaks the line
+            if (line.size() > 1)
+                lines.push_back(line);
+            line.clear();
+            continue;
+        }
+        line << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v)));
+    }
+    if (line.size() > 1)
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+bool SignalPlot::sparseRange(const QRectF& plot, const SeriesView& s, size_t& first,
+                             size_t& last) const
+{
+    VisibleRecordRange(s, visibleStart(), visibleWidth(), first, last);
+    return last > first && double(last - first) <= 2 * std::max(1.0, plot.width());
+}
+
+void SignalPlot::prepareStrokes(qreal pixelRatio)
+{
+    m_prepared.clear();
+    // As a paint lays the chart out: the data may have moved the automatic range.
+    invalidateLayout();
+    const SeriesView s = view();
+    size_t first, last;
+    if (m_style == SeriesStyle::Points || s.empty() || !sparseRange(plotRect(), s, first, last))
+        return;
+    const QTransform device = QTransform::fromScale(pixelRatio, pixelRatio);
+    for (const QPolygonF& line : sparseLines(s, first, last))
+        m_prepared.push_back(PreparePolyline(device, linePen(), line));
+}
+
+int SignalPlot::preparedStrokes() const
+{
+    return int(std::count_if(m_prepared.begin(), m_prepared.end(),
+                             [](const auto& stroke) { return stroke != nullptr; }));
+}
+
 void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& s, size_t first,
                              size_t last)
 {
@@ -530,21 +584,15 @@ void SignalPlot::paintSparse(QPainter& p, const QRectF& plot, const SeriesView& 
         p.setRenderHint(QPainter::Antialiasing, true);
     }
     if (m_style != SeriesStyle::Points) {
-        QPolygonF line;
-        line.reserve(qsizetype(last - first));
-        p.setPen(QPen(m_color, m_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (size_t i = first; i < last; ++i) {
-            const float v = s.value(i);
-            if (!std::isfinite(v)) { // a gap breaks the line
-                if (line.size() > 1)
-                    DrawPolyline(p, line);
-                line.clear();
-                continue;
-            }
-            line << QPointF(xm.toPixel(s.time(i)), ym.toPixel(shown(v)));
+        p.setPen(linePen());
+        const std::vector<QPolygonF> lines = sparseLines(s, first, last);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            PreparedPolyline* ready = k < m_prepared.size() ? m_prepared[k].get() : nullptr;
+            if (ready && !PreparedFor(*ready, p, lines[k]))
+                ready = nullptr;
+            m_strokesLaidOver += ready != nullptr;
+            DrawPolyline(p, lines[k], ready);
         }
-        if (line.size() > 1)
-            DrawPolyline(p, line);
     }
     if (m_style == SeriesStyle::Points || m_style == SeriesStyle::LinePoints) {
         const double r = m_pointSize / 2.0;

@@ -7,8 +7,10 @@
 #include "plots/MinMaxPyramid.h"
 #include "plots/PlotCanvas.h"
 #include "plots/SeriesReduction.h"
+#include "plots/WidePolyline.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pulvex {
@@ -104,6 +106,15 @@ public:
 
     void setVisibleWindow(double start, double width) override;
 
+    // Starts drawing the wide lines of the next paint at this ratio of device pixels on the
+    // thread pool, for a chart about to be rendered as a picture: that paint lays them over
+    // instead of drawing them, and the caller has the time between for other work. The chart
+    // must keep its size and data until then; what changed meanwhile is drawn as usual.
+    void prepareStrokes(qreal pixelRatio);
+    // Strokes prepared for the next paint; strokes laid over by the paints so far.
+    int preparedStrokes() const;
+    int strokesLaidOver() const { return m_strokesLaidOver; }
+
 signals:
     void dataChanged();
     void markerDragged(int index, double time);
@@ -125,6 +136,9 @@ private:
     void paintDense(QPainter& p, const QRectF& plot, const SeriesView& s);
     void paintSparse(QPainter& p, const QRectF& plot, const SeriesView& s, size_t first, size_t last);
     void paintMarkers(QPainter& p, const QRectF& plot);
+    QPen linePen() const;
+    bool sparseRange(const QRectF& plot, const SeriesView& s, size_t& first, size_t& last) const;
+    std::vector<QPolygonF> sparseLines(const SeriesView& s, size_t first, size_t last) const;
     float shown(float v) const { return m_negated ? -v : v; }
 
     Source m_source = Source::None;
@@ -136,6 +150,8 @@ private:
     const MinMaxPyramid* m_pyramid = &m_ownPyramid; // the summary in use
     std::vector<ColumnSpan> m_columns; // reused by every paint
     std::vector<QLineF> m_lines;
+    std::vector<std::shared_ptr<PreparedPolyline>> m_prepared;
+    int m_strokesLaidOver = 0;
 
     SeriesStyle m_style = SeriesStyle::Line;
     QColor m_color = QColor(0, 70, 160);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pulvex {
@@ -25,16 +26,20 @@ constexpr double kMaxLayerPixels = 4096.0 * 4096.0;
 // Device columns of a piece drawn by a thread of its own, at least.
 constexpr int kPieceColumns = 256;
 
-// Only an antialiased solid pen wider than a device pixel (a thinner one the engine draws on
-// its own fast path), one scale across and down, blending over what is there.
-bool IsWideStroke(const QPainter& p, const QPolygonF& line)
+// A solid pen wider than a device pixel (a thinner one the engine draws on its own fast path),
+// one scale across and down.
+bool IsWideStroke(const QTransform& t, const QPen& pen, const QPolygonF& line)
 {
-    const QPen pen = p.pen();
-    const QTransform t = p.deviceTransform();
     const double scale = t.m11();
     return line.size() >= kFewPoints && t.type() <= QTransform::TxScale && scale > 0 &&
            t.m22() == scale && !pen.isCosmetic() && pen.widthF() * scale > 1 &&
-           pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+           pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern;
+}
+
+// Such a pen antialiased, blending over what is there.
+bool IsWideStroke(const QPainter& p, const QPolygonF& line)
+{
+    return IsWideStroke(p.deviceTransform(), p.pen(), line) &&
            p.testRenderHint(QPainter::Antialiasing) &&
            p.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
@@ -96,15 +101,19 @@ bool DrawInStrips(QPainter& p, const QPolygonF& line, int from = INT_MIN, int to
     return true;
 }
 
-// Part of the stroke on an image of its own, drawn by the thread that runs it.
+// Part of the stroke on an image of its own, made and drawn by the thread that runs it.
 struct Piece {
+    QRect area; // in device pixels
     QImage image;
-    QPoint at; // its top left device pixel
     void Draw(const QTransform& t, const QPen& pen, const QPolygonF& line)
     {
+        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return; // the one who lays the pieces over draws it where it is
+        image.fill(Qt::transparent);
         QPainter lp(&image);
         lp.setRenderHint(QPainter::Antialiasing, true);
-        lp.setTransform(t * QTransform::fromTranslate(-at.x(), -at.y()));
+        lp.setTransform(t * QTransform::fromTranslate(-area.left(), -area.top()));
         lp.setPen(pen);
         DrawInStrips(lp, line, 0, image.width());
     }
@@ -112,59 +121,133 @@ struct Piece {
 
 } // namespace
 
-bool DrawPolyline(QPainter& p, const QPolygonF& line)
+// The stroke's pieces, shared with the threads that draw them: the last release wakes the
+// thread that waits, which may go on while that release is still inside the semaphore.
+class PreparedPolyline {
+public:
+    PreparedPolyline(const QTransform& t, const QPen& pen, const QPolygonF& line)
+        : m_t(t), m_pen(pen), m_line(line)
+    {
+    }
+
+    // Pieces side by side over area, a piece for each thread the pool has, each a few
+    // strips wide at least.
+    void Start(const QRect& area, const std::shared_ptr<PreparedPolyline>& self)
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int count =
+            std::clamp(area.width() / kPieceColumns, 1, std::max(1, pool->maxThreadCount()));
+        m_pieces.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const int left = area.left() + area.width() * k / count;
+            const int right = area.left() + area.width() * (k + 1) / count;
+            m_pieces[size_t(k)].area = QRect(left, area.top(), right - left, area.height());
+        }
+        for (Piece& piece : m_pieces) {
+            if (pool->tryStart([self, drawn = &piece] {
+                    drawn->Draw(self->m_t, self->m_pen, self->m_line);
+                    self->m_done.release();
+                }))
+                ++m_started;
+            else
+                piece.Draw(m_t, m_pen, m_line);
+        }
+    }
+
+    bool Fits(const QPainter& p, const QPolygonF& line) const
+    {
+        return p.deviceTransform() == m_t && p.pen() == m_pen && line == m_line;
+    }
+
+    // Waits for the pieces and lays them over what the painter has drawn.
+    void Compose(QPainter& p)
+    {
+        m_done.acquire(std::exchange(m_started, 0));
+        for (const Piece& piece : m_pieces)
+            if (piece.image.isNull())
+                DrawInStrips(p, m_line, piece.area.left(), piece.area.right() + 1);
+        p.save();
+        // Device pixels one for one: the painter's own scale of the device undone.
+        p.setTransform((p.transform().inverted() * m_t).inverted());
+        for (const Piece& piece : m_pieces)
+            if (!piece.image.isNull())
+                p.drawImage(piece.area.topLeft(), piece.image);
+        p.restore();
+    }
+
+private:
+    const QTransform m_t;
+    const QPen m_pen;
+    const QPolygonF m_line;
+    std::vector<Piece> m_pieces;
+    QSemaphore m_done;
+    int m_started = 0;
+};
+
+namespace {
+
+// The stroke in pieces on the pool, over the device pixels it reaches within clip (device
+// pixels, null for no clip). Null where it is better drawn where it is.
+std::shared_ptr<PreparedPolyline> StartPieces(const QTransform& t, const QPen& pen,
+                                              const QPolygonF& line, const QRectF* clip)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    // Only into pixels, from a thread of no pool, fully opaque.
-    if (!IsWideStroke(p, line) || !p.paintEngine() ||
-        p.paintEngine()->type() != QPaintEngine::Raster || !pool ||
-        pool->contains(QThread::currentThread()) || p.opacity() != 1)
-        return DrawInStrips(p, line);
-    const QTransform t = p.deviceTransform();
-    const QPen pen = p.pen();
     const double reach = pen.widthF() * t.m11() * std::max(1.0, pen.miterLimit()) + 2;
     QRectF bounds = t.mapRect(line.boundingRect()).adjusted(-reach, -reach, reach, reach);
-    if (p.hasClipping())
-        bounds &= t.mapRect(p.clipBoundingRect()).adjusted(-2, -2, 2, 2);
+    if (clip)
+        bounds &= clip->adjusted(-2, -2, 2, 2);
     if (!(bounds.width() * bounds.height() < kMaxLayerPixels))
-        return DrawInStrips(p, line);
+        return nullptr;
     const QRect area = bounds.toAlignedRect();
     if (area.isEmpty())
+        return nullptr;
+    auto stroke = std::make_shared<PreparedPolyline>(t, pen, line);
+    stroke->Start(area, stroke);
+    return stroke;
+}
+
+} // namespace
+
+std::shared_ptr<PreparedPolyline> PreparePolyline(const QTransform& device, const QPen& pen,
+                                                  const QPolygonF& line)
+{
+    if (!IsWideStroke(device, pen, line) ||
+        QThreadPool::globalInstance()->contains(QThread::currentThread()))
+        return nullptr;
+    return StartPieces(device, pen, line, nullptr);
+}
+
+namespace {
+
+// Only into pixels, from a thread of no pool, fully opaque.
+bool DrawsInPieces(const QPainter& p, const QPolygonF& line)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    return IsWideStroke(p, line) && p.paintEngine() &&
+           p.paintEngine()->type() == QPaintEngine::Raster && pool &&
+           !pool->contains(QThread::currentThread()) && p.opacity() == 1;
+}
+
+} // namespace
+
+bool PreparedFor(const PreparedPolyline& stroke, const QPainter& p, const QPolygonF& line)
+{
+    return DrawsInPieces(p, line) && stroke.Fits(p, line);
+}
+
+bool DrawPolyline(QPainter& p, const QPolygonF& line, PreparedPolyline* prepared)
+{
+    if (!DrawsInPieces(p, line))
         return DrawInStrips(p, line);
-    // Side by side, a piece for each thread the pool has, each a few strips wide at least.
-    const int count =
-        std::clamp(area.width() / kPieceColumns, 1, std::max(1, pool->maxThreadCount()));
-    std::vector<Piece> pieces(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        Piece& piece = pieces[size_t(k)];
-        const int left = area.left() + area.width() * k / count;
-        const int right = area.left() + area.width() * (k + 1) / count;
-        piece.at = QPoint(left, area.top());
-        piece.image = QImage(right - left, area.height(), QImage::Format_ARGB32_Premultiplied);
-        if (piece.image.isNull())
-            return DrawInStrips(p, line);
-        piece.image.fill(Qt::transparent);
+    if (prepared && prepared->Fits(p, line)) {
+        prepared->Compose(p);
+        return true;
     }
-    // Shared with the pieces' threads: the last release wakes this thread, which
-    // may return while that release is still inside the semaphore.
-    const auto done = std::make_shared<QSemaphore>();
-    int started = 0;
-    for (Piece& piece : pieces) {
-        if (pool->tryStart([done, &t, &pen, &line, drawn = &piece] {
-                drawn->Draw(t, pen, line);
-                done->release();
-            }))
-            ++started;
-        else
-            piece.Draw(t, pen, line);
-    }
-    done->acquire(started);
-    p.save();
-    // Device pixels one for one: the painter's own scale of the device undone.
-    p.setTransform((p.transform().inverted() * t).inverted());
-    for (const Piece& piece : pieces)
-        p.drawImage(piece.at, piece.image);
-    p.restore();
+    const QTransform t = p.deviceTransform();
+    const QRectF clip = p.hasClipping() ? t.mapRect(p.clipBoundingRect()) : QRectF();
+    const auto stroke = StartPieces(t, p.pen(), line, p.hasClipping() ? &clip : nullptr);
+    if (!stroke)
+        return DrawInStrips(p, line);
+    stroke->Compose(p);
     return true;
 }
 

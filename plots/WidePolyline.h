@@ -2,7 +2,11 @@
 // A polyline of a wide pen, drawn as QPainter::drawPolyline draws it, pixel for pixel.
 #include <QPolygonF>
 
+#include <memory>
+
 class QPainter;
+class QPen;
+class QTransform;
 
 namespace pulvex {
 
@@ -17,6 +21,17 @@ namespace pulvex {
 // are therefore drawn on threads of the pool, a few hundred columns to each, on images of
 // their own that are then laid over the picture, which blends each pixel as the stroke
 // itself would. Returns whether it drew in strips.
-bool DrawPolyline(QPainter& p, const QPolygonF& line);
+// A stroke prepared with the painter's device transform, pen and the same points is laid over
+// instead, once its pieces are drawn.
+class PreparedPolyline;
+bool DrawPolyline(QPainter& p, const QPolygonF& line, PreparedPolyline* prepared = nullptr);
+
+// Starts drawing on the pool the stroke that DrawPolyline would draw, antialiased, with this
+// device transform and pen, for a paint to come: the work of the pieces is done meanwhile.
+// Null where DrawPolyline would not draw in pieces.
+std::shared_ptr<PreparedPolyline> PreparePolyline(const QTransform& device, const QPen& pen,
+                                                  const QPolygonF& line);
+// Whether DrawPolyline with this painter and points would lay the prepared stroke over.
+bool PreparedFor(const PreparedPolyline& stroke, const QPainter& p, const QPolygonF& line);
 
 } // namespace pulvex

@@ -172,13 +172,22 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
     rvECGConclusion = new TConclusionDisplay;
     // The interval picture shows the intervals, not their colours: excluding or including an
     // interval leaves it as it was, and it is not drawn again.
-    rvECGConclusion->RRPicture = [this,
-                                  last = std::make_shared<TIntervalPicture>()](const QSize& size) {
+    const auto last = std::make_shared<TIntervalPicture>();
+    rvECGConclusion->RRPicture = [this, last](const QSize& size) {
         if (!last->Shows(Model.Intervalogram, size)) {
             last->Image = RenderChartPicture(AnalysisDisplays->RRCopy(), size);
             last->Remember(Model.Intervalogram, size);
         }
         return last->Image;
+    };
+    // The conclusion on screen is filled with a new picture once the analysis returns: its
+    // line is drawn on the pool while the other displays are filled.
+    AnalysisDisplays->RRCopyChanged = [this, last] {
+        if (!rvECGConclusion->isVisible() || last->Shows(Model.Intervalogram, kConclusionChartSize))
+            return;
+        SignalPlot* copy = AnalysisDisplays->RRCopy();
+        copy->resize(kConclusionChartSize);
+        copy->prepareStrokes(kConclusionPictureRatio);
     };
     rvECGConclusion->SpectrumPicture = [this](const QSize& size) {
         return RenderChartPicture(AnalysisDisplays->SpectrumCopy(), size);
@@ -208,6 +217,7 @@ TfmSignalsview::TfmSignalsview(QWidget* owner) : QWidget(owner)
 
 TfmSignalsview::~TfmSignalsview()
 {
+    AnalysisDisplays->RRCopyChanged = nullptr; // it reads the model, which goes first
     // The chart borrows the mapped records; let go before the mapping closes.
     Model.RemoveDisplay(this);
     if (MusicDisplay)

@@ -10,7 +10,7 @@
 // on screen against the first tab, at 5 min, 10 min, 1 h, 6 h and 24 h, in both variants of
 // the program, and the heap each tab keeps over 200 corrections; exits 1 when the tab makes
 // a correction more than 1.3 times as slow and more than 10 ms slower, or when the heap grows
-// with the corrections.
+// with the corrections. Lengths in seconds after --statistics measure only those.
 #include "review/SyntheticSeance.h"
 
 #include "plots/SignalPlot.h"
@@ -357,7 +357,7 @@ int MeasureTabs(const QString& id, bool online)
 
 // The rows of the Statistics tab: a pulse seance of each length, each variant in a process of
 // its own.
-int StatisticsRows(const QString& self)
+int StatisticsRows(const QString& self, const QStringList& only)
 {
     QTemporaryDir tmp;
     if (!tmp.isValid())
@@ -375,6 +375,8 @@ int StatisticsRows(const QString& self)
     std::fflush(stdout);
     bool ok = true;
     for (const Length& length : lengths) {
+        if (!only.isEmpty() && !only.contains(QString::number(length.seconds)))
+            continue;
         const double rate = 1000;
         const QString id = tmp.path() + QStringLiteral("/PPG%1/").arg(int(length.seconds));
         QDir().mkpath(id);
@@ -519,7 +521,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc > 1 && std::strcmp(argv[1], "--statistics") == 0)
-        return StatisticsRows(app.applicationFilePath());
+        return StatisticsRows(app.applicationFilePath(), app.arguments().mid(2));
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // --grabs <folder>: pictures of every tab of the day-long pulse seance.
     const QString grabs = argc > 2 && std::strcmp(argv[1], "--grabs") == 0

@@ -103,6 +103,8 @@ QString TAnalysisDisplays::IntervalogramTip() const
 void TAnalysisDisplays::ShowIntervalogramData()
 {
     ShowIntervalogram(*m_rrCopy, m_intervalogram, false);
+    if (RRCopyChanged)
+        RRCopyChanged();
 }
 
 void TAnalysisDisplays::FillScattergram(const RRList& List)

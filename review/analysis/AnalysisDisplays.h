@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
     // The points of the spectrum line and the bars of the histogram as shown.
     const std::vector<QPointF>& SpectrumLine() const { return m_spectrumLine; }
     const std::vector<THistogramBar>& HistogramBars() const { return m_histogramBars; }
+
+    // Told when the hidden interval copy has taken a new intervalogram, before the other
+    // displays are filled.
+    std::function<void()> RRCopyChanged;
 
     // Pictures of the hidden copies FrChart_RR1 and FrChart_Spectrum1.
     QImage RRPicture(const QSize& Size);

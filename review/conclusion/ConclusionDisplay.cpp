@@ -21,7 +21,7 @@ namespace pulvex {
 
 QImage RenderChartPicture(QWidget* chart, const QSize& shown)
 {
-    return chart ? RenderWidgetPicture(chart, shown, 2) : QImage();
+    return chart ? RenderWidgetPicture(chart, shown, kConclusionPictureRatio) : QImage();
 }
 
 namespace {
@@ -156,10 +156,11 @@ void TConclusionDisplay::FillConclusionTemplate()
         return;
     }
     TConclusionData data = m_data;
-    if (RRPicture)
-        data.RRPicture = RRPicture(kConclusionChartSize);
+    // The spectrum first: the line of the interval picture may still be drawn on the pool.
     if (SpectrumPicture)
         data.SpectrumPicture = SpectrumPicture(kConclusionChartSize);
+    if (RRPicture)
+        data.RRPicture = RRPicture(kConclusionChartSize);
     // Every correction refills the conclusion: the template is parsed once (again only
     // when its file changes) and a fill from it starts from a copy of it.
     const QFileInfo info(file);

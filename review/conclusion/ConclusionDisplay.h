@@ -20,6 +20,7 @@ namespace pulvex {
 
 // Size of the two chart pictures in the document; they are drawn at twice it.
 inline constexpr QSize kConclusionChartSize{640, 240};
+inline constexpr qreal kConclusionPictureRatio = 2;
 
 // A chart drawn at `shown` size into a picture of twice the pixels that the
 // document shows at `shown`.

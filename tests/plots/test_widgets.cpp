@@ -624,6 +624,101 @@ TEST(PlotWidgets, AreaInPiecesIsPixelIdenticalToOnePolygon)
     }
 }
 
+// A stroke drawn ahead on the pool and laid over at the paint: the very pixels of one
+// drawPolyline; prepared for other points or another pen, the paint draws its own stroke.
+TEST(PlotWidgets, APreparedPolylineIsLaidOverOnlyWhereItFits)
+{
+    const QSize size(640, 240);
+    const QRectF plot(40.5, 20, 590.25, 190.5);
+    const QPolygonF line = RandomIntervalogram(plot, 375, 40, 61, 300, 1500, 1200);
+    QPolygonF moved = line;
+    moved[200].ry() += 30;
+    QColor ink(Qt::black);
+    ink.setAlphaF(0.7f);
+    const QPen pen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen wider = pen;
+    wider.setWidthF(3);
+    struct Case {
+        const char* name;
+        QPointF shift;
+        QPolygonF prepared;
+        QPen preparedPen;
+    };
+    const Case cases[] = {
+        {"the same stroke", {0, 0}, line, pen},
+        {"the same stroke, shifted by fractions", {0.5, 10.25}, line, pen},
+        {"one point elsewhere", {0, 0}, moved, pen},
+        {"a wider pen", {0, 0}, line, wider},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The paint's device transform, as the chart's picture has it.
+        const QTransform device = QTransform::fromTranslate(k.shift.x(), k.shift.y()) *
+                                  QTransform::fromScale(2, 2);
+        const auto prepared = PreparePolyline(device, k.preparedPen, k.prepared);
+        ASSERT_NE(prepared, nullptr);
+        ExpectSamePixels(
+            size, 2, k.shift, plot,
+            [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(pen);
+                p.drawPolyline(line);
+            },
+            [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(pen);
+                EXPECT_EQ(p.deviceTransform(), device);
+                return DrawPolyline(p, line, prepared.get());
+            },
+            1);
+    }
+}
+
+// A chart about to become a picture has its line drawn ahead; the picture is the one it would
+// be without, and a change of data before the paint is drawn as it is then.
+TEST(PlotWidgets, PreparedStrokesGiveTheChartsOwnPicture)
+{
+    auto intervals = [](double phase) {
+        std::vector<float> pairs;
+        for (int i = 0; i < 300; ++i) {
+            pairs.push_back(float(i));
+            pairs.push_back(float(800 + 40 * std::sin(i / 2.0 + phase)));
+        }
+        return pairs;
+    };
+    auto chart = [&] {
+        auto plot = std::make_unique<SignalPlot>();
+        plot->setSeriesWidth(2);
+        plot->setAutoValueRange(true);
+        plot->setSeries(intervals(0));
+        plot->setVisibleWindow(0, 299);
+        plot->resize(640, 240);
+        return plot;
+    };
+    auto picture = [](SignalPlot& plot) {
+        QImage image(QSize(640, 240) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        plot.render(&p);
+        return image;
+    };
+    const auto plain = chart();
+    const QImage expected = picture(*plain);
+    const auto prepared = chart();
+    prepared->prepareStrokes(2);
+    EXPECT_EQ(prepared->preparedStrokes(), 1);
+    EXPECT_EQ(DifferentPixels(picture(*prepared), expected), 0);
+    EXPECT_EQ(prepared->strokesLaidOver(), 1);
+    EXPECT_EQ(prepared->preparedStrokes(), 0);
+
+    prepared->prepareStrokes(2);
+    prepared->setSeries(intervals(1));
+    plain->setSeries(intervals(1));
+    EXPECT_EQ(DifferentPixels(picture(*prepared), picture(*plain)), 0);
+    EXPECT_EQ(prepared->strokesLaidOver(), 1);
+}
+
 // An antialiased wide polyline drawn in strips: the very pixels of one drawPolyline, with
 // round, flat and square ends, mitred joins, steep zigzags and flat stretches, points on
 // quarter pixels and many to a column, and the drawings it leaves whole.

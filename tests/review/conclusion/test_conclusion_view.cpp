@@ -3,8 +3,8 @@
 #include "DocumentImages.h"
 #include "common/GrabPicture.h"
 #include "platform/richtext/RtfWriter.h"
-#include "review/SignalsView.h"
 #include "plots/SignalPlot.h"
+#include "review/SignalsView.h"
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/conclusion/ConclusionDisplay.h"
 #include "review/conclusion/PictureScrollBar.h"
@@ -310,7 +310,7 @@ TEST_F(ConclusionInView, TheIntervalPictureIsDrawnAgainOnlyWhenTheIntervalsChang
     TfmSignalsview v;
     ShowOnItsTab(v, kTemplate);
     TConclusionDisplay* c = v.rvECGConclusion;
-    QWidget* chart = v.AnalysisDisplays->RRCopy();
+    SignalPlot* chart = v.AnalysisDisplays->RRCopy();
     PaintCounter counter;
     chart->installEventFilter(&counter);
     struct Step {
@@ -327,14 +327,23 @@ TEST_F(ConclusionInView, TheIntervalPictureIsDrawnAgainOnlyWhenTheIntervalsChang
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         counter.Paints = 0;
+        const int laidOver = chart->strokesLaidOver();
         step.correct();
+        // A new picture's line is drawn on the pool while the other displays are filled.
+        EXPECT_EQ(chart->preparedStrokes() > 0, step.drawn);
         QApplication::processEvents();
         ASSERT_FALSE(c->IsPending());
         EXPECT_EQ(counter.Paints > 0, step.drawn);
+        EXPECT_EQ(chart->strokesLaidOver() - laidOver, step.drawn ? 1 : 0);
         const QImage shown = FirstPicture(*c->document());
         EXPECT_FALSE(shown.isNull());
         EXPECT_TRUE(shown == RenderChartPicture(chart, kConclusionChartSize));
     }
+    // Off screen, the conclusion waits to be shown: nothing is drawn ahead for it.
+    v.sPageControl1->setCurrentIndex(0);
+    QApplication::processEvents();
+    v.Model.DeleteBeat(8);
+    EXPECT_EQ(chart->preparedStrokes(), 0);
 }
 
 namespace {
