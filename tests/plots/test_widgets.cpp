@@ -705,7 +705,7 @@ TEST(PlotWidgets, PreparedStrokesGiveTheChartsOwnPicture)
     };
     const auto plain = chart();
     const QImage expected = picture(*plain);
-    const auto prepared = chart();
+    auto prepared = chart();
     prepared->prepareStrokes(2);
     EXPECT_EQ(prepared->preparedStrokes(), 1);
     EXPECT_EQ(DifferentPixels(picture(*prepared), expected), 0);
@@ -717,6 +717,11 @@ TEST(PlotWidgets, PreparedStrokesGiveTheChartsOwnPicture)
     plain->setSeries(intervals(1));
     EXPECT_EQ(DifferentPixels(picture(*prepared), picture(*plain)), 0);
     EXPECT_EQ(prepared->strokesLaidOver(), 1);
+
+    // A chart closed while its strokes are still being drawn: the pieces finish on their own.
+    prepared->prepareStrokes(2);
+    prepared.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
 }
 
 // An antialiased wide polyline drawn in strips: the very pixels of one drawPolyline, with
