@@ -12,6 +12,7 @@
 #include "sessions/game/MailboxNamespace.h"
 
 #include "app/Startup.h"
+#include "tests/common/ProgramFolder.h"
 #include "mainwindow/fmMain.h"
 #include "platform/gui/GuardedApplication.h"
 
@@ -53,27 +54,9 @@ int RunProgram(int argc, char** argv)
 // of its own; everything else is the built program's.
 bool LayOutFolder(const QString& self, const QString& folder)
 {
-    const QDir app(QStringLiteral(PULVEX_APP_DIR));
-    for (const QFileInfo& f : app.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString name = f.fileName();
-        if (name == QLatin1String("Pulvex") || name == QLatin1String("Netvex") ||
-            name == QLatin1String("DB") || name == QLatin1String("options.ini"))
-            continue;
-        if (!QFile::link(f.absoluteFilePath(), folder + u'/' + name))
-            return false;
-    }
-    if (!QFile::copy(app.filePath(QStringLiteral("options.ini")),
-                     folder + QStringLiteral("/options.ini")) ||
-        !QDir(folder).mkdir(QStringLiteral("DB")))
-        return false;
-    for (const char* name : {"Pulvex", "Netvex"}) {
-        const QString target = folder + u'/' + QLatin1String(name);
-        if (::link(QFile::encodeName(self).constData(), QFile::encodeName(target).constData()) !=
-                0 &&
-            !QFile::copy(self, target))
-            return false;
-    }
-    return true;
+    return test::LinkBuiltProgramFiles(folder) && QDir(folder).mkdir(QStringLiteral("DB")) &&
+           test::LinkOrCopy(self, folder + QStringLiteral("/Pulvex")) &&
+           test::LinkOrCopy(self, folder + QStringLiteral("/Netvex"));
 }
 
 // Milliseconds from before the launch to the window shown; negative when it failed.

@@ -1,6 +1,7 @@
 // The program file as the build leaves it: an ordinary program whose needed libraries
 // are complete, so it starts whatever binding the loader is told to do, and which
 // holds no path of the build tree. Read with binutils and started as a user would.
+#include "common/ProgramFolder.h"
 #include "common/Requirements.h"
 
 #include <QDir>
@@ -37,23 +38,9 @@ QByteArray RunTool(const QString& tool, const QStringList& args, QString* error)
 // beside its own file) and a database folder as an older version left it, open to all.
 bool LayOutProgramFolder(const QString& folder)
 {
-    const QDir app(QStringLiteral(PULVEX_APP_DIR));
-    for (const QFileInfo& f : app.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString name = f.fileName();
-        if (name == QLatin1String("Pulvex") || name == QLatin1String("Netvex") ||
-            name == QLatin1String("DB") || name == QLatin1String("options.ini"))
-            continue;
-        if (!QFile::link(f.absoluteFilePath(), folder + u'/' + name))
-            return false;
-    }
-    const QString program = folder + QStringLiteral("/Pulvex");
-    if (::link(QFile::encodeName(kProgram).constData(), QFile::encodeName(program).constData()) !=
-            0 &&
-        !QFile::copy(kProgram, program))
-        return false;
     const QByteArray data = QFile::encodeName(folder + QStringLiteral("/DB/DATA"));
-    return QFile::copy(app.filePath(QStringLiteral("options.ini")),
-                       folder + QStringLiteral("/options.ini")) &&
+    return pulvex::test::LinkBuiltProgramFiles(folder) &&
+           pulvex::test::LinkOrCopy(kProgram, folder + QStringLiteral("/Pulvex")) &&
            QDir(folder).mkpath(QStringLiteral("DB/DATA")) && ::chmod(data.constData(), 0755) == 0;
 }
 

@@ -58,6 +58,14 @@ protected:
         window->rveRR->moveCursor(QTextCursor::End);
         window->rveRR->insertPlainText(text);
     }
+    // Every page the window asks the desktop to open, each opened.
+    void RecordOpenedPages()
+    {
+        window->OpenUrl = [this](const QUrl& u) {
+            opened << u;
+            return true;
+        };
+    }
     void FocusSecondThenFirst()
     {
         window->CourseTV->SetFocusedNode(second);
@@ -66,6 +74,7 @@ protected:
     }
     PVirtualNode first = nullptr;
     PVirtualNode second = nullptr;
+    QList<QUrl> opened;
 };
 
 } // namespace
@@ -478,11 +487,7 @@ TEST_F(Notes, CopyAndPasteGoThroughTheClipboard)
 TEST_F(Notes, HelpOpensTheShippedGuideOrNothing)
 {
     Open();
-    QList<QUrl> opened;
-    window->OpenUrl = [&](const QUrl& u) {
-        opened << u;
-        return true;
-    };
+    RecordOpenedPages();
     window->ActHelpExecute();
     EXPECT_TRUE(opened.isEmpty());
     QDir(dir.path()).mkpath("HELP");
@@ -523,11 +528,8 @@ TEST_F(Notes, HelpOpensThePageInTheInterfacesLanguage)
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(LayOutLanguage(dir.path(), c.language));
         Open();
-        QList<QUrl> opened;
-        window->OpenUrl = [&](const QUrl& u) {
-            opened << u;
-            return true;
-        };
+        opened.clear();
+        RecordOpenedPages();
         window->ActHelpExecute();
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).fileName(), c.opened);
