@@ -342,7 +342,8 @@ bool Reader::popGroup()
         finishLevelText();
     } else if (inner.dest == Dest::ListOverrideTable && st_.dest != Dest::ListOverrideTable) {
         finishListOverride();
-    } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text) {
+    } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text && st_.para.listId <= 0) {
+        // Beside \ls, Word's old-style marker is only for older readers.
         st_.para.pnKind = inner.para.pnKind;
         st_.para.listLevel = inner.para.listLevel;
         st_.para.listId = -1;

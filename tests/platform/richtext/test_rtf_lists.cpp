@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -300,4 +301,142 @@ TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
         }
         EXPECT_EQ(shown, Trimmed(c.shown)) << unrtf.output.toStdString();
     }
+}
+
+// Each kind of level a word processor writes, read as the marker it shows.
+TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
+{
+    struct Case {
+        const char* name;
+        QByteArray level; // \listlevel's words
+        QByteArray override;
+        QByteArray paragraph; // more of each item's paragraph words
+        QTextListFormat::Style style;
+        const char* markers; // of three items, "" when they are plain paragraphs
+    };
+    const Case cases[] = {
+        {"upper roman", "\\levelnfc1{\\leveltext\\'02\\'00.;}", "", "",
+         QTextListFormat::ListUpperRoman, "I. II. III."},
+        {"upper letters in brackets", "\\levelnfc3{\\leveltext\\'03(\\'00);}", "", "",
+         QTextListFormat::ListUpperAlpha, "(A) (B) (C)"},
+        {"lower roman, second level number dropped",
+         "\\levelnfc2{\\leveltext\\'04\\'01.\\'00.;}", "", "", QTextListFormat::ListLowerRoman,
+         "i. ii. iii."},
+        {"Symbol bullet", "\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f0", "", "",
+         QTextListFormat::ListDisc, ""},
+        {"circle", "\\levelnfc23{\\leveltext\\'01o;}", "", "", QTextListFormat::ListCircle, ""},
+        {"square", "\\levelnfc23{\\leveltext\\'01\\u9642 ?;}", "", "", QTextListFormat::ListSquare,
+         ""},
+        {"restarted by its override", "\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}",
+         "{\\lfolevel\\listoverridestartat\\levelstartat3}", "", QTextListFormat::ListDecimal,
+         "3. 4. 5."},
+        {"with the old-style marker Word adds", "\\levelnfc1{\\leveltext\\'02\\'00.;}", "",
+         "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}", QTextListFormat::ListUpperRoman,
+         "I. II. III."},
+        {"no marker", "\\levelnfc255{\\leveltext\\'00;}", "", "", QTextListFormat::ListStyleUndefined,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list"
+                         "{\\listlevel" +
+                         c.level +
+                         "}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
+                         "\\listoverridecount1" +
+                         c.override + "\\ls1}}";
+        for (const char* item : {"x", "y", "z"})
+            rtf += "\\pard\\ls1" + c.paragraph + "\\li720 " + QByteArray(item) + "\\par";
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(rtf + "}", &doc));
+        const QTextBlock x = BlockWithText(doc, "x");
+        QTextList* list = x.textList();
+        if (c.style == QTextListFormat::ListStyleUndefined) {
+            EXPECT_FALSE(list);
+            EXPECT_EQ(x.blockFormat().leftMargin(), 48); // 720 twips kept as written
+            continue;
+        }
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->count(), 3);
+        EXPECT_EQ(list->format().style(), c.style);
+        QStringList markers;
+        for (const char* item : {"x", "y", "z"}) {
+            const QTextBlock b = BlockWithText(doc, item);
+            const int start = rtf::ListStart(list->format());
+            markers << (start == 1 ? list->itemText(b)
+                                   : QString::number(start + list->itemNumber(b)) + '.');
+        }
+        if (*c.markers) {
+            EXPECT_EQ(markers.join(' '), c.markers);
+        }
+        // What Qt shows is saved so that it reads back the same.
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+        QTextList* again = BlockWithText(back, "x").textList();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->count(), 3);
+        EXPECT_EQ(again->format().style(), c.style);
+        EXPECT_EQ(again->format().numberPrefix(), list->format().numberPrefix());
+        EXPECT_EQ(again->format().numberSuffix(), list->format().numberSuffix());
+        EXPECT_EQ(rtf::ListStart(again->format()), rtf::ListStart(list->format()));
+    }
+}
+
+// Lists made in the editor: two after one another keep their own numbers, a
+// bullet list under a numbered item stays under it, and lists in table cells
+// stay in them.
+TEST(RtfLists, ListsMadeInTheEditorAreSavedAsShown)
+{
+    QTextDocument doc;
+    QTextCursor cur(&doc);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListCircle);
+    bullets.setIndent(2);
+    QTextList* first = cur.createList(numbers);
+    cur.insertText("a1");
+    cur.insertBlock();
+    cur.insertText("a2");
+    cur.insertBlock();
+    cur.createList(bullets);
+    cur.insertText("under a2");
+    cur.insertBlock();
+    first->add(cur.block());
+    cur.insertText("a3");
+    cur.insertBlock();
+    cur.createList(numbers);
+    cur.insertText("b1");
+    cur.insertBlock();
+    cur.insertText("b2");
+    QTextTable* table = cur.insertTable(1, 2);
+    QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+    cell.createList(numbers);
+    cell.insertText("c1");
+    cell = table->cellAt(0, 1).firstCursorPosition();
+    cell.createList(numbers);
+    cell.insertText("d1");
+    cell.insertBlock();
+    cell.insertText("d2");
+
+    const QStringList shown = {"1. a1", "2. a2", "  ○ under a2", "3. a3", "1. b1",
+                               "2. b2", "1. c1", "1. d1",        "2. d2", ""};
+    const auto outline = [](const QTextDocument& d) {
+        QStringList out;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+            QTextList* l = b.textList();
+            if (!l) {
+                out << b.text();
+                continue;
+            }
+            const QString marker = l->format().style() == QTextListFormat::ListCircle
+                                       ? QStringLiteral("○")
+                                       : l->itemText(b);
+            out << QString((l->format().indent() - 1) * 2, u' ') + marker + ' ' + b.text();
+        }
+        return out;
+    };
+    ASSERT_EQ(outline(doc), shown);
+    QTextDocument back;
+    ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+    EXPECT_EQ(outline(back), shown);
 }
