@@ -73,7 +73,7 @@ struct ListOverrideState {
 
 // Word keeps at most 2047 lists; the limits keep a hostile file from
 // growing the tables without bound.
-constexpr size_t kMaxListDefs = 4096;
+constexpr size_t kMaxListDefs = 32768;
 constexpr qsizetype kMaxLevelText = 256;
 
 rtf::ListLevelDef LevelDef(const ListDefState::Level& level)
@@ -209,6 +209,7 @@ private:
     PageSetup page_;
 
     std::vector<ListDefState> listDefs_;
+    QHash<int, size_t> listIndex_; // by \listid
     int listLevel_ = -1; // the \listlevel being read, in the last list
     QString levelText_;
     ListOverrideState override_;
@@ -1034,15 +1035,20 @@ void Reader::listKeyword(Kw kw, int param)
             : nullptr;
     switch (kw) {
     case Kw::List:
-        if (listDefs_.size() < kMaxListDefs)
+        if (listDefs_.size() < kMaxListDefs) {
             listDefs_.emplace_back();
-        else
+        } else {
+            listIndex_.remove(listDefs_.back().id);
             listDefs_.back() = ListDefState{};
+        }
         listLevel_ = -1;
         return;
     case Kw::ListId:
-        if (!listDefs_.empty())
+        if (!listDefs_.empty()) {
             listDefs_.back().id = param;
+            // The last list of an id counts, as Word reads a table that repeats one.
+            listIndex_.insert(param, listDefs_.size() - 1);
+        }
         return;
     case Kw::ListLevel:
         ++listLevel_;
@@ -1079,14 +1085,13 @@ void Reader::finishListOverride()
     const ListOverrideState o = std::exchange(override_, ListOverrideState{});
     if (o.ls <= 0 || overrides_ >= kMaxListDefs)
         return;
-    // The last list of that id, as Word reads a table that repeats one.
-    const auto def = std::find_if(listDefs_.rbegin(), listDefs_.rend(),
-                                  [&](const ListDefState& d) { return d.id == o.listId; });
-    if (def == listDefs_.rend())
+    const auto it = listIndex_.constFind(o.listId);
+    if (it == listIndex_.constEnd())
         return;
+    const ListDefState& def = listDefs_[*it];
     rtf::ListDef levels;
     for (size_t i = 0; i < levels.size(); ++i) {
-        levels[i] = LevelDef(def->levels[i]);
+        levels[i] = LevelDef(def.levels[i]);
         if (o.restarted & (1u << i))
             levels[i].start = o.start[i];
     }

@@ -17,8 +17,11 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace pulvex {
 namespace {
@@ -95,6 +98,12 @@ QString NumberText(const QTextListFormat& fmt, int n)
     return fmt.numberPrefix() + number + Suffix(fmt);
 }
 
+// Circles and squares as word processors write them.
+QString BulletText(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListCircle ? QStringLiteral("o") : QString(QChar(0x25AA));
+}
+
 int LevelOf(const QTextListFormat& fmt)
 {
     return std::clamp(fmt.indent() - 1, 0, rtf::kListLevels - 1);
@@ -149,7 +158,7 @@ private:
     // list that starts under an item of another is that one's next level, so
     // that every reader numbers the levels apart. \ls n is lists_[n - 1].
     struct ListOut {
-        std::array<QTextListFormat, rtf::kListLevels> levels; // invalid: not used
+        std::array<std::optional<QTextListFormat>, rtf::kListLevels> levels;
         std::array<QTextList*, rtf::kListLevels> open{};      // what a reader's next item joins
     };
     std::vector<ListOut> lists_;
@@ -321,8 +330,8 @@ int Writer::listFor(QTextList* list)
         const ListOut& last = lists_[static_cast<size_t>(index)];
         const bool under =
             std::any_of(last.open.begin(), last.open.begin() + level, [](auto* l) { return l; });
-        const bool free = !last.open[level] && (!last.levels[level].isValid() ||
-                                                SameMarkers(last.levels[level], fmt));
+        const bool free = !last.open[level] &&
+                          (!last.levels[level] || SameMarkers(*last.levels[level], fmt));
         if (!under || !free)
             index = -1;
     }
@@ -354,11 +363,16 @@ void Writer::writeListProps(const QTextBlock& block)
     std::fill(out.open.begin() + level + 1, out.open.end(), nullptr);
     lastList_ = index;
     // The marker as text too, for readers without list tables.
-    if (IsBullet(lf.style())) {
+    if (lf.style() == QTextListFormat::ListDisc) {
         if (symbolFont_ < 0)
             symbolFont_ = fontIndex(QStringLiteral("Symbol"));
         word("{\\listtext\\f", symbolFont_);
         word("\\'b7\\tab}");
+    } else if (IsBullet(lf.style())) {
+        word("{\\listtext\\f", fontIndex(defaultFamily_));
+        out_.append(' ');
+        writeText(BulletText(lf.style()));
+        word("\\tab}");
     } else {
         word("{\\listtext\\f", fontIndex(defaultFamily_));
         out_.append(' ');
@@ -377,10 +391,15 @@ void Writer::writeListTables()
     word("{\\*\\listtable\r\n");
     for (size_t i = 0; i < lists_.size(); ++i) {
         word("{\\list\\listtemplateid", qint64(i) + 1);
-        for (int level = 0; level < rtf::kListLevels; ++level) {
-            QTextListFormat fmt = lists_[i].levels[static_cast<size_t>(level)];
-            if (!fmt.isValid())
-                fmt.setStyle(QTextListFormat::ListDecimal);
+        // Up to the deepest level used: a document of many short lists stays small.
+        const auto& used = lists_[i].levels;
+        const auto deepest =
+            std::find_if(used.rbegin(), used.rend(), [](const auto& f) { return f.has_value(); });
+        const int levels = static_cast<int>(used.rend() - deepest);
+        for (int level = 0; level < levels; ++level) {
+            QTextListFormat fmt;
+            fmt.setStyle(QTextListFormat::ListDecimal);
+            fmt = used[static_cast<size_t>(level)].value_or(fmt);
             int nfc = 0;
             switch (fmt.style()) {
             case QTextListFormat::ListUpperRoman:
@@ -409,8 +428,7 @@ void Writer::writeListTables()
                     word("{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f", symbolFont_);
                 } else {
                     word("{\\leveltext\\'01");
-                    writeText(fmt.style() == QTextListFormat::ListCircle ? QStringLiteral("o")
-                                                                         : QString(QChar(0x25AA)));
+                    writeText(BulletText(fmt.style()));
                     word(";}{\\levelnumbers;}\\f", fontIndex(defaultFamily_));
                 }
             } else {

@@ -436,7 +436,11 @@ TEST(RtfLists, ListsMadeInTheEditorAreSavedAsShown)
         return out;
     };
     ASSERT_EQ(outline(doc), shown);
+    const QByteArray rtf = WriteRtf(doc);
     QTextDocument back;
-    ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+    ASSERT_TRUE(ReadRtf(rtf, &back));
     EXPECT_EQ(outline(back), shown);
+    // Other readers see the bullets as the second level of the numbered list.
+    EXPECT_TRUE(QString::fromLatin1(rtf).contains(QRegularExpression("\\\\ls1\\\\ilvl1\\\\[^\\n]*under a2")))
+        << rtf.toStdString();
 }
