@@ -237,7 +237,8 @@ TEST(RtfLists, ShownAsWrittenAndAfterAnEditAndASave)
 }
 
 // The same saved files as LibreOffice and unrtf read them: the same numbers,
-// and in LibreOffice the same levels.
+// and in LibreOffice the same levels; saved again by LibreOffice, they read
+// back the same in the program.
 TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
 {
     PULVEX_REQUIRE(!QStandardPaths::findExecutable("soffice").isEmpty(),
@@ -248,15 +249,17 @@ TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
     for (const ListCase& c : Cases())
         files << MakeEditAndSave(c, dir, int(files.size()));
 
-    QProcess lo;
-    lo.start("soffice",
-             QStringList{"-env:UserInstallation=" +
-                             QUrl::fromLocalFile(dir.filePath("profile")).toString(),
-                         "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
-                         dir.path()} +
-                 files);
-    ASSERT_TRUE(lo.waitForFinished(180000));
-    ASSERT_EQ(lo.exitCode(), 0) << lo.readAllStandardError().toStdString();
+    // LibreOffice's text, and LibreOffice's own RTF of the files.
+    for (const auto& [format, outdir] : {std::pair{"txt:Text (encoded):UTF8", dir.path()},
+                                         std::pair{"rtf", dir.filePath("lo")}}) {
+        QProcess lo;
+        lo.start("soffice", QStringList{"-env:UserInstallation=" +
+                                            QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                                        "--headless", "--convert-to", format, "--outdir", outdir} +
+                                files);
+        ASSERT_TRUE(lo.waitForFinished(180000));
+        ASSERT_EQ(lo.exitCode(), 0) << lo.readAllStandardError().toStdString();
+    }
 
     for (size_t i = 0; i < Cases().size(); ++i) {
         const ListCase& c = Cases()[i];
@@ -285,6 +288,13 @@ TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
                     EXPECT_EQ(indents[a], indents[b]) << text.toStdString();
                 }
             }
+
+        QTextDocument rewritten;
+        QString error;
+        ASSERT_TRUE(LoadRtfFile(dir.filePath(QStringLiteral("lo/list%1.rtf").arg(i)), &rewritten,
+                                &error))
+            << error.toStdString();
+        EXPECT_EQ(Outline(rewritten), Outline(c.shown)) << "as LibreOffice saves it";
 
         const UnrtfRun unrtf = RunUnrtf(files[int(i)], QStringLiteral("--html"));
         ASSERT_TRUE(unrtf.finished);
