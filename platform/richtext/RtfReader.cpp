@@ -210,7 +210,7 @@ private:
 
     std::vector<ListDefState> listDefs_;
     QHash<int, size_t> listIndex_; // by \listid
-    int listLevel_ = -1; // the \listlevel being read, in the last list
+    int listLevel_ = -1;           // the \listlevel being read, in the last list
     QString levelText_;
     ListOverrideState override_;
     size_t overrides_ = 0;
@@ -1020,8 +1020,7 @@ void Reader::listKeyword(Kw kw, int param)
         case Kw::LevelStartAt:
             if (override_.startOverride && override_.level >= 0 &&
                 override_.level < rtf::kListLevels) {
-                override_.start[static_cast<size_t>(override_.level)] =
-                    std::clamp(param, 0, 32767);
+                override_.start[static_cast<size_t>(override_.level)] = std::clamp(param, 0, 32767);
                 override_.restarted |= 1u << override_.level;
             }
             return;

@@ -57,7 +57,7 @@ QString Roman(int n, bool upper)
 {
     static const std::pair<int, const char*> parts[] = {
         {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},   {4, "iv"},  {1, "i"}};
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     QString out;
     for (const auto& [value, letters] : parts)
         for (; n >= value; n -= value)
@@ -159,7 +159,7 @@ private:
     // that every reader numbers the levels apart. \ls n is lists_[n - 1].
     struct ListOut {
         std::array<std::optional<QTextListFormat>, rtf::kListLevels> levels;
-        std::array<QTextList*, rtf::kListLevels> open{};      // what a reader's next item joins
+        std::array<QTextList*, rtf::kListLevels> open{}; // what a reader's next item joins
     };
     std::vector<ListOut> lists_;
     QHash<QTextList*, int> listOf_;
@@ -276,7 +276,8 @@ void Writer::writeParagraphProps(const QTextBlock& block, bool inTable)
         word("\\ql");
 
     if (block.textList()) {
-        writeListProps(block);    } else {
+        writeListProps(block);
+    } else {
         const double left = fmt.leftMargin() + fmt.indent() * doc_.indentWidth();
         if (left > 0)
             word("\\li", twips(left));
@@ -330,8 +331,8 @@ int Writer::listFor(QTextList* list)
         const ListOut& last = lists_[static_cast<size_t>(index)];
         const bool under =
             std::any_of(last.open.begin(), last.open.begin() + level, [](auto* l) { return l; });
-        const bool free = !last.open[level] &&
-                          (!last.levels[level] || SameMarkers(*last.levels[level], fmt));
+        const bool free =
+            !last.open[level] && (!last.levels[level] || SameMarkers(*last.levels[level], fmt));
         if (!under || !free)
             index = -1;
     }

@@ -251,9 +251,8 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
         }
         return out;
     };
-    QStringList shown = {"Назначения:", "1. one", "2. two", "  a. alpha", "  b. beta",
-                         "3. three",    "remark", "4. four", "",         "5. five",
-                         "6. six"};
+    QStringList shown = {"Назначения:", "1. one",  "2. two", "  a. alpha", "  b. beta", "3. three",
+                         "remark",      "4. four", "",       "5. five",    "6. six"};
 
     OpenSeances();
     window->PageControl1->setCurrentWidget(window->tsResultsRR);

@@ -250,8 +250,8 @@ TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
         files << MakeEditAndSave(c, dir, int(files.size()));
 
     // LibreOffice's text, and LibreOffice's own RTF of the files.
-    for (const auto& [format, outdir] : {std::pair{"txt:Text (encoded):UTF8", dir.path()},
-                                         std::pair{"rtf", dir.filePath("lo")}}) {
+    for (const auto& [format, outdir] :
+         {std::pair{"txt:Text (encoded):UTF8", dir.path()}, std::pair{"rtf", dir.filePath("lo")}}) {
         QProcess lo;
         lo.start("soffice", QStringList{"-env:UserInstallation=" +
                                             QUrl::fromLocalFile(dir.filePath("profile")).toString(),
@@ -291,8 +291,8 @@ TEST(RtfLists, OtherReadersNumberTheSavedListsAsTheProgramDoes)
 
         QTextDocument rewritten;
         QString error;
-        ASSERT_TRUE(LoadRtfFile(dir.filePath(QStringLiteral("lo/list%1.rtf").arg(i)), &rewritten,
-                                &error))
+        ASSERT_TRUE(
+            LoadRtfFile(dir.filePath(QStringLiteral("lo/list%1.rtf").arg(i)), &rewritten, &error))
             << error.toStdString();
         EXPECT_EQ(Outline(rewritten), Outline(c.shown)) << "as LibreOffice saves it";
 
@@ -329,9 +329,8 @@ TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
          QTextListFormat::ListUpperRoman, "I. II. III."},
         {"upper letters in brackets", "\\levelnfc3{\\leveltext\\'03(\\'00);}", "", "",
          QTextListFormat::ListUpperAlpha, "(A) (B) (C)"},
-        {"lower roman, second level number dropped",
-         "\\levelnfc2{\\leveltext\\'04\\'01.\\'00.;}", "", "", QTextListFormat::ListLowerRoman,
-         "i. ii. iii."},
+        {"lower roman, second level number dropped", "\\levelnfc2{\\leveltext\\'04\\'01.\\'00.;}",
+         "", "", QTextListFormat::ListLowerRoman, "i. ii. iii."},
         {"Symbol bullet", "\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f0", "", "",
          QTextListFormat::ListDisc, ""},
         {"circle", "\\levelnfc23{\\leveltext\\'01o;}", "", "", QTextListFormat::ListCircle, ""},
@@ -341,10 +340,9 @@ TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
          "{\\lfolevel\\listoverridestartat\\levelstartat3}", "", QTextListFormat::ListDecimal,
          "3. 4. 5."},
         {"with the old-style marker Word adds", "\\levelnfc1{\\leveltext\\'02\\'00.;}", "",
-         "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}", QTextListFormat::ListUpperRoman,
-         "I. II. III."},
-        {"no marker", "\\levelnfc255{\\leveltext\\'00;}", "", "", QTextListFormat::ListStyleUndefined,
-         ""},
+         "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}", QTextListFormat::ListUpperRoman, "I. II. III."},
+        {"no marker", "\\levelnfc255{\\leveltext\\'00;}", "", "",
+         QTextListFormat::ListStyleUndefined, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,6 +449,7 @@ TEST(RtfLists, ListsMadeInTheEditorAreSavedAsShown)
     ASSERT_TRUE(ReadRtf(rtf, &back));
     EXPECT_EQ(outline(back), shown);
     // Other readers see the bullets as the second level of the numbered list.
-    EXPECT_TRUE(QString::fromLatin1(rtf).contains(QRegularExpression("\\\\ls1\\\\ilvl1\\\\[^\\n]*under a2")))
+    EXPECT_TRUE(QString::fromLatin1(rtf).contains(
+        QRegularExpression("\\\\ls1\\\\ilvl1\\\\[^\\n]*under a2")))
         << rtf.toStdString();
 }
