@@ -262,45 +262,46 @@ void DocumentBuilder::ensureFlow(bool inTable)
 void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& para)
 {
     const int level = std::clamp(para.listLevel, 0, kListLevels - 1);
-    const ListLevelDef* def = nullptr;
-    ListKind kind = para.listId < 0 ? para.pnKind : ListKind::None;
+    // The level's marker: from the list table, the old-style \pn words, or
+    // (a \ls without a table) the marker Word put in \listtext.
+    ListLevelDef def;
+    def.style = QTextListFormat::ListStyleUndefined;
     if (para.listId > 0) {
         if (const auto it = listDefs_.find(para.listId); it != listDefs_.end()) {
-            def = &it->second[static_cast<size_t>(level)];
-            if (def->style == QTextListFormat::ListStyleUndefined)
-                kind = ListKind::None;
-            else
-                kind = def->style == QTextListFormat::ListDisc ||
-                               def->style == QTextListFormat::ListCircle ||
-                               def->style == QTextListFormat::ListSquare
-                           ? ListKind::Bullet
-                           : ListKind::Number;
+            def = it->second[static_cast<size_t>(level)];
         } else {
-            // No list table: the marker Word put in \listtext tells bullets from numbers
-            kind = ListKind::Bullet;
+            def.style = QTextListFormat::ListDisc;
             for (QChar c : std::as_const(listText))
                 if (c.isDigit()) {
-                    kind = ListKind::Number;
+                    def.style = QTextListFormat::ListDecimal;
                     break;
                 }
         }
+    } else if (para.listId < 0 && para.pnKind == ListKind::Bullet) {
+        def.style = QTextListFormat::ListDisc;
+    } else if (para.listId < 0 && para.pnKind == ListKind::Number) {
+        def.style = para.pnStyle == QTextListFormat::ListStyleUndefined
+                        ? QTextListFormat::ListDecimal
+                        : para.pnStyle;
+        def.start = para.pnStart;
     }
     listText.clear();
+    const bool listed = def.style != QTextListFormat::ListStyleUndefined;
 
     OpenList* open = nullptr;
     bool sameList = false;
-    if (kind == ListKind::None) {
+    if (!listed) {
         // An old-style list ends at a plain paragraph; a \ls list goes on
         // after it, as its numbers do.
         openLists_.erase(-1);
     } else {
         auto& levels = openLists_[para.listId];
         open = &levels[static_cast<size_t>(level)];
-        sameList = open->items > 0 && open->kind == kind;
+        sameList = open->items > 0 && open->style == def.style;
         if (sameList)
             ++open->items;
         else
-            *open = OpenList{nullptr, 1, kind};
+            *open = OpenList{nullptr, 1, def.style};
         // Deeper levels count afresh after an item above them.
         for (size_t deeper = static_cast<size_t>(level) + 1; deeper < levels.size(); ++deeper)
             levels[deeper] = OpenList{};
@@ -310,7 +311,7 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
     if (!doc_)
         return;
 
-    QTextBlockFormat fmt = blockFormat(para, kind != ListKind::None);
+    QTextBlockFormat fmt = blockFormat(para, listed);
     if (breakBeforeNext_) {
         fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         breakBeforeNext_ = false;
@@ -321,18 +322,13 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
     cur_.setBlockCharFormat(charFormat(ch));
     if (open && !sameList) {
         QTextListFormat lf;
-        if (def) {
-            lf.setStyle(def->style);
-            if (!def->prefix.isEmpty())
-                lf.setNumberPrefix(def->prefix);
-            if (def->suffix != QStringLiteral("."))
-                lf.setNumberSuffix(def->suffix);
-            if (def->start != 1)
-                SetListStart(&lf, def->start);
-        } else {
-            lf.setStyle(kind == ListKind::Number ? QTextListFormat::ListDecimal
-                                                 : QTextListFormat::ListDisc);
-        }
+        lf.setStyle(def.style);
+        if (!def.prefix.isEmpty())
+            lf.setNumberPrefix(def.prefix);
+        if (def.suffix != QStringLiteral("."))
+            lf.setNumberSuffix(def.suffix);
+        if (def.start != 1)
+            SetListStart(&lf, def.start);
         lf.setIndent(level + 1);
         open->list = cur_.createList(lf);
     }

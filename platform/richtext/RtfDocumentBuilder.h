@@ -59,6 +59,8 @@ struct ParaState {
     int listId = 0; // \ls number, or -1 for an old-style \pn list
     int listLevel = 0;
     ListKind pnKind = ListKind::None;
+    QTextListFormat::Style pnStyle = QTextListFormat::ListStyleUndefined; // \pndec, \pnlcltr...
+    int pnStart = 1;
     QTextOption::TabType pendingTab = QTextOption::LeftTab;
     QList<QTextOption::Tab> tabs;
 };
@@ -183,7 +185,7 @@ private:
     struct OpenList {
         QTextList* list = nullptr; // when building
         int items = 0;             // 0: none open
-        ListKind kind = ListKind::None;
+        QTextListFormat::Style style = QTextListFormat::ListStyleUndefined;
     };
     std::map<int, std::array<OpenList, kListLevels>> openLists_;
     std::map<int, ListDef> listDefs_;

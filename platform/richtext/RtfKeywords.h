@@ -87,6 +87,8 @@ enum class Kw {
     PnLvlBlt,
     PnLvlBody,
     PnLvl,
+    PnStyle,
+    PnStart,
     // list table
     List,
     ListId,

@@ -346,6 +346,8 @@ bool Reader::popGroup()
     } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text && st_.para.listId <= 0) {
         // Beside \ls, Word's old-style marker is only for older readers.
         st_.para.pnKind = inner.para.pnKind;
+        st_.para.pnStyle = inner.para.pnStyle;
+        st_.para.pnStart = inner.para.pnStart;
         st_.para.listLevel = inner.para.listLevel;
         st_.para.listId = -1;
     }
@@ -627,7 +629,14 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         else if (kw == Kw::PnLvl) {
             st_.para.pnKind = ListKind::Number;
             st_.para.listLevel = std::clamp(param - 1, 0, 8);
-        }
+        } else if (kw == Kw::PnStyle)
+            st_.para.pnStyle = word == "pnucrm"    ? QTextListFormat::ListUpperRoman
+                               : word == "pnlcrm"  ? QTextListFormat::ListLowerRoman
+                               : word == "pnucltr" ? QTextListFormat::ListUpperAlpha
+                               : word == "pnlcltr" ? QTextListFormat::ListLowerAlpha
+                                                   : QTextListFormat::ListDecimal;
+        else if (kw == Kw::PnStart)
+            st_.para.pnStart = std::clamp(param, 0, 32767);
         return;
     case Dest::ListText:
         if (kw == Kw::U)

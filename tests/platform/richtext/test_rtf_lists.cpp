@@ -389,6 +389,51 @@ TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
     }
 }
 
+// Old-style lists, as WordPad writes them: each paragraph says its marker.
+TEST(RtfLists, OldStyleListsReadAsTheirMarkers)
+{
+    const struct {
+        const char* pn; // the \pn group's words
+        const char* markers;
+    } cases[] = {
+        {"\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}", "1. 2. 3."},
+        {"\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxta.}", "a. b. c."},
+        {"\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnucrm{\\pntxta.}", "I. II. III."},
+        {"\\pnlvlbody\\pnf0\\pnindent0\\pnstart5\\pndec{\\pntxta.}", "5. 6. 7."},
+        {"\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}", "• • •"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pn);
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+                         "\\pard before\\par";
+        for (const char* item : {"x", "y", "z"})
+            rtf += "\\pard{\\pntext\\f0 ?.\\tab}{\\*\\pn" + QByteArray(c.pn) + "}\\fi-360\\li720 " +
+                   item + "\\par";
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(rtf + "}", &doc));
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+        for (const QTextDocument* d : {&doc, &back}) {
+            QStringList markers;
+            for (const char* item : {"x", "y", "z"}) {
+                const QTextBlock b = BlockWithText(*d, item);
+                QTextList* list = b.textList();
+                ASSERT_TRUE(list) << item;
+                EXPECT_EQ(list->count(), 3);
+                const QTextListFormat fmt = list->format();
+                const int start = rtf::ListStart(fmt);
+                if (fmt.style() == QTextListFormat::ListDisc)
+                    markers << QStringLiteral("•");
+                else if (start == 1)
+                    markers << list->itemText(b);
+                else
+                    markers << QString::number(start + list->itemNumber(b)) + '.';
+            }
+            EXPECT_EQ(markers.join(' '), c.markers);
+        }
+    }
+}
+
 // Lists made in the editor: two after one another keep their own numbers, a
 // bullet list under a numbered item stays under it, and lists in table cells
 // stay in them.
