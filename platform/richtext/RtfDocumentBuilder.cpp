@@ -36,6 +36,10 @@ constexpr double kMinWidth = 20;
 constexpr qint64 kMaxListItems = 10'000;
 constexpr qint64 kMaxMergeWork = 20'000'000;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+constexpr int kListStartProperty = QTextFormat::UserProperty + 0x5400;
+#endif
+
 } // namespace
 
 bool LayoutTally::overBudget(QString* reason) const
@@ -67,6 +71,24 @@ bool LayoutTally::overBudget(QString* reason) const
     if (reason)
         *reason = why;
     return !why.isEmpty();
+}
+
+int ListStart(const QTextListFormat& fmt)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    return fmt.start();
+#else
+    return fmt.hasProperty(kListStartProperty) ? fmt.intProperty(kListStartProperty) : 1;
+#endif
+}
+
+void SetListStart(QTextListFormat* fmt, int start)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    fmt->setStart(start);
+#else
+    fmt->setProperty(kListStartProperty, start);
+#endif
 }
 
 DocumentBuilder::DocumentBuilder(QTextDocument* doc, LayoutTally* plan)
@@ -105,11 +127,10 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState& ch)
     return fmt;
 }
 
-QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& para) const
+QTextBlockFormat DocumentBuilder::blockFormat(const ParaState& para, bool listed) const
 {
     QTextBlockFormat fmt;
     fmt.setAlignment(para.align);
-    const bool listed = para.listId != 0;
     fmt.setLeftMargin(listed ? 0 : std::max(0, para.li) / kTwipsPerPixel);
     fmt.setTextIndent(listed ? 0 : para.fi / kTwipsPerPixel);
     fmt.setRightMargin(std::max(0, para.ri) / kTwipsPerPixel);
@@ -240,59 +261,82 @@ void DocumentBuilder::ensureFlow(bool inTable)
 
 void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& para)
 {
-    ListKind kind = para.listId > 0 ? ListKind::Bullet : para.pnKind;
-    if (para.listId == 0)
-        kind = ListKind::None;
-    if (kind != ListKind::None && para.listId > 0) {
-        // \ls lists: the marker Word put in \listtext tells bullets from numbers
-        for (QChar c : std::as_const(listText))
-            if (c.isDigit()) {
-                kind = ListKind::Number;
-                break;
-            }
+    const int level = std::clamp(para.listLevel, 0, kListLevels - 1);
+    // The level's marker: from the list table, the old-style \pn words, or
+    // (a \ls without a table) the marker Word put in \listtext.
+    ListLevelDef def;
+    def.style = QTextListFormat::ListStyleUndefined;
+    if (para.listId > 0) {
+        if (const auto it = listDefs_.find(para.listId); it != listDefs_.end()) {
+            def = it->second[static_cast<size_t>(level)];
+        } else {
+            def.style = QTextListFormat::ListDisc;
+            for (QChar c : std::as_const(listText))
+                if (c.isDigit()) {
+                    def.style = QTextListFormat::ListDecimal;
+                    break;
+                }
+        }
+    } else if (para.listId < 0 && para.pnKind == ListKind::Bullet) {
+        def.style = QTextListFormat::ListDisc;
+    } else if (para.listId < 0 && para.pnKind == ListKind::Number) {
+        def.style = para.pnStyle == QTextListFormat::ListStyleUndefined
+                        ? QTextListFormat::ListDecimal
+                        : para.pnStyle;
+        def.start = para.pnStart;
     }
     listText.clear();
-    const bool sameList =
-        listOpen_ && listId_ == para.listId && listLevel_ == para.listLevel && listKind_ == kind;
-    if (kind == ListKind::None) {
-        endList();
-    } else if (sameList) {
-        ++listItems_;
-    } else {
-        listOpen_ = true;
-        listId_ = para.listId;
-        listLevel_ = para.listLevel;
-        listKind_ = kind;
-        listItems_ = 1;
-    }
-    if (!doc_) {
-        if (listOpen_)
-            plan_->longestList = std::max(plan_->longestList, listItems_);
-        return;
-    }
+    const bool listed = def.style != QTextListFormat::ListStyleUndefined;
 
-    QTextBlockFormat fmt = blockFormat(para);
+    OpenList* open = nullptr;
+    bool sameList = false;
+    if (!listed) {
+        // An old-style list ends at a plain paragraph; a \ls list goes on
+        // after it, as its numbers do.
+        openLists_.erase(-1);
+    } else {
+        auto& levels = openLists_[para.listId];
+        open = &levels[static_cast<size_t>(level)];
+        sameList = open->items > 0 && open->style == def.style;
+        if (sameList)
+            ++open->items;
+        else
+            *open = OpenList{nullptr, 1, def.style};
+        // Deeper levels count afresh after an item above them.
+        for (size_t deeper = static_cast<size_t>(level) + 1; deeper < levels.size(); ++deeper)
+            levels[deeper] = OpenList{};
+        if (!doc_)
+            plan_->longestList = std::max(plan_->longestList, open->items);
+    }
+    if (!doc_)
+        return;
+
+    QTextBlockFormat fmt = blockFormat(para, listed);
     if (breakBeforeNext_) {
         fmt.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         breakBeforeNext_ = false;
     }
-    if (kind != ListKind::None && sameList)
-        fmt.setObjectIndex(list_->objectIndex()); // joins the list in the same step
+    if (sameList)
+        fmt.setObjectIndex(open->list->objectIndex()); // joins the list in the same step
     cur_.setBlockFormat(fmt);
     cur_.setBlockCharFormat(charFormat(ch));
-    if (kind != ListKind::None && !sameList) {
+    if (open && !sameList) {
         QTextListFormat lf;
-        lf.setStyle(kind == ListKind::Number ? QTextListFormat::ListDecimal
-                                             : QTextListFormat::ListDisc);
-        lf.setIndent(para.listLevel + 1);
-        list_ = cur_.createList(lf);
+        lf.setStyle(def.style);
+        if (!def.prefix.isEmpty())
+            lf.setNumberPrefix(def.prefix);
+        if (def.suffix != QStringLiteral("."))
+            lf.setNumberSuffix(def.suffix);
+        if (def.start != 1)
+            SetListStart(&lf, def.start);
+        lf.setIndent(level + 1);
+        open->list = cur_.createList(lf);
     }
 }
 
 void DocumentBuilder::endList()
 {
-    listOpen_ = false;
-    list_ = nullptr;
+    openLists_.clear();
 }
 
 void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)

@@ -9,6 +9,8 @@
 #include <QTextFormat>
 #include <QTextOption>
 
+#include <array>
+#include <map>
 #include <vector>
 
 class QTextDocument;
@@ -30,6 +32,23 @@ struct CharState {
 
 enum class ListKind : char { None, Bullet, Number };
 
+constexpr int kListLevels = 9;
+
+// One level of a list as the list table defines it. A style left undefined
+// marks a level without a marker: its paragraphs are read as plain ones.
+struct ListLevelDef {
+    QTextListFormat::Style style = QTextListFormat::ListDecimal;
+    int start = 1;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
+};
+using ListDef = std::array<ListLevelDef, kListLevels>;
+
+// The number a list's first item shows. Qt 6.4 counts every list from 1 on
+// screen; the start travels in the format so that a save writes it back.
+int ListStart(const QTextListFormat& fmt);
+void SetListStart(QTextListFormat* fmt, int start);
+
 // Paragraph properties in effect; lengths in twips.
 struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
@@ -40,6 +59,8 @@ struct ParaState {
     int listId = 0; // \ls number, or -1 for an old-style \pn list
     int listLevel = 0;
     ListKind pnKind = ListKind::None;
+    QTextListFormat::Style pnStyle = QTextListFormat::ListStyleUndefined; // \pndec, \pnlcltr...
+    int pnStart = 1;
     QTextOption::TabType pendingTab = QTextOption::LeftTab;
     QList<QTextOption::Tab> tabs;
 };
@@ -107,6 +128,9 @@ public:
     // not: some generators and hand-edited templates leave the mark out.
     bool rowDefined = false;
     QString listText; // marker text of the current list paragraph (\listtext, \pntext)
+    // The list table's lists by their \ls number; a \ls without one is told
+    // from its \listtext.
+    void setListDef(int ls, const ListDef& def) { listDefs_[ls] = def; }
 
     void appendChar(QChar c, const CharState& ch, const ParaState& para);
     void insertImage(const QTextImageFormat& fmt, const CharState& ch, const ParaState& para);
@@ -134,7 +158,7 @@ private:
     void mergeCells();
     void endList();
     QTextCharFormat charFormat(const CharState& ch);
-    QTextBlockFormat blockFormat(const ParaState& para) const;
+    QTextBlockFormat blockFormat(const ParaState& para, bool listed) const;
 
     // The dry run's estimate: each run of text and each picture fills the
     // width it has; a paragraph ends as its lines and spacing, in a row as the
@@ -157,10 +181,14 @@ private:
     bool needBlock_ = false; // a paragraph ended; the next content starts a new one
     bool breakBeforeNext_ = false;
 
-    bool listOpen_ = false;
-    QTextList* list_ = nullptr; // the open list, when building
-    int listId_ = 0, listLevel_ = 0, listItems_ = 0;
-    ListKind listKind_ = ListKind::None;
+    // The lists items still join, per \ls number (-1 for \pn lists) and level.
+    struct OpenList {
+        QTextList* list = nullptr; // when building
+        int items = 0;             // 0: none open
+        QTextListFormat::Style style = QTextListFormat::ListStyleUndefined;
+    };
+    std::map<int, std::array<OpenList, kListLevels>> openLists_;
+    std::map<int, ListDef> listDefs_;
 
     bool tableOpen_ = false;
     QTextTable* table_ = nullptr; // the open table, when building

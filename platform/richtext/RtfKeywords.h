@@ -20,6 +20,8 @@ enum class Kw {
     Pn,
     PnText,
     ListText,
+    ListTable,
+    ListOverrideTable,
     SkipDest,
     // document
     Ansi,
@@ -85,6 +87,18 @@ enum class Kw {
     PnLvlBlt,
     PnLvlBody,
     PnLvl,
+    PnStyle,
+    PnStart,
+    // list table
+    List,
+    ListId,
+    ListLevel,
+    LevelNfc,
+    LevelStartAt,
+    LevelText,
+    ListOverride,
+    LfoLevel,
+    ListOverrideStartAt,
     // breaks and special characters
     Par,
     Sect,

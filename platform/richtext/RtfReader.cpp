@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,7 +36,99 @@ using rtf::ParaState;
 constexpr int kMaxDepth = 512;
 constexpr int kMaxParam = 1 << 30; // numeric parameters are clamped to this
 
-enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
+enum class Dest {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    Pict,
+    ListText,
+    Pn,
+    ListTable,
+    LevelText,
+    ListOverrideTable
+};
+
+// A \list of the list table as it is written; read into a ListDef once an
+// override names it.
+struct ListDefState {
+    int id = 0;
+    struct Level {
+        int nfc = 0;
+        int start = 1;
+        QString text; // \leveltext: its length, then text with a character below 9 per number
+        bool hasText = false;
+    };
+    std::array<Level, rtf::kListLevels> levels;
+};
+
+// A \listoverride: the \ls number a list goes by, and the starts it sets anew.
+struct ListOverrideState {
+    int listId = 0, ls = 0;
+    int level = -1; // the \lfolevel being read
+    bool startOverride = false;
+    unsigned restarted = 0; // a bit per level whose start is `start`
+    std::array<int, rtf::kListLevels> start{};
+};
+
+// Word keeps at most 2047 lists; the limits keep a hostile file from
+// growing the tables without bound.
+constexpr size_t kMaxListDefs = 32768;
+constexpr qsizetype kMaxLevelText = 256;
+
+rtf::ListLevelDef LevelDef(const ListDefState::Level& level)
+{
+    rtf::ListLevelDef def;
+    def.start = level.start;
+    const QString text = level.text.mid(1, level.text.isEmpty() ? 0 : level.text[0].unicode());
+    qsizetype first = -1, last = -1, numbers = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() < rtf::kListLevels) {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++numbers;
+        }
+    switch (level.nfc) {
+    case 1:
+        def.style = QTextListFormat::ListUpperRoman;
+        break;
+    case 2:
+        def.style = QTextListFormat::ListLowerRoman;
+        break;
+    case 3:
+        def.style = QTextListFormat::ListUpperAlpha;
+        break;
+    case 4:
+        def.style = QTextListFormat::ListLowerAlpha;
+        break;
+    case 255:
+        def.style = QTextListFormat::ListStyleUndefined;
+        return def;
+    default:
+        def.style = QTextListFormat::ListDecimal;
+        break;
+    }
+    if (level.nfc == 23 || (level.hasText && numbers == 0)) {
+        // A bullet, or a marker without a number that Qt can only show as one.
+        const char16_t c = text.isEmpty() ? 0 : text[0].unicode();
+        if (text.isEmpty() && level.hasText)
+            def.style = QTextListFormat::ListStyleUndefined;
+        else if (c == u'o')
+            def.style = QTextListFormat::ListCircle;
+        else if (c == 0x00A7 || c == 0xF0A7 || c == 0x25AA || c == 0x25A0)
+            def.style = QTextListFormat::ListSquare; // Wingdings' square, read as it comes
+        else
+            def.style = QTextListFormat::ListDisc;
+        return def;
+    }
+    if (numbers > 0) {
+        // Qt shows a level's own number only: "1.1." becomes "1."
+        def.prefix = numbers == 1 ? text.left(first) : QString();
+        def.suffix = text.mid(last + 1);
+    }
+    return def;
+}
 
 struct FontEntry {
     QString name;
@@ -86,6 +179,9 @@ private:
     void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
     void finishPicture();
     const rtf::ByteTable* tableFor(int font) const;
+    void listKeyword(Kw kw, int param);
+    void finishLevelText();
+    void finishListOverride();
 
     const char* p_;
     const char* end_;
@@ -111,6 +207,13 @@ private:
 
     PictState pict_;
     PageSetup page_;
+
+    std::vector<ListDefState> listDefs_;
+    QHash<int, size_t> listIndex_; // by \listid
+    int listLevel_ = -1;           // the \listlevel being read, in the last list
+    QString levelText_;
+    ListOverrideState override_;
+    size_t overrides_ = 0;
 };
 
 int hexValue(uchar c)
@@ -236,8 +339,15 @@ bool Reader::popGroup()
             commitFont(); // an entry closed without its ';'
         // \deff and \ansicpg came before the fonts' charsets were known.
         st_.table = tableFor(st_.ch.font);
-    } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text) {
+    } else if (inner.dest == Dest::LevelText && st_.dest != Dest::LevelText) {
+        finishLevelText();
+    } else if (inner.dest == Dest::ListOverrideTable && st_.dest != Dest::ListOverrideTable) {
+        finishListOverride();
+    } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text && st_.para.listId <= 0) {
+        // Beside \ls, Word's old-style marker is only for older readers.
         st_.para.pnKind = inner.para.pnKind;
+        st_.para.pnStyle = inner.para.pnStyle;
+        st_.para.pnStart = inner.para.pnStart;
         st_.para.listLevel = inner.para.listLevel;
         st_.para.listId = -1;
     }
@@ -310,7 +420,8 @@ void Reader::controlWord()
         return;
     }
     const Kw kw = rtf::FindKeyword(word);
-    if (starred && kw != Kw::ShpPict && kw != Kw::Pn) {
+    if (starred && kw != Kw::ShpPict && kw != Kw::Pn && kw != Kw::ListTable &&
+        kw != Kw::ListOverrideTable) {
         st_.dest = Dest::Skip;
         return;
     }
@@ -387,6 +498,11 @@ void Reader::textByte(uchar byte)
     case Dest::ListText:
         builder_.listText.append(QChar((*st_.table)[byte]));
         return;
+    case Dest::LevelText:
+        // Bytes below 9 are the places of the numbers.
+        if (levelText_.size() < kMaxLevelText)
+            levelText_.append(byte < 0x20 ? QChar(byte) : QChar((*st_.table)[byte]));
+        return;
     case Dest::FontTable:
         if (byte == ';') {
             commitFont();
@@ -421,6 +537,8 @@ void Reader::unicodeChar(int code)
         appendChar(QChar(ch));
     else if (st_.dest == Dest::ListText)
         builder_.listText.append(QChar(ch));
+    else if (st_.dest == Dest::LevelText && levelText_.size() < kMaxLevelText)
+        levelText_.append(QChar(ch));
     else if (st_.dest == Dest::FontTable)
         fontName_.append(QChar(ch));
 }
@@ -511,11 +629,23 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
         else if (kw == Kw::PnLvl) {
             st_.para.pnKind = ListKind::Number;
             st_.para.listLevel = std::clamp(param - 1, 0, 8);
-        }
+        } else if (kw == Kw::PnStyle)
+            st_.para.pnStyle = word == "pnucrm"    ? QTextListFormat::ListUpperRoman
+                               : word == "pnlcrm"  ? QTextListFormat::ListLowerRoman
+                               : word == "pnucltr" ? QTextListFormat::ListUpperAlpha
+                               : word == "pnlcltr" ? QTextListFormat::ListLowerAlpha
+                                                   : QTextListFormat::ListDecimal;
+        else if (kw == Kw::PnStart)
+            st_.para.pnStart = std::clamp(param, 0, 32767);
         return;
     case Dest::ListText:
         if (kw == Kw::U)
             unicodeChar(param);
+        return;
+    case Dest::ListTable:
+    case Dest::LevelText:
+    case Dest::ListOverrideTable:
+        listKeyword(kw, param);
         return;
     case Dest::Skip:
         return;
@@ -547,6 +677,12 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::Pn:
         st_.dest = Dest::Pn;
         st_.para.pnKind = ListKind::Bullet;
+        return;
+    case Kw::ListTable:
+        st_.dest = Dest::ListTable;
+        return;
+    case Kw::ListOverrideTable:
+        st_.dest = Dest::ListOverrideTable;
         return;
     case Kw::PnText:
     case Kw::ListText:
@@ -859,6 +995,116 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     default:
         return;
     }
+}
+
+void Reader::listKeyword(Kw kw, int param)
+{
+    if (st_.dest == Dest::LevelText) {
+        if (kw == Kw::U)
+            unicodeChar(param);
+        return;
+    }
+    if (kw == Kw::SkipDest) { // \listname, \levelnumbers
+        st_.dest = Dest::Skip;
+        return;
+    }
+    if (st_.dest == Dest::ListOverrideTable) {
+        switch (kw) {
+        case Kw::ListOverride:
+            finishListOverride();
+            return;
+        case Kw::ListId:
+            override_.listId = param;
+            return;
+        case Kw::Ls:
+            override_.ls = param;
+            return;
+        case Kw::LfoLevel:
+            ++override_.level;
+            override_.startOverride = false;
+            return;
+        case Kw::ListOverrideStartAt:
+            override_.startOverride = true;
+            return;
+        case Kw::LevelStartAt:
+            if (override_.startOverride && override_.level >= 0 &&
+                override_.level < rtf::kListLevels) {
+                override_.start[static_cast<size_t>(override_.level)] = std::clamp(param, 0, 32767);
+                override_.restarted |= 1u << override_.level;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+    ListDefState::Level* level =
+        !listDefs_.empty() && listLevel_ >= 0 && listLevel_ < rtf::kListLevels
+            ? &listDefs_.back().levels[static_cast<size_t>(listLevel_)]
+            : nullptr;
+    switch (kw) {
+    case Kw::List:
+        if (listDefs_.size() < kMaxListDefs) {
+            listDefs_.emplace_back();
+        } else {
+            listIndex_.remove(listDefs_.back().id);
+            listDefs_.back() = ListDefState{};
+        }
+        listLevel_ = -1;
+        return;
+    case Kw::ListId:
+        if (!listDefs_.empty()) {
+            listDefs_.back().id = param;
+            // The last list of an id counts, as Word reads a table that repeats one.
+            listIndex_.insert(param, listDefs_.size() - 1);
+        }
+        return;
+    case Kw::ListLevel:
+        ++listLevel_;
+        return;
+    case Kw::LevelNfc:
+        if (level)
+            level->nfc = param;
+        return;
+    case Kw::LevelStartAt:
+        if (level)
+            level->start = std::clamp(param, 0, 32767);
+        return;
+    case Kw::LevelText:
+        st_.dest = Dest::LevelText;
+        levelText_.clear();
+        return;
+    default:
+        return;
+    }
+}
+
+void Reader::finishLevelText()
+{
+    if (!listDefs_.empty() && listLevel_ >= 0 && listLevel_ < rtf::kListLevels) {
+        ListDefState::Level& level = listDefs_.back().levels[static_cast<size_t>(listLevel_)];
+        level.text = levelText_;
+        level.hasText = true;
+    }
+    levelText_.clear();
+}
+
+void Reader::finishListOverride()
+{
+    const ListOverrideState o = std::exchange(override_, ListOverrideState{});
+    if (o.ls <= 0 || overrides_ >= kMaxListDefs)
+        return;
+    const auto it = listIndex_.constFind(o.listId);
+    if (it == listIndex_.constEnd())
+        return;
+    const ListDefState& def = listDefs_[*it];
+    rtf::ListDef levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        levels[i] = LevelDef(def.levels[i]);
+        if (o.restarted & (1u << i))
+            levels[i].start = o.start[i];
+    }
+    builder_.setListDef(o.ls, levels);
+    ++overrides_;
 }
 
 void Reader::finishPicture()

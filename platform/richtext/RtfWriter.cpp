@@ -2,6 +2,7 @@
 
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
+#include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfImages.h"
 
 #include <QBuffer>
@@ -16,8 +17,11 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace pulvex {
 namespace {
@@ -43,6 +47,74 @@ int twips(double px)
     return static_cast<int>(std::lround(px * kTwipsPerPixel));
 }
 
+bool IsBullet(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+QString Roman(int n, bool upper)
+{
+    static const std::pair<int, const char*> parts[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    QString out;
+    for (const auto& [value, letters] : parts)
+        for (; n >= value; n -= value)
+            out += QLatin1String(letters);
+    return upper ? out.toUpper() : out;
+}
+
+QString Suffix(const QTextListFormat& fmt)
+{
+    return fmt.hasProperty(QTextFormat::ListNumberSuffix) ? fmt.numberSuffix()
+                                                          : QStringLiteral(".");
+}
+
+// The marker an item shows, as Qt draws it, counted from the list's start.
+QString NumberText(const QTextListFormat& fmt, int n)
+{
+    QString number = QString::number(n);
+    switch (fmt.style()) {
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+        if (n > 0) {
+            const char16_t base = fmt.style() == QTextListFormat::ListLowerAlpha ? u'a' : u'A';
+            number.clear();
+            for (int c = n; c > 0; c /= 26) {
+                --c;
+                number.prepend(QChar(char16_t(base + c % 26)));
+            }
+        }
+        break;
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        if (n > 0 && n < 5000)
+            number = Roman(n, fmt.style() == QTextListFormat::ListUpperRoman);
+        break;
+    default:
+        break;
+    }
+    return fmt.numberPrefix() + number + Suffix(fmt);
+}
+
+// Circles and squares as word processors write them.
+QString BulletText(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListCircle ? QStringLiteral("o") : QString(QChar(0x25AA));
+}
+
+int LevelOf(const QTextListFormat& fmt)
+{
+    return std::clamp(fmt.indent() - 1, 0, rtf::kListLevels - 1);
+}
+
+bool SameMarkers(const QTextListFormat& a, const QTextListFormat& b)
+{
+    return a.style() == b.style() && a.numberPrefix() == b.numberPrefix() &&
+           Suffix(a) == Suffix(b) && rtf::ListStart(a) == rtf::ListStart(b);
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& doc) : doc_(doc), page_(GetPageSetup(doc)) {}
@@ -53,6 +125,10 @@ private:
     void writeTable(QTextTable* table);
     void writeBlock(const QTextBlock& block, const char* terminator, bool inTable);
     void writeParagraphProps(const QTextBlock& block, bool inTable);
+    void writeListProps(const QTextBlock& block);
+    int listFor(QTextList* list);
+    void listsRestart();
+    void writeListTables();
     void writeCharProps(const QTextCharFormat& fmt);
     void writeText(const QString& text);
     void writePicture(const QTextImageFormat& fmt);
@@ -77,6 +153,17 @@ private:
     QList<QRgb> colors_;
     QHash<QRgb, int> colorIndex_;
     int symbolFont_ = -1;
+
+    // Each of Qt's lists is written as a level of a list of the list table: a
+    // list that starts under an item of another is that one's next level, so
+    // that every reader numbers the levels apart. \ls n is lists_[n - 1].
+    struct ListOut {
+        std::array<std::optional<QTextListFormat>, rtf::kListLevels> levels;
+        std::array<QTextList*, rtf::kListLevels> open{}; // what a reader's next item joins
+    };
+    std::vector<ListOut> lists_;
+    QHash<QTextList*, int> listOf_;
+    int lastList_ = -1; // the list of the last list paragraph
     QString defaultFamily_;
     double defaultSize_ = 12;
 };
@@ -188,29 +275,8 @@ void Writer::writeParagraphProps(const QTextBlock& block, bool inTable)
     else
         word("\\ql");
 
-    QTextList* list = block.textList();
-    if (list) {
-        const QTextListFormat lf = list->format();
-        const int level = std::max(1, lf.indent());
-        const bool bullet = lf.style() == QTextListFormat::ListDisc ||
-                            lf.style() == QTextListFormat::ListCircle ||
-                            lf.style() == QTextListFormat::ListSquare;
-        // The old \pn form: Word, LibreOffice and WordPad all read it, and
-        // readers that do not still show the marker from \pntext.
-        if (bullet) {
-            if (symbolFont_ < 0)
-                symbolFont_ = fontIndex(QStringLiteral("Symbol"));
-            word("{\\pntext\\f", symbolFont_);
-            word("\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf", symbolFont_);
-            word("\\pnindent0{\\pntxtb\\'b7}}");
-        } else {
-            word("{\\pntext\\f", fontIndex(defaultFamily_));
-            out_.append(' ');
-            out_.append(QByteArray::number(list->itemNumber(block) + 1));
-            word(".\\tab}{\\*\\pn\\pnlvlbody\\pnf", fontIndex(defaultFamily_));
-            word("\\pnindent0\\pnstart1\\pndec{\\pntxta.}}");
-        }
-        word("\\fi-360\\li", 360 * (level + 1));
+    if (block.textList()) {
+        writeListProps(block);
     } else {
         const double left = fmt.leftMargin() + fmt.indent() * doc_.indentWidth();
         if (left > 0)
@@ -252,6 +318,151 @@ void Writer::writeParagraphProps(const QTextBlock& block, bool inTable)
     if (fmt.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("\\pagebb");
     out_.append(' ');
+}
+
+int Writer::listFor(QTextList* list)
+{
+    if (const auto it = listOf_.constFind(list); it != listOf_.constEnd())
+        return *it;
+    const QTextListFormat fmt = list->format();
+    const auto level = static_cast<size_t>(LevelOf(fmt));
+    int index = lastList_;
+    if (index >= 0) {
+        const ListOut& last = lists_[static_cast<size_t>(index)];
+        const bool under =
+            std::any_of(last.open.begin(), last.open.begin() + level, [](auto* l) { return l; });
+        const bool free =
+            !last.open[level] && (!last.levels[level] || SameMarkers(*last.levels[level], fmt));
+        if (!under || !free)
+            index = -1;
+    }
+    if (index < 0) {
+        index = static_cast<int>(lists_.size());
+        lists_.emplace_back();
+    }
+    lists_[static_cast<size_t>(index)].levels[level] = fmt;
+    listOf_.insert(list, index);
+    return index;
+}
+
+void Writer::listsRestart()
+{
+    // A reader starts its lists afresh in each cell and after a table.
+    for (ListOut& l : lists_)
+        l.open.fill(nullptr);
+    lastList_ = -1;
+}
+
+void Writer::writeListProps(const QTextBlock& block)
+{
+    QTextList* list = block.textList();
+    const QTextListFormat lf = list->format();
+    const int index = listFor(list);
+    const int level = LevelOf(lf);
+    ListOut& out = lists_[static_cast<size_t>(index)];
+    out.open[static_cast<size_t>(level)] = list;
+    std::fill(out.open.begin() + level + 1, out.open.end(), nullptr);
+    lastList_ = index;
+    // The marker as text too, for readers without list tables.
+    if (lf.style() == QTextListFormat::ListDisc) {
+        if (symbolFont_ < 0)
+            symbolFont_ = fontIndex(QStringLiteral("Symbol"));
+        word("{\\listtext\\f", symbolFont_);
+        word("\\'b7\\tab}");
+    } else if (IsBullet(lf.style())) {
+        word("{\\listtext\\f", fontIndex(defaultFamily_));
+        out_.append(' ');
+        writeText(BulletText(lf.style()));
+        word("\\tab}");
+    } else {
+        word("{\\listtext\\f", fontIndex(defaultFamily_));
+        out_.append(' ');
+        writeText(NumberText(lf, rtf::ListStart(lf) + list->itemNumber(block)));
+        word("\\tab}");
+    }
+    word("\\ls", index + 1);
+    word("\\ilvl", level);
+    word("\\fi-360\\li", 360 * (level + 2));
+}
+
+void Writer::writeListTables()
+{
+    if (lists_.empty())
+        return;
+    word("{\\*\\listtable\r\n");
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        word("{\\list\\listtemplateid", qint64(i) + 1);
+        // Up to the deepest level used: a document of many short lists stays small.
+        const auto& used = lists_[i].levels;
+        const auto deepest =
+            std::find_if(used.rbegin(), used.rend(), [](const auto& f) { return f.has_value(); });
+        const int levels = static_cast<int>(used.rend() - deepest);
+        for (int level = 0; level < levels; ++level) {
+            QTextListFormat fmt;
+            fmt.setStyle(QTextListFormat::ListDecimal);
+            fmt = used[static_cast<size_t>(level)].value_or(fmt);
+            int nfc = 0;
+            switch (fmt.style()) {
+            case QTextListFormat::ListUpperRoman:
+                nfc = 1;
+                break;
+            case QTextListFormat::ListLowerRoman:
+                nfc = 2;
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                nfc = 3;
+                break;
+            case QTextListFormat::ListLowerAlpha:
+                nfc = 4;
+                break;
+            default:
+                nfc = IsBullet(fmt.style()) ? 23 : 0;
+                break;
+            }
+            word("{\\listlevel\\levelnfc", nfc);
+            word("\\levelnfcn", nfc);
+            word("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat", rtf::ListStart(fmt));
+            if (nfc == 23) {
+                if (symbolFont_ < 0)
+                    symbolFont_ = fontIndex(QStringLiteral("Symbol"));
+                if (fmt.style() == QTextListFormat::ListDisc) {
+                    word("{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f", symbolFont_);
+                } else {
+                    word("{\\leveltext\\'01");
+                    writeText(BulletText(fmt.style()));
+                    word(";}{\\levelnumbers;}\\f", fontIndex(defaultFamily_));
+                }
+            } else {
+                // The level's own number only, as Qt shows it.
+                const QString prefix = fmt.numberPrefix();
+                const QString suffix = Suffix(fmt);
+                static const char hex[] = "0123456789abcdef";
+                const auto byte = [&](qsizetype b) {
+                    const char esc[4] = {'\\', '\'', hex[(b >> 4) & 15], hex[b & 15]};
+                    out_.append(esc, 4);
+                };
+                word("{\\leveltext");
+                byte(std::min<qsizetype>(255, prefix.size() + 1 + suffix.size()));
+                writeText(prefix);
+                byte(level);
+                writeText(suffix);
+                word(";}{\\levelnumbers");
+                byte(prefix.size() + 1);
+                word(";}");
+            }
+            word("\\fi-360\\li", 360 * (level + 2));
+            word("}");
+        }
+        word("\\listid", qint64(i) + 1);
+        word("}\r\n");
+    }
+    word("}\r\n{\\*\\listoverridetable");
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        word("{\\listoverride\\listid", qint64(i) + 1);
+        word("\\listoverridecount0\\ls", qint64(i) + 1);
+        word("}");
+    }
+    word("}\r\n");
 }
 
 void Writer::writeBlock(const QTextBlock& block, const char* terminator, bool inTable)
@@ -388,6 +599,7 @@ void Writer::writeBorder(const char* side, double width, QTextFrameFormat::Borde
 
 void Writer::writeTable(QTextTable* table)
 {
+    listsRestart();
     const QTextTableFormat tf = table->format();
     const int rows = table->rows();
     const int cols = table->columns();
@@ -451,6 +663,7 @@ void Writer::writeTable(QTextTable* table)
                 word("\\pard\\plain\\intbl\\cell\r\n");
                 continue;
             }
+            listsRestart();
             // Tables nested in a cell are written flat, paragraph by paragraph.
             QTextBlock block = doc_.findBlock(cell.firstPosition());
             const int last = cell.lastPosition();
@@ -463,6 +676,7 @@ void Writer::writeTable(QTextTable* table)
         }
         word("\\row\r\n");
     }
+    listsRestart();
 }
 
 void Writer::writeFrame(QTextFrame* frame)
@@ -499,6 +713,9 @@ QByteArray Writer::run()
     writeFrame(doc_.rootFrame());
     QByteArray body;
     body.swap(out_);
+    writeListTables(); // may add the bullets' font
+    QByteArray listTables;
+    listTables.swap(out_);
 
     out_.reserve(body.size() + 1024);
     word("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1\r\n{\\fonttbl");
@@ -515,7 +732,9 @@ QByteArray Writer::run()
         word("\\blue", qBlue(rgb));
         out_.append(';');
     }
-    word("}\r\n\\paperw", page_.paperWidth);
+    word("}\r\n");
+    out_.append(listTables);
+    word("\\paperw", page_.paperWidth);
     word("\\paperh", page_.paperHeight);
     word("\\margl", page_.marginLeft);
     word("\\margr", page_.marginRight);

@@ -9,6 +9,7 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
@@ -17,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextEdit>
+#include <QTextList>
 #include <QThread>
 #include <QToolButton>
 #include <QUrl>
@@ -210,6 +212,67 @@ TEST_F(Notes, OrdinaryNotesLoadAndAreWrittenBackByteForByte)
     window->rveRR->document()->setModified(true);
     window->CourseTV->SetFocusedNode(second);
     EXPECT_EQ(Bytes(Notes1()), written);
+}
+
+// Lists as a word processor writes them, nested, continued after a remark and
+// starting at 5: shown with their levels and numbers, and so written back
+// when typed into.
+TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00.;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+        "\\pard \\'cd\\'e0\\'e7\\'ed\\'e0\\'f7\\'e5\\'ed\\'e8\\'ff:\\par"
+        "{\\listtext 1.\\tab}\\pard\\ls1 one\\par{\\listtext 2.\\tab}\\pard\\ls1 two\\par"
+        "{\\listtext a.\\tab}\\pard\\ls1\\ilvl1 alpha\\par"
+        "{\\listtext b.\\tab}\\pard\\ls1\\ilvl1 beta\\par"
+        "{\\listtext 3.\\tab}\\pard\\ls1 three\\par\\pard remark\\par"
+        "{\\listtext 4.\\tab}\\pard\\ls1 four\\par"
+        "\\pard\\par{\\listtext 5.\\tab}\\pard\\ls2 five\\par"
+        "{\\listtext 6.\\tab}\\pard\\ls2 six\\par}";
+    // Qt 6.4 draws every list from 1; the start the list carries is what is
+    // saved and what every other reader shows.
+    const auto outline = [](const QTextDocument& doc) {
+        QStringList out;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            QTextList* list = b.textList();
+            if (!list) {
+                out << b.text();
+                continue;
+            }
+            const int start = rtf::ListStart(list->format());
+            out << QString((list->format().indent() - 1) * 2, u' ') +
+                       (start == 1 ? list->itemText(b)
+                                   : QString::number(start + list->itemNumber(b)) + '.') +
+                       ' ' + b.text();
+        }
+        return out;
+    };
+    QStringList shown = {"Назначения:", "1. one",  "2. two", "  a. alpha", "  b. beta", "3. three",
+                         "remark",      "4. four", "",       "5. five",    "6. six"};
+
+    OpenSeances();
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
+    window->CourseTV->SetFocusedNode(first);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    EXPECT_EQ(outline(*window->rveRR->document()), shown);
+    Grab("main_window_notes_lists.png");
+
+    Type(" ok");
+    shown.last() += " ok";
+    window->CourseTV->SetFocusedNode(second);
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(Notes1(), &back));
+    EXPECT_EQ(outline(back), shown);
+    window->CourseTV->SetFocusedNode(first);
+    EXPECT_EQ(outline(*window->rveRR->document()), shown);
 }
 
 // Files the notes loader cannot take, each made so that even root cannot read it.
