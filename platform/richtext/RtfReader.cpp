@@ -48,6 +48,7 @@ struct GroupState {
     Dest dest = Dest::Text;
     int uc = 1;
     const rtf::ByteTable* table = nullptr;
+    bool symbol = false; // the current font is Symbol: its \u codes are Symbol codes too
 };
 
 struct PictState {
@@ -77,6 +78,7 @@ private:
     void textByte(uchar byte);
     void unicodeChar(int code);
     void commitFont();
+    void fontTableRead();
     void finishDocument();
     bool pushGroup();
     bool popGroup();
@@ -86,6 +88,7 @@ private:
     void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
     void finishPicture();
     const rtf::ByteTable* tableFor(int font) const;
+    void useFont(int font);
 
     const char* p_;
     const char* end_;
@@ -139,7 +142,7 @@ bool Reader::run(QString* error)
                                        QStringLiteral("not an RTF document"));
         return false;
     }
-    st_.table = &rtf::CodePageTable(docCodePage_);
+    useFont(-1);
     const bool undo = doc_ && doc_->isUndoRedoEnabled();
     if (doc_) {
         doc_->setUndoRedoEnabled(false);
@@ -234,8 +237,10 @@ bool Reader::popGroup()
     } else if (inner.dest == Dest::FontTable) {
         if (!fontName_.isEmpty())
             commitFont(); // an entry closed without its ';'
+        if (st_.dest != Dest::FontTable)
+            fontTableRead(); // once, on leaving the table
         // \deff and \ansicpg came before the fonts' charsets were known.
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
     } else if (inner.dest == Dest::Pn && st_.dest == Dest::Text) {
         st_.para.pnKind = inner.para.pnKind;
         st_.para.listLevel = inner.para.listLevel;
@@ -417,10 +422,11 @@ void Reader::unicodeChar(int code)
     if (code < -32768 || code > 65535 || code == 0)
         return;
     const char16_t ch = static_cast<char16_t>(code < 0 ? code + 65536 : code);
+    const QChar shown(st_.symbol ? rtf::SymbolFontCharacter(ch) : ch);
     if (st_.dest == Dest::Text)
-        appendChar(QChar(ch));
+        appendChar(shown);
     else if (st_.dest == Dest::ListText)
-        builder_.listText.append(QChar(ch));
+        builder_.listText.append(shown);
     else if (st_.dest == Dest::FontTable)
         fontName_.append(QChar(ch));
 }
@@ -432,16 +438,37 @@ void Reader::commitFont()
     fontName_.clear();
 }
 
+// Symbol text is read as the characters it shows, so it needs the Symbol font
+// no more: it takes the document's default font, in which typing after it
+// stays what is typed and a save writes it as plain characters.
+void Reader::fontTableRead()
+{
+    const FontEntry deff = fonts_.value(defaultFont_);
+    const QString plain = rtf::IsSymbolFontName(deff.name) ? QString() : deff.name;
+    for (auto it = fonts_.constBegin(); it != fonts_.constEnd(); ++it)
+        if (rtf::IsSymbolFontName(it->name))
+            builder_.setFontName(it.key(), plain);
+}
+
 const rtf::ByteTable* Reader::tableFor(int font) const
 {
     auto it = fonts_.constFind(font);
     if (it != fonts_.constEnd()) {
+        const int cp = it->charset == 2 ? 0 : rtf::CharsetCodePage(it->charset);
+        if (rtf::IsSymbolFontName(it->name))
+            return &rtf::SymbolFontTable((cp || it->charset == 2) ? cp : docCodePage_);
         if (it->charset == 2)
-            return &rtf::SymbolTable();
-        if (const int cp = rtf::CharsetCodePage(it->charset))
+            return &rtf::SymbolCharsetTable();
+        if (cp)
             return &rtf::CodePageTable(cp);
     }
     return &rtf::CodePageTable(docCodePage_);
+}
+
+void Reader::useFont(int font)
+{
+    st_.table = tableFor(font);
+    st_.symbol = rtf::IsSymbolFontName(fonts_.value(font).name);
 }
 
 void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
@@ -560,11 +587,11 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     // document
     case Kw::Ansi:
         docCodePage_ = 1252;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::AnsiCpg:
         docCodePage_ = param;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::Deff:
         defaultFont_ = param;
@@ -602,11 +629,11 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::Plain:
         st_.ch = CharState{};
         st_.ch.font = defaultFont_;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::F:
         st_.ch.font = param;
-        st_.table = tableFor(param);
+        useFont(param);
         return;
     case Kw::Fs:
         st_.ch.sizeHalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;

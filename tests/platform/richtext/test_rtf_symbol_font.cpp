@@ -1,0 +1,258 @@
+// Notes written in a word processor's Symbol font: read as the characters they
+// show, edited, saved, and read back alike by the program, LibreOffice and unrtf.
+#include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RtfCodePages.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include "RichTextTestUtil.h"
+#include "common/Requirements.h"
+#include "common/Unrtf.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextList>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace pulvex;
+using namespace pulvex::test;
+
+namespace {
+
+const QString kSymbolFontTable =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}"
+    "{\\f2\\ftech\\fcharset2 Symbol;}}";
+
+// The text a reader shows, paragraph by paragraph, list markers left out.
+QString Shown(const QTextDocument& doc)
+{
+    return Blocks(doc).join('\n');
+}
+
+QString Lines(QString text)
+{
+    text.remove(QChar(0xFEFF));
+    text.replace("\r\n", "\n");
+    QStringList lines;
+    for (const QString& line : text.split('\n')) {
+        // List markers as the outside readers put them before an item's text.
+        static const QRegularExpression marker(
+            QStringLiteral("^\\s*(\\x{2022}|\\x{F0B7}|\\d+\\.)\\s*"));
+        QString l = line;
+        l.remove(marker);
+        l = l.trimmed();
+        if (!l.isEmpty())
+            lines << l;
+    }
+    return lines.join('\n');
+}
+
+bool Installed(const char* program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// Every file converted to UTF-8 text by LibreOffice with a profile of its own;
+// the texts by file name. LibreOffice keeps a symbol font's codes in the
+// private-use places Windows gives them and draws them with its Symbol
+// substitute: they are compared as the characters drawn.
+QHash<QString, QString> LibreOfficeTexts(const QTemporaryDir& dir, const QStringList& files)
+{
+    QProcess p;
+    p.start("soffice", QStringList{"-env:UserInstallation=" +
+                                       QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                                   "--headless", "--convert-to", "txt:Text (encoded):UTF8",
+                                   "--outdir", dir.filePath("lo")} +
+                           files);
+    const bool done =
+        p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    EXPECT_TRUE(done) << p.readAllStandardError().toStdString();
+    QHash<QString, QString> texts;
+    for (const QString& file : files) {
+        const QString base = QFileInfo(file).completeBaseName();
+        QFile txt(dir.filePath("lo/" + base + ".txt"));
+        if (!txt.open(QIODevice::ReadOnly))
+            continue;
+        QString text = QString::fromUtf8(txt.readAll());
+        for (QChar& c : text)
+            if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+                c = QChar(rtf::SymbolFontCharacter(c.unicode()));
+        texts.insert(base, Lines(text));
+    }
+    return texts;
+}
+
+QString UnrtfText(const QString& file)
+{
+    const UnrtfRun run = RunUnrtf(file, "--html");
+    EXPECT_TRUE(run.finished && run.exitCode == 0) << file.toStdString();
+    QTextDocument html;
+    html.setHtml(run.output);
+    return Lines(html.toPlainText());
+}
+
+struct Note {
+    const char* name;
+    QString rtf;       // as a word processor wrote it; empty: html instead
+    QString html;      // as pasted from a web page or a word processor
+    QString shown;     // what the program and LibreOffice show
+    QString typeAfter; // the word is typed right after this text
+    QString typed;
+};
+
+QList<Note> Notes()
+{
+    return {
+        {"symbols",
+         kSymbolFontTable + "\\pard\\plain HR {\\f2 \\'a3} 60 {\\f2 \\'b3} 50\\par"
+                            "{\\f2 \\'61}-blocker 5 {\\f2 \\'6d}g\\par"
+                            "{\\f2 \\'b1\\'b4\\'b0\\'d6\\'ae\\'b7\\'44\\'57 \\'a5}\\par}",
+         {},
+         "HR ≤ 60 ≥ 50\nα-blocker 5 μg\n±×°√→•ΔΩ ∞",
+         "5 μ",
+         " (не мг)"},
+        // Word writes Symbol characters at their private-use places with the
+        // byte as the fallback.
+        {"word",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204 Times New "
+         "Roman;}"
+         "{\\f38\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}}"
+         "\\pard\\plain \\'d7\\'d1\\'d1 {\\f38 \\u-3933\\'a3} 90, {\\f38 \\u-3999\\'61}-"
+         "\\'e0\\'e4\\'f0\\'e5\\'ed\\'ee\\'e1\\'eb\\'ee\\'ea\\'e0\\'f2\\'ee\\'f0\\par}",
+         {},
+         "ЧСС ≤ 90, α-адреноблокатор",
+         "≤",
+         " 60 или"},
+        // A bullet list in Symbol bullets, a Symbol "±" in its text, a middle dot
+        // and a bullet typed in the text font.
+        {"list",
+         kSymbolFontTable +
+             "{\\pntext\\f2\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}"
+             "\\pard\\plain\\fi-360\\li720 \\'c0\\'c4 120/80 {\\f2 \\'b1}\\par"
+             "{\\pntext\\f2\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}"
+             "\\pard\\plain\\fi-360\\li720 \\'d2\\'ee\\'f7\\'ea\\'e0 \\'b7 \\'e8 \\'95\\par"
+             "\\pard\\plain \\'c8\\'f2\\'ee\\'e3\\par}",
+         {},
+         "АД 120/80 ±\nТочка · и •\nИтог",
+         "±",
+         " 5 мм рт. ст., ЧСС 72"},
+        // A font named Symbol with a list of no table, text as a \u escape.
+        {"bare", "{\\rtf{\\fonttbl{Symbol}}\\ls\\f\\u1095}", {}, "ч", "ч", "астота"},
+        // Pasted text in the Symbol family: shown as its characters.
+        {"pasted",
+         {},
+         "<ul><li><span style=\"font-family:Symbol\">HR · • ± 5</span></li></ul>",
+         "HR · • ± 5",
+         "± 5",
+         " мм рт. ст."},
+    };
+}
+
+QString Typed(const Note& note)
+{
+    QString text = note.shown;
+    const qsizetype at = text.indexOf(note.typeAfter);
+    return at < 0 ? QString() : text.insert(at + note.typeAfter.size(), note.typed);
+}
+
+} // namespace
+
+// Symbol text in the forms writers give it, read as the characters it shows,
+// in the document's own font: a run typed after it is not drawn in Symbol.
+TEST(RtfSymbolFont, ReadsTheCharactersTheFontShows)
+{
+    struct Case {
+        const char* name;
+        QString rtf;
+        QString text;
+    };
+    const QString head =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fcharset204 Arial;}";
+    const Case cases[] = {
+        {"bytes", head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\'61\\'6d\\'a3\\'b3\\'44\\'e5\\'f2}",
+         "αμ≤≥Δ∑∫"},
+        {"Word's private-use places",
+         head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\u-3999\\'61\\u-3933\\'a3}", "α≤"},
+        {"escapes of other characters",
+         head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\u945?\\u1095?\\u177?}", "αч±"},
+        // As LibreOffice and unrtf show a font named Symbol of another charset:
+        // its Latin codes as Symbol glyphs, its Cyrillic as Cyrillic.
+        {"named Symbol, Cyrillic charset",
+         head + "{\\f1\\fcharset204 Symbol;}}\\f1 a\\'b7\\'f7\\'95}", "α•ч•"},
+        {"named Symbol, no charset",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 symbol;}}\\f1 p\\'b4}", "π×"},
+        // A dingbat font is not Symbol: its letters are not Greek.
+        {"other symbol font", head + "{\\f1\\fcharset2 Wingdings;}}\\f1 ab\\'b7}", "ab•"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(ReadRtf(c.rtf.toLatin1(), &doc, &error)) << error.toStdString();
+        EXPECT_EQ(Shown(doc), c.text);
+        const QStringList families =
+            doc.begin().begin().fragment().charFormat().fontFamilies().toStringList();
+        EXPECT_FALSE(families.contains("Symbol", Qt::CaseInsensitive))
+            << families.join(',').toStdString();
+    }
+}
+
+// Each note read, a word typed into it, saved and read again: the program shows
+// what LibreOffice shows, before and after, and unrtf reads the saved file alike.
+TEST(RtfSymbolFont, NotesReadEditedAndSavedShowTheSameCharacters)
+{
+    const QList<Note> notes = Notes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList written, saved;
+    for (const Note& note : notes) {
+        SCOPED_TRACE(note.name);
+        QTextDocument doc;
+        if (!note.rtf.isEmpty()) {
+            const QString path = dir.filePath(QString(note.name) + ".rtf");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(note.rtf.toUtf8());
+            file.close();
+            written << path;
+            QString error;
+            ASSERT_TRUE(LoadRtfFile(path, &doc, &error)) << error.toStdString();
+        } else {
+            doc.setHtml(note.html);
+        }
+        EXPECT_EQ(Shown(doc), note.shown);
+
+        QTextCursor typing = doc.find(note.typeAfter);
+        ASSERT_FALSE(typing.isNull());
+        typing.clearSelection();
+        typing.insertText(note.typed);
+        ASSERT_EQ(Shown(doc), Typed(note));
+
+        const QString path = dir.filePath(QString(note.name) + "_saved.rtf");
+        QString error;
+        ASSERT_TRUE(SaveRtfFile(path, doc, &error)) << error.toStdString();
+        saved << path;
+        QTextDocument back;
+        ASSERT_TRUE(LoadRtfFile(path, &back, &error)) << error.toStdString();
+        EXPECT_EQ(Shown(back), Typed(note));
+        // Lists stay lists.
+        EXPECT_EQ(back.begin().textList() != nullptr, doc.begin().textList() != nullptr);
+    }
+
+    PULVEX_REQUIRE_UNRTF();
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(UnrtfText(saved[i]), Typed(notes[i])) << notes[i].name;
+
+    PULVEX_REQUIRE(Installed("soffice"), "LibreOffice (soffice) is not installed");
+    const QHash<QString, QString> lo = LibreOfficeTexts(dir, written + saved);
+    for (const Note& note : notes) {
+        if (!note.rtf.isEmpty()) {
+            EXPECT_EQ(lo.value(note.name), note.shown) << note.name;
+        }
+        EXPECT_EQ(lo.value(QString(note.name) + "_saved"), Typed(note)) << note.name;
+    }
+}
