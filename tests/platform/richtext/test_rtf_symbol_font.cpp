@@ -27,6 +27,14 @@ const QString kSymbolFontTable =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}"
     "{\\f2\\ftech\\fcharset2 Symbol;}}";
 
+int Listed(const QTextDocument& doc)
+{
+    int n = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        n += b.textList() && b.textList()->format().style() == QTextListFormat::ListDisc;
+    return n;
+}
+
 // The text a reader shows, paragraph by paragraph, list markers left out.
 QString Shown(const QTextDocument& doc)
 {
@@ -102,6 +110,7 @@ struct Note {
     QString shown;     // what the program and LibreOffice show
     QString typeAfter; // the word is typed right after this text
     QString typed;
+    int listed = 0; // paragraphs in a bullet list
 };
 
 QList<Note> Notes()
@@ -130,25 +139,28 @@ QList<Note> Notes()
         // A bullet list in Symbol bullets, a Symbol "±" in its text, a middle dot
         // and a bullet typed in the text font.
         {"list",
-         kSymbolFontTable +
-             "{\\pntext\\f2\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}"
-             "\\pard\\plain\\fi-360\\li720 \\'c0\\'c4 120/80 {\\f2 \\'b1}\\par"
-             "{\\pntext\\f2\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}"
-             "\\pard\\plain\\fi-360\\li720 \\'d2\\'ee\\'f7\\'ea\\'e0 \\'b7 \\'e8 \\'95\\par"
-             "\\pard\\plain \\'c8\\'f2\\'ee\\'e3\\par}",
+         kSymbolFontTable + "\\pard\\plain\\fi-360\\li720{\\pntext\\f2\\'b7\\tab}"
+                            "{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}\\'c0\\'c4 120/80 "
+                            "{\\f2 \\'b1}\\par"
+                            "\\pard\\plain\\fi-360\\li720{\\pntext\\f2\\'b7\\tab}"
+                            "{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}"
+                            "\\'d2\\'ee\\'f7\\'ea\\'e0 \\'b7 \\'e8 \\'95\\par"
+                            "\\pard\\plain \\'c8\\'f2\\'ee\\'e3\\par}",
          {},
          "АД 120/80 ±\nТочка · и •\nИтог",
          "±",
-         " 5 мм рт. ст., ЧСС 72"},
+         " 5 мм рт. ст., ЧСС 72",
+         2},
         // A font named Symbol with a list of no table, text as a \u escape.
-        {"bare", "{\\rtf{\\fonttbl{Symbol}}\\ls\\f\\u1095}", {}, "ч", "ч", "астота"},
+        {"bare", "{\\rtf{\\fonttbl{Symbol}}\\ls\\f\\u1095}", {}, "ч", "ч", "астота", 1},
         // Pasted text in the Symbol family: shown as its characters.
         {"pasted",
          {},
          "<ul><li><span style=\"font-family:Symbol\">HR · • ± 5</span></li></ul>",
          "HR · • ± 5",
          "± 5",
-         " мм рт. ст."},
+         " мм рт. ст.",
+         1},
     };
 }
 
@@ -239,8 +251,8 @@ TEST(RtfSymbolFont, NotesReadEditedAndSavedShowTheSameCharacters)
         QTextDocument back;
         ASSERT_TRUE(LoadRtfFile(path, &back, &error)) << error.toStdString();
         EXPECT_EQ(Shown(back), Typed(note));
-        // Lists stay lists.
-        EXPECT_EQ(back.begin().textList() != nullptr, doc.begin().textList() != nullptr);
+        EXPECT_EQ(Listed(doc), note.listed);
+        EXPECT_EQ(Listed(back), note.listed);
     }
 
     PULVEX_REQUIRE_UNRTF();
