@@ -239,6 +239,9 @@ TEST_F(Notes, SymbolFontNotesKeepTheirCharactersThroughAnEdit)
     EXPECT_EQ(window->rveRR->toPlainText(), typed);
     EXPECT_TRUE(window->rveRR->document()->lastBlock().textList());
     EXPECT_TRUE(boxes.requests.isEmpty());
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    Grab("main_window_symbol_notes.png");
 
     PULVEX_REQUIRE_UNRTF();
     const test::UnrtfRun unrtf = test::RunUnrtf(Notes1(), "--html");
