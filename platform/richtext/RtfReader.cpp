@@ -40,6 +40,7 @@ enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
 struct FontEntry {
     QString name;
     int charset = -1;
+    bool symbol = false; // named Symbol
 };
 
 struct GroupState {
@@ -434,6 +435,7 @@ void Reader::unicodeChar(int code)
 void Reader::commitFont()
 {
     fonts_[fontNumber_].name = fontName_.trimmed();
+    fonts_[fontNumber_].symbol = rtf::IsSymbolFontName(fonts_[fontNumber_].name);
     builder_.setFontName(fontNumber_, fonts_[fontNumber_].name);
     fontName_.clear();
 }
@@ -444,9 +446,9 @@ void Reader::commitFont()
 void Reader::fontTableRead()
 {
     const FontEntry deff = fonts_.value(defaultFont_);
-    const QString plain = rtf::IsSymbolFontName(deff.name) ? QString() : deff.name;
+    const QString plain = deff.symbol ? QString() : deff.name;
     for (auto it = fonts_.constBegin(); it != fonts_.constEnd(); ++it)
-        if (rtf::IsSymbolFontName(it->name))
+        if (it->symbol)
             builder_.setFontName(it.key(), plain);
 }
 
@@ -455,7 +457,7 @@ const rtf::ByteTable* Reader::tableFor(int font) const
     auto it = fonts_.constFind(font);
     if (it != fonts_.constEnd()) {
         const int cp = it->charset == 2 ? 0 : rtf::CharsetCodePage(it->charset);
-        if (rtf::IsSymbolFontName(it->name))
+        if (it->symbol)
             return &rtf::SymbolFontTable((cp || it->charset == 2) ? cp : docCodePage_);
         if (it->charset == 2)
             return &rtf::SymbolCharsetTable();
@@ -468,7 +470,8 @@ const rtf::ByteTable* Reader::tableFor(int font) const
 void Reader::useFont(int font)
 {
     st_.table = tableFor(font);
-    st_.symbol = rtf::IsSymbolFontName(fonts_.value(font).name);
+    auto it = fonts_.constFind(font);
+    st_.symbol = it != fonts_.constEnd() && it->symbol;
 }
 
 void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)

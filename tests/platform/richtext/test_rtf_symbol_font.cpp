@@ -189,6 +189,11 @@ TEST(RtfSymbolFont, ReadsTheCharactersTheFontShows)
          "αμ≤≥Δ∑∫"},
         {"Word's private-use places",
          head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\u-3999\\'61\\u-3933\\'a3}", "α≤"},
+        // LibreOffice's: a font named Symbol of charset 0, codes at the same places.
+        {"LibreOffice's private-use places",
+         head + "{\\f6\\froman\\fprq2\\fcharset0 Symbol;}}\\f6 "
+                "\\u61537\\'3f\\u61472\\'3f\\u61603\\'3f}",
+         "α ≤"},
         {"escapes of other characters",
          head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\u945?\\u1095?\\u177?}", "αч±"},
         // As LibreOffice and unrtf show a font named Symbol of another charset:
