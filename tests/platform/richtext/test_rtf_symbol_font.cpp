@@ -10,7 +10,10 @@
 #include "common/Unrtf.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -27,6 +30,7 @@ const QString kSymbolFontTable =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}"
     "{\\f2\\ftech\\fcharset2 Symbol;}}";
 
+// Paragraphs in bullet lists.
 int Listed(const QTextDocument& doc)
 {
     int n = 0;
@@ -35,19 +39,19 @@ int Listed(const QTextDocument& doc)
     return n;
 }
 
-// The text a reader shows, paragraph by paragraph, list markers left out.
+// The program's text, paragraph by paragraph.
 QString Shown(const QTextDocument& doc)
 {
     return Blocks(doc).join('\n');
 }
 
+// An outside reader's text as paragraphs: list markers and empty lines left out.
 QString Lines(QString text)
 {
     text.remove(QChar(0xFEFF));
     text.replace("\r\n", "\n");
     QStringList lines;
     for (const QString& line : text.split('\n')) {
-        // List markers as the outside readers put them before an item's text.
         static const QRegularExpression marker(
             QStringLiteral("^\\s*(\\x{2022}|\\x{F0B7}|\\d+\\.)\\s*"));
         QString l = line;
@@ -127,8 +131,8 @@ QList<Note> Notes()
         // Word writes Symbol characters at their private-use places with the
         // byte as the fallback.
         {"word",
-         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\froman\\fcharset204 Times New "
-         "Roman;}"
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl"
+         "{\\f0\\froman\\fcharset204 Times New Roman;}"
          "{\\f38\\fbidi \\froman\\fcharset2\\fprq2{\\*\\panose 05050102010706020507}Symbol;}}"
          "\\pard\\plain \\'d7\\'d1\\'d1 {\\f38 \\u-3933\\'a3} 90, {\\f38 \\u-3999\\'61}-"
          "\\'e0\\'e4\\'f0\\'e5\\'ed\\'ee\\'e1\\'eb\\'ee\\'ea\\'e0\\'f2\\'ee\\'f0\\par}",
