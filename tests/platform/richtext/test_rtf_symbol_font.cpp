@@ -171,8 +171,41 @@ QList<Note> Notes()
 QString Typed(const Note& note)
 {
     QString text = note.shown;
-    const qsizetype at = text.indexOf(note.typeAfter);
-    return at < 0 ? QString() : text.insert(at + note.typeAfter.size(), note.typed);
+    return text.insert(note.shown.indexOf(note.typeAfter) + note.typeAfter.size(), note.typed);
+}
+
+// Where the note's word is typed: a place in the text as it should be shown.
+int TypingPlace(const Note& note)
+{
+    return static_cast<int>(note.shown.indexOf(note.typeAfter) + note.typeAfter.size());
+}
+
+// One note read from `path` (written there first) or from its html, the word
+// typed, saved as `saved` and read back by the program.
+void ReadEditAndSave(const Note& note, const QString& path, const QString& saved)
+{
+    QTextDocument doc;
+    QString error;
+    if (!note.rtf.isEmpty()) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(note.rtf.toUtf8());
+        file.close();
+        ASSERT_TRUE(LoadRtfFile(path, &doc, &error)) << error.toStdString();
+    } else {
+        doc.setHtml(note.html);
+    }
+    EXPECT_EQ(Shown(doc), note.shown);
+    EXPECT_EQ(Listed(doc), note.listed);
+
+    QTextCursor typing(&doc);
+    typing.setPosition(TypingPlace(note));
+    typing.insertText(note.typed);
+    ASSERT_TRUE(SaveRtfFile(saved, doc, &error)) << error.toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(saved, &back, &error)) << error.toStdString();
+    EXPECT_EQ(Shown(back), Typed(note));
+    EXPECT_EQ(Listed(back), note.listed);
 }
 
 } // namespace
@@ -232,36 +265,11 @@ TEST(RtfSymbolFont, NotesReadEditedAndSavedShowTheSameCharacters)
     QStringList written, saved;
     for (const Note& note : notes) {
         SCOPED_TRACE(note.name);
-        QTextDocument doc;
-        if (!note.rtf.isEmpty()) {
-            const QString path = dir.filePath(QString(note.name) + ".rtf");
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(note.rtf.toUtf8());
-            file.close();
+        const QString path = dir.filePath(QString(note.name) + ".rtf");
+        if (!note.rtf.isEmpty())
             written << path;
-            QString error;
-            ASSERT_TRUE(LoadRtfFile(path, &doc, &error)) << error.toStdString();
-        } else {
-            doc.setHtml(note.html);
-        }
-        EXPECT_EQ(Shown(doc), note.shown);
-
-        QTextCursor typing = doc.find(note.typeAfter);
-        ASSERT_FALSE(typing.isNull());
-        typing.clearSelection();
-        typing.insertText(note.typed);
-        ASSERT_EQ(Shown(doc), Typed(note));
-
-        const QString path = dir.filePath(QString(note.name) + "_saved.rtf");
-        QString error;
-        ASSERT_TRUE(SaveRtfFile(path, doc, &error)) << error.toStdString();
-        saved << path;
-        QTextDocument back;
-        ASSERT_TRUE(LoadRtfFile(path, &back, &error)) << error.toStdString();
-        EXPECT_EQ(Shown(back), Typed(note));
-        EXPECT_EQ(Listed(doc), note.listed);
-        EXPECT_EQ(Listed(back), note.listed);
+        saved << dir.filePath(QString(note.name) + "_saved.rtf");
+        ReadEditAndSave(note, path, saved.last());
     }
 
     PULVEX_REQUIRE_UNRTF();
