@@ -40,7 +40,8 @@ enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
 struct FontEntry {
     QString name;
     int charset = -1;
-    bool symbol = false; // named Symbol
+    bool symbolName = false;  // named Symbol
+    bool symbolCodes = false; // its text is in the Symbol font's own codes
 };
 
 struct GroupState {
@@ -49,7 +50,10 @@ struct GroupState {
     Dest dest = Dest::Text;
     int uc = 1;
     const rtf::ByteTable* table = nullptr;
-    bool symbol = false; // the current font is Symbol: its \u codes are Symbol codes too
+    // The current font is Symbol: its private-use \u codes are Symbol codes
+    // and, when its text is in Symbol codes, so are its \u codes below 256.
+    bool symbolName = false;
+    bool symbolCodes = false;
 };
 
 struct PictState {
@@ -423,7 +427,9 @@ void Reader::unicodeChar(int code)
     if (code < -32768 || code > 65535 || code == 0)
         return;
     const char16_t ch = static_cast<char16_t>(code < 0 ? code + 65536 : code);
-    const QChar shown(st_.symbol ? rtf::SymbolFontCharacter(ch) : ch);
+    QChar shown(ch);
+    if (st_.symbolName && ((ch >= 0xF020 && ch <= 0xF0FF) || (st_.symbolCodes && ch < 0x100)))
+        shown = rtf::SymbolFontCharacter(ch);
     if (st_.dest == Dest::Text)
         appendChar(shown);
     else if (st_.dest == Dest::ListText)
@@ -434,9 +440,15 @@ void Reader::unicodeChar(int code)
 
 void Reader::commitFont()
 {
-    fonts_[fontNumber_].name = fontName_.trimmed();
-    fonts_[fontNumber_].symbol = rtf::IsSymbolFontName(fonts_[fontNumber_].name);
-    builder_.setFontName(fontNumber_, fonts_[fontNumber_].name);
+    FontEntry& font = fonts_[fontNumber_];
+    font.name = fontName_.trimmed();
+    font.symbolName = rtf::IsSymbolFontName(font.name);
+    // Word declares Symbol's own charset, LibreOffice the ANSI one; an entry of
+    // another code page is how earlier saves of this program wrote text typed
+    // into a Symbol run, and that text is what was typed.
+    font.symbolCodes = font.symbolName && (font.charset == 2 || font.charset == 0 ||
+                                           font.charset == 1 || font.charset < 0);
+    builder_.setFontName(fontNumber_, font.name);
     fontName_.clear();
 }
 
@@ -446,9 +458,9 @@ void Reader::commitFont()
 void Reader::fontTableRead()
 {
     const FontEntry deff = fonts_.value(defaultFont_);
-    const QString plain = deff.symbol ? QString() : deff.name;
+    const QString plain = deff.symbolName ? QString() : deff.name;
     for (auto it = fonts_.constBegin(); it != fonts_.constEnd(); ++it)
-        if (it->symbol)
+        if (it->symbolName)
             builder_.setFontName(it.key(), plain);
 }
 
@@ -457,7 +469,7 @@ const rtf::ByteTable* Reader::tableFor(int font) const
     auto it = fonts_.constFind(font);
     if (it != fonts_.constEnd()) {
         const int cp = it->charset == 2 ? 0 : rtf::CharsetCodePage(it->charset);
-        if (it->symbol)
+        if (it->symbolCodes)
             return &rtf::SymbolFontTable((cp || it->charset == 2) ? cp : docCodePage_);
         if (it->charset == 2)
             return &rtf::SymbolCharsetTable();
@@ -471,7 +483,8 @@ void Reader::useFont(int font)
 {
     st_.table = tableFor(font);
     auto it = fonts_.constFind(font);
-    st_.symbol = it != fonts_.constEnd() && it->symbol;
+    st_.symbolName = it != fonts_.constEnd() && it->symbolName;
+    st_.symbolCodes = it != fonts_.constEnd() && it->symbolCodes;
 }
 
 void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)

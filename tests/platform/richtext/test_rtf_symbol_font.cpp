@@ -233,10 +233,12 @@ TEST(RtfSymbolFont, ReadsTheCharactersTheFontShows)
          "α ≤"},
         {"escapes of other characters",
          head + "{\\f1\\fcharset2 Symbol;}}\\f1 \\u945?\\u1095?\\u177?}", "αч±"},
-        // As LibreOffice and unrtf show a font named Symbol of another charset:
-        // its Latin codes as Symbol glyphs, its Cyrillic as Cyrillic.
+        {"named Symbol, ANSI charset",
+         head + "{\\f1\\fcharset0 Symbol;}}\\f1 a\\'b7\\u177\\'3f\\u-3999\\'3f}", "α•±α"},
+        // How earlier saves of ours wrote text typed into a Symbol run: as typed.
         {"named Symbol, Cyrillic charset",
-         head + "{\\f1\\fcharset204 Symbol;}}\\f1 a\\'b7\\'f7\\'95}", "α•ч•"},
+         head + "{\\f1\\fcharset204 Symbol;}}\\f1 a\\'b7\\'f7\\'95\\u233\\'3f\\u-3999\\'3f}",
+         "a·ч•éα"},
         {"named Symbol, no charset",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 symbol;}}\\f1 p\\'b4}", "π×"},
         // A dingbat font is not Symbol: its letters are not Greek.
