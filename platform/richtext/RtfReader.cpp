@@ -35,6 +35,10 @@ using rtf::ParaState;
 constexpr int kMaxDepth = 512;
 constexpr int kMaxParam = 1 << 30; // numeric parameters are clamped to this
 
+// How this program's writer has always begun a document.
+constexpr std::string_view kOwnHeader =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1\r\n{\\fonttbl{\\f0\\fnil\\fcharset204 ";
+
 enum class Dest { Text, Skip, FontTable, ColorTable, Pict, ListText, Pn };
 
 struct FontEntry {
@@ -42,6 +46,7 @@ struct FontEntry {
     int charset = -1;
     bool symbolName = false;  // named Symbol
     bool symbolCodes = false; // its text is in the Symbol font's own codes
+    bool earlierText = false; // but its paragraph text is in code page 1251
 };
 
 struct GroupState {
@@ -54,6 +59,7 @@ struct GroupState {
     // and, when its text is in Symbol codes, so are its \u codes below 256.
     bool symbolName = false;
     bool symbolCodes = false;
+    bool earlierText = false;
 };
 
 struct PictState {
@@ -68,8 +74,10 @@ class Reader {
 public:
     // With doc null a dry run: nothing is built, `plan` gets the counts.
     Reader(const QByteArray& rtf, QTextDocument* doc, rtf::LayoutTally* plan)
-        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc),
-          cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()),
+          ownFile_(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size()))
+                       .starts_with(kOwnHeader)),
+          doc_(doc), cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
     {
     }
 
@@ -97,6 +105,7 @@ private:
 
     const char* p_;
     const char* end_;
+    const bool ownFile_;
     QTextDocument* doc_;
     QTextCursor cur_; // for the edit block only; the builder writes
     rtf::DocumentBuilder builder_;
@@ -392,7 +401,8 @@ void Reader::textByte(uchar byte)
         if (byte == '\t')
             appendChar(QChar('\t'));
         else
-            appendChar(QChar((*st_.table)[byte]));
+            appendChar(
+                QChar(st_.earlierText ? rtf::CodePageTable(1251)[byte] : (*st_.table)[byte]));
         return;
     case Dest::ListText:
         builder_.listText.append(QChar((*st_.table)[byte]));
@@ -428,7 +438,8 @@ void Reader::unicodeChar(int code)
         return;
     const char16_t ch = static_cast<char16_t>(code < 0 ? code + 65536 : code);
     QChar shown(ch);
-    if (st_.symbolName && ((ch >= 0xF020 && ch <= 0xF0FF) || (st_.symbolCodes && ch < 0x100)))
+    const bool codes = st_.symbolCodes && !(st_.earlierText && st_.dest == Dest::Text);
+    if (st_.symbolName && ((ch >= 0xF020 && ch <= 0xF0FF) || (codes && ch < 0x100)))
         shown = rtf::SymbolFontCharacter(ch);
     if (st_.dest == Dest::Text)
         appendChar(shown);
@@ -443,6 +454,10 @@ void Reader::commitFont()
     FontEntry& font = fonts_[fontNumber_];
     font.name = fontName_.trimmed();
     font.symbolName = rtf::IsSymbolFontName(font.name);
+    // Earlier saves of this program wrote text typed into a Symbol run under
+    // the bullets' symbol-charset entry, in code page 1251; the program writes
+    // no text there now, so text there is that text. Its bullets stay Symbol.
+    font.earlierText = ownFile_ && font.symbolName && font.charset == 2;
     // Word declares Symbol's own charset, LibreOffice the ANSI one; an entry of
     // another code page is how earlier saves of this program wrote text typed
     // into a Symbol run, and that text is what was typed.
@@ -485,6 +500,7 @@ void Reader::useFont(int font)
     auto it = fonts_.constFind(font);
     st_.symbolName = it != fonts_.constEnd() && it->symbolName;
     st_.symbolCodes = it != fonts_.constEnd() && it->symbolCodes;
+    st_.earlierText = it != fonts_.constEnd() && it->earlierText;
 }
 
 void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)

@@ -239,6 +239,17 @@ TEST(RtfSymbolFont, ReadsTheCharactersTheFontShows)
         {"named Symbol, Cyrillic charset",
          head + "{\\f1\\fcharset204 Symbol;}}\\f1 a\\'b7\\'f7\\'95\\u233\\'3f\\u-3999\\'3f}",
          "a·ч•éα"},
+        // A bulleted note saved by earlier versions: the bullets' Symbol entry
+        // held the text typed after a Symbol sign, in code page 1251.
+        {"earlier save with bullets",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1\r\n{\\fonttbl{"
+         "\\f0\\fnil\\fcharset204 "
+         "Arial;}{\\f1\\ftech\\fcharset2 Symbol;}}\r\n\\pard\\plain\\ql{\\pntext\\f1\\'b7\\tab}"
+         "{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-360\\li720 {\\f0\\fs24 "
+         "\\'c0\\'c4 }"
+         "{\\f1\\fs24 \\'b1 5 \\'ec\\'ec \\'f0\\'f2. \\'f1\\'f2., \\'d7\\'d1\\'d1 72 "
+         "\\u8804\\'3f\\u-3999\\'3f}\\f0\\fs24\\par\r\n}",
+         "АД ± 5 мм рт. ст., ЧСС 72 ≤α"},
         {"named Symbol, no charset",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 symbol;}}\\f1 p\\'b4}", "π×"},
         // A dingbat font is not Symbol: its letters are not Greek.
