@@ -20,8 +20,8 @@ const ByteTable& SymbolCharsetTable();
 // With codePage 0 for its own charset (2); with the code page an entry of
 // another charset declares, the bytes are decoded by it first.
 const ByteTable& SymbolFontTable(int codePage);
-// Word processors and unrtf draw a font named Symbol by its own codes whatever
-// charset its entry declares.
+// Whether a font is Symbol, by its name: LibreOffice and unrtf draw a font of
+// this name by the Symbol codes of its text whatever charset its entry declares.
 bool IsSymbolFontName(const QString& name);
 // A character of a Symbol run as it is drawn: codes below 256, and Word's
 // private-use U+F020..U+F0FF for them, through SymbolFontTable; others as they are.

@@ -55,8 +55,9 @@ struct GroupState {
     Dest dest = Dest::Text;
     int uc = 1;
     const rtf::ByteTable* table = nullptr;
-    // The current font is Symbol: its private-use \u codes are Symbol codes
-    // and, when its text is in Symbol codes, so are its \u codes below 256.
+    // The current font's FontEntry marks: a Symbol font's private-use \u
+    // codes are Symbol codes and, when its text is in Symbol codes, so are
+    // its \u codes below 256.
     bool symbolName = false;
     bool symbolCodes = false;
     bool earlierText = false;
