@@ -36,6 +36,10 @@ using rtf::ParaState;
 constexpr int kMaxDepth = 512;
 constexpr int kMaxParam = 1 << 30; // numeric parameters are clamped to this
 
+// How this program's writer has always begun a document.
+constexpr std::string_view kOwnHeader =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1\r\n{\\fonttbl{\\f0\\fnil\\fcharset204 ";
+
 enum class Dest {
     Text,
     Skip,
@@ -133,6 +137,9 @@ rtf::ListLevelDef LevelDef(const ListDefState::Level& level)
 struct FontEntry {
     QString name;
     int charset = -1;
+    bool symbolName = false;  // named Symbol
+    bool symbolCodes = false; // its text is in the Symbol font's own codes
+    bool earlierText = false; // but its paragraph text is in code page 1251
 };
 
 struct GroupState {
@@ -141,6 +148,12 @@ struct GroupState {
     Dest dest = Dest::Text;
     int uc = 1;
     const rtf::ByteTable* table = nullptr;
+    // The current font's FontEntry marks: a Symbol font's private-use \u
+    // codes are Symbol codes and, when its text is in Symbol codes, so are
+    // its \u codes below 256.
+    bool symbolName = false;
+    bool symbolCodes = false;
+    bool earlierText = false;
 };
 
 struct PictState {
@@ -155,8 +168,10 @@ class Reader {
 public:
     // With doc null a dry run: nothing is built, `plan` gets the counts.
     Reader(const QByteArray& rtf, QTextDocument* doc, rtf::LayoutTally* plan)
-        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc),
-          cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()),
+          ownFile_(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size()))
+                       .starts_with(kOwnHeader)),
+          doc_(doc), cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
     {
     }
 
@@ -170,6 +185,7 @@ private:
     void textByte(uchar byte);
     void unicodeChar(int code);
     void commitFont();
+    void fontTableRead();
     void finishDocument();
     bool pushGroup();
     bool popGroup();
@@ -182,9 +198,11 @@ private:
     void listKeyword(Kw kw, int param);
     void finishLevelText();
     void finishListOverride();
+    void useFont(int font);
 
     const char* p_;
     const char* end_;
+    const bool ownFile_;
     QTextDocument* doc_;
     QTextCursor cur_; // for the edit block only; the builder writes
     rtf::DocumentBuilder builder_;
@@ -242,7 +260,7 @@ bool Reader::run(QString* error)
                                        QStringLiteral("not an RTF document"));
         return false;
     }
-    st_.table = &rtf::CodePageTable(docCodePage_);
+    useFont(-1);
     const bool undo = doc_ && doc_->isUndoRedoEnabled();
     if (doc_) {
         doc_->setUndoRedoEnabled(false);
@@ -337,8 +355,10 @@ bool Reader::popGroup()
     } else if (inner.dest == Dest::FontTable) {
         if (!fontName_.isEmpty())
             commitFont(); // an entry closed without its ';'
+        if (st_.dest != Dest::FontTable)
+            fontTableRead(); // once, on leaving the table
         // \deff and \ansicpg came before the fonts' charsets were known.
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
     } else if (inner.dest == Dest::LevelText && st_.dest != Dest::LevelText) {
         finishLevelText();
     } else if (inner.dest == Dest::ListOverrideTable && st_.dest != Dest::ListOverrideTable) {
@@ -493,7 +513,8 @@ void Reader::textByte(uchar byte)
         if (byte == '\t')
             appendChar(QChar('\t'));
         else
-            appendChar(QChar((*st_.table)[byte]));
+            appendChar(
+                QChar(st_.earlierText ? rtf::CodePageTable(1251)[byte] : (*st_.table)[byte]));
         return;
     case Dest::ListText:
         builder_.listText.append(QChar((*st_.table)[byte]));
@@ -533,10 +554,14 @@ void Reader::unicodeChar(int code)
     if (code < -32768 || code > 65535 || code == 0)
         return;
     const char16_t ch = static_cast<char16_t>(code < 0 ? code + 65536 : code);
+    QChar shown(ch);
+    const bool codes = st_.symbolCodes && !(st_.earlierText && st_.dest == Dest::Text);
+    if (st_.symbolName && ((ch >= 0xF020 && ch <= 0xF0FF) || (codes && ch < 0x100)))
+        shown = rtf::SymbolFontCharacter(ch);
     if (st_.dest == Dest::Text)
-        appendChar(QChar(ch));
+        appendChar(shown);
     else if (st_.dest == Dest::ListText)
-        builder_.listText.append(QChar(ch));
+        builder_.listText.append(shown);
     else if (st_.dest == Dest::LevelText && levelText_.size() < kMaxLevelText)
         levelText_.append(QChar(ch));
     else if (st_.dest == Dest::FontTable)
@@ -545,21 +570,56 @@ void Reader::unicodeChar(int code)
 
 void Reader::commitFont()
 {
-    fonts_[fontNumber_].name = fontName_.trimmed();
-    builder_.setFontName(fontNumber_, fonts_[fontNumber_].name);
+    FontEntry& font = fonts_[fontNumber_];
+    font.name = fontName_.trimmed();
+    font.symbolName = rtf::IsSymbolFontName(font.name);
+    // Earlier saves of this program wrote text typed into a Symbol run under
+    // the bullets' symbol-charset entry, in code page 1251; the program writes
+    // no text there now, so text there is that text. Its bullets stay Symbol.
+    font.earlierText = ownFile_ && font.symbolName && font.charset == 2;
+    // Word declares Symbol's own charset, LibreOffice the ANSI one; an entry of
+    // another code page is how earlier saves of this program wrote text typed
+    // into a Symbol run, and that text is what was typed.
+    font.symbolCodes = font.symbolName && (font.charset == 2 || font.charset == 0 ||
+                                           font.charset == 1 || font.charset < 0);
+    builder_.setFontName(fontNumber_, font.name);
     fontName_.clear();
+}
+
+// Symbol text is read as the characters it shows, so it needs the Symbol font
+// no more: it takes the document's default font, in which typing after it
+// stays what is typed and a save writes it as plain characters.
+void Reader::fontTableRead()
+{
+    const FontEntry deff = fonts_.value(defaultFont_);
+    const QString plain = deff.symbolName ? QString() : deff.name;
+    for (auto it = fonts_.constBegin(); it != fonts_.constEnd(); ++it)
+        if (it->symbolName)
+            builder_.setFontName(it.key(), plain);
 }
 
 const rtf::ByteTable* Reader::tableFor(int font) const
 {
     auto it = fonts_.constFind(font);
     if (it != fonts_.constEnd()) {
+        const int cp = it->charset == 2 ? 0 : rtf::CharsetCodePage(it->charset);
+        if (it->symbolCodes)
+            return &rtf::SymbolFontTable((cp || it->charset == 2) ? cp : docCodePage_);
         if (it->charset == 2)
-            return &rtf::SymbolTable();
-        if (const int cp = rtf::CharsetCodePage(it->charset))
+            return &rtf::SymbolCharsetTable();
+        if (cp)
             return &rtf::CodePageTable(cp);
     }
     return &rtf::CodePageTable(docCodePage_);
+}
+
+void Reader::useFont(int font)
+{
+    st_.table = tableFor(font);
+    auto it = fonts_.constFind(font);
+    st_.symbolName = it != fonts_.constEnd() && it->symbolName;
+    st_.symbolCodes = it != fonts_.constEnd() && it->symbolCodes;
+    st_.earlierText = it != fonts_.constEnd() && it->earlierText;
 }
 
 void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
@@ -696,11 +756,11 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     // document
     case Kw::Ansi:
         docCodePage_ = 1252;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::AnsiCpg:
         docCodePage_ = param;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::Deff:
         defaultFont_ = param;
@@ -738,11 +798,11 @@ void Reader::keyword(Kw kw, std::string_view word, bool hasParam, int param)
     case Kw::Plain:
         st_.ch = CharState{};
         st_.ch.font = defaultFont_;
-        st_.table = tableFor(st_.ch.font);
+        useFont(st_.ch.font);
         return;
     case Kw::F:
         st_.ch.font = param;
-        st_.table = tableFor(param);
+        useFont(param);
         return;
     case Kw::Fs:
         st_.ch.sizeHalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;

@@ -227,8 +227,10 @@ void Writer::writeText(const QString& text)
             const char esc[4] = {'\\', '\'', hex[b >> 4], hex[b & 15]};
             out_.append(esc, 4);
         } else {
+            // The fallback as an escape: unrtf takes a bare '?' and the
+            // letters after it up to a space for the fallback and drops them.
             word("\\u", static_cast<qint16>(c));
-            out_.append('?');
+            out_.append("\\'3f");
         }
     }
 }
@@ -236,7 +238,10 @@ void Writer::writeText(const QString& text)
 void Writer::writeCharProps(const QTextCharFormat& fmt)
 {
     QString family = fmt.fontFamilies().toStringList().value(0);
-    if (family.isEmpty())
+    // Readers draw every Latin letter and sign of a font named Symbol as its
+    // Symbol glyph, and the bullet's Symbol entry is symbol-charset: text is
+    // written as the characters it shows, in the document's own font.
+    if (family.isEmpty() || rtf::IsSymbolFontName(family))
         family = defaultFamily_;
     word("\\f", fontIndex(family));
     const double size = fmt.fontPointSize() > 0 ? fmt.fontPointSize() : defaultSize_;

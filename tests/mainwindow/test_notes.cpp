@@ -4,6 +4,7 @@
 #include "common/FullDisk.h"
 
 #include "common/HangGuard.h"
+#include "common/Unrtf.h"
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "platform/core/SafeFormat.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
 #include <QThread>
@@ -273,6 +275,45 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
     EXPECT_EQ(outline(back), shown);
     window->CourseTV->SetFocusedNode(first);
     EXPECT_EQ(outline(*window->rveRR->document()), shown);
+}
+
+// A note a word processor wrote in its Symbol font, with a bullet list in
+// Symbol bullets: shown as its characters; a word typed after the Symbol "±"
+// comes back as typed from the next focus on, and unrtf reads the file alike.
+TEST_F(Notes, SymbolFontNotesKeepTheirCharactersThroughAnEdit)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}"
+        "{\\f2\\ftech\\fcharset2 Symbol;}}"
+        "\\pard\\plain HR {\\f2 \\'a3} 60, {\\f2 \\'61}-blocker 5 {\\f2 \\'6d}g\\par"
+        "\\pard\\plain\\fi-360\\li720{\\pntext\\f2\\'b7\\tab}"
+        "{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'b7}}\\'c0\\'c4 120/80 {\\f2 \\'b1}\\par}";
+    OpenSeances();
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
+    window->CourseTV->SetFocusedNode(first);
+    QApplication::processEvents();
+    EXPECT_EQ(window->rveRR->toPlainText(), "HR ≤ 60, α-blocker 5 μg\nАД 120/80 ±");
+
+    Type(" 5 мм рт. ст., ЧСС 72");
+    FocusSecondThenFirst();
+    const QString typed = "HR ≤ 60, α-blocker 5 μg\nАД 120/80 ± 5 мм рт. ст., ЧСС 72";
+    EXPECT_EQ(window->rveRR->toPlainText(), typed);
+    EXPECT_TRUE(window->rveRR->document()->lastBlock().textList());
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    Grab("main_window_symbol_notes.png");
+
+    PULVEX_REQUIRE_UNRTF();
+    const test::UnrtfRun unrtf = test::RunUnrtf(Notes1(), "--html");
+    ASSERT_TRUE(unrtf.finished);
+    QTextDocument html;
+    html.setHtml(unrtf.output);
+    EXPECT_TRUE(html.toPlainText().contains("HR ≤ 60, α-blocker 5 μg"))
+        << unrtf.output.toStdString();
+    EXPECT_TRUE(html.toPlainText().contains("АД 120/80 ± 5 мм рт. ст., ЧСС 72"))
+        << unrtf.output.toStdString();
 }
 
 // Files the notes loader cannot take, each made so that even root cannot read it.

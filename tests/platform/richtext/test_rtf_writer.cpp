@@ -90,8 +90,8 @@ TEST(RtfWriter, EncodesCp1251AndUnicodeEscapes)
     const QByteArray rtf = WriteRtf(doc);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
     EXPECT_TRUE(rtf.contains("\\'cf\\'f3\\'eb\\'fc\\'f1")) << rtf.constData();
-    EXPECT_TRUE(rtf.contains("\\u233?"));
-    EXPECT_TRUE(rtf.contains("\\u-10179?\\u-8704?"));
+    EXPECT_TRUE(rtf.contains("\\u233\\'3f"));
+    EXPECT_TRUE(rtf.contains("\\u-10179\\'3f\\u-8704\\'3f"));
     for (char c : rtf)
         EXPECT_LT(static_cast<uchar>(c), 0x80); // 7-bit output
 }
