@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,4 +144,67 @@ TEST(ProgramFile, StartsToItsMainWindowWithEverySymbolBoundAtLoad)
     EXPECT_TRUE(running) << "ended with " << program.exitCode() << ": "
                          << program.readAll().constData();
     EXPECT_EQ(Mode(data), 0700u);
+}
+
+// Started where /proc is not mounted (a container or a chroot set up without it), the
+// program cannot know its own folder. It says so and ends, and takes nothing from the
+// folder it was started from in its place: no database made there, no driver loaded
+// from there.
+TEST(ProgramFile, WithoutItsOwnFolderItSaysSoAndLoadsNothingFromTheCurrentOne)
+{
+    if (::geteuid() != 0) {
+        if (pulvex::test::UnderCI())
+            FAIL() << "hiding /proc from the program needs root";
+        GTEST_SKIP() << "hiding /proc from the program needs root";
+    }
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLANTED_DRIVER), current.filePath("qorvel_v3.so")));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(current.path());
+    // In the child before it becomes the program: a mount namespace of its own, where
+    // /proc is an empty tmpfs. The test's own /proc stays.
+    program.setChildProcessModifier([] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0) {
+            static const char why[] = "could not hide /proc\n";
+            static_cast<void>(::write(2, why, sizeof why - 1));
+            ::_exit(97);
+        }
+    });
+    program.start(kProgram, {});
+    ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
+    QByteArray err;
+    const QString db = current.filePath(QStringLiteral("DB"));
+    // A hang guard only: the program stops at once, waiting on its box.
+    for (int i = 0; i < 1200 && !err.contains("/proc/self/exe") && !QFileInfo::exists(db) &&
+                    program.state() == QProcess::Running;
+         ++i) {
+        program.waitForReadyRead(50);
+        err += program.readAllStandardError();
+    }
+    err += program.readAllStandardError();
+    const bool running = program.state() == QProcess::Running;
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(program.processId());
+    QFile mapsFile(maps);
+    const QByteArray mapped =
+        running && mapsFile.open(QIODevice::ReadOnly) ? mapsFile.readAll() : QByteArray();
+    program.kill();
+    program.waitForFinished(60000);
+    ASSERT_NE(program.exitCode(), 97) << err.constData();
+    // Waiting on its box, or ended as after it.
+    if (!running) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.constData();
+        EXPECT_EQ(program.exitCode(), 1) << err.constData();
+    }
+    EXPECT_TRUE(err.contains("The program file's folder cannot be determined")) << err.constData();
+    EXPECT_FALSE(QFileInfo::exists(db));
+    EXPECT_FALSE(QFileInfo::exists(current.filePath(QStringLiteral("planted-driver-ran"))));
+    EXPECT_FALSE(mapped.contains("qorvel_v3.so")) << mapped.constData();
+    EXPECT_FALSE(mapped.contains("pulvex_")) << "a module was loaded";
 }
