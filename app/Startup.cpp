@@ -68,10 +68,11 @@ bool InitializeModules(const QString& programDir)
         // languages the program ships.
         const QString text = GetLangText(
             QStringLiteral("app.msg.no_program_folder"),
-            QStringLiteral("Не удаётся определить папку файла программы: /proc/self/exe не "
-                           "читается, или папка удалена. Программа будет закрыта.\n\nThe "
-                           "program file's folder cannot be determined: /proc/self/exe cannot "
-                           "be read, or the folder was removed. The program will close."));
+            QStringLiteral("Не удаётся определить папку, в которой находится файл программы. "
+                           "Программа будет закрыта.\n/proc/self/exe не читается, или папка "
+                           "удалена.\n\nThe folder that holds the program file cannot be "
+                           "determined. The program will close.\n/proc/self/exe cannot be read, "
+                           "or the folder is gone."));
         // Also for the console or the service log of a machine set up without /proc.
         qCritical("%s", qUtf8Printable(text));
         ShowMessage(MsgKind::Error, QString(), text);

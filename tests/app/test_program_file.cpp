@@ -202,7 +202,7 @@ TEST(ProgramFile, WithoutItsOwnFolderItSaysSoAndLoadsNothingFromTheCurrentOne)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.constData();
         EXPECT_EQ(program.exitCode(), 1) << err.constData();
     }
-    EXPECT_TRUE(err.contains("The program file's folder cannot be determined")) << err.constData();
+    EXPECT_TRUE(err.contains("The folder that holds the program file cannot be determined")) << err.constData();
     EXPECT_FALSE(QFileInfo::exists(db));
     EXPECT_FALSE(QFileInfo::exists(current.filePath(QStringLiteral("planted-driver-ran"))));
     EXPECT_FALSE(mapped.contains("qorvel_v3.so")) << mapped.constData();
