@@ -54,18 +54,41 @@ template <typename TWindow> void DestroyWindow(TWindow*& window)
 }
 } // namespace
 
-void InitializeModules()
+bool InitializeModules()
 {
+    return InitializeModules(RunningProgramDir());
+}
+
+bool InitializeModules(const QString& programDir)
+{
+    if (programDir.isEmpty()) {
+        SetAppDir(QString());
+        SetApplicationTitle(VariantCaption(false));
+        // No language table can be found without the folder: the text says it in both
+        // languages the program ships.
+        const QString text = GetLangText(
+            QStringLiteral("app.msg.no_program_folder"),
+            QStringLiteral("Не удаётся определить папку, в которой находится файл программы. "
+                           "Программа будет закрыта.\n/proc/self/exe не читается, или папка "
+                           "удалена.\n\nThe folder that holds the program file cannot be "
+                           "determined. The program will close.\n/proc/self/exe cannot be read, "
+                           "or the folder is gone."));
+        // Also for the console or the service log of a machine set up without /proc.
+        qCritical("%s", qUtf8Printable(text));
+        ShowMessage(MsgKind::Error, QString(), text);
+        return false;
+    }
     // The tables load before any module that translates texts while it
     // initialises; their folder is searched from the program file's own folder.
-    InitLanguage(QCoreApplication::applicationDirPath());
+    InitLanguage(programDir);
     InitTextTree();
-    InitPaths();
+    SetAppDir(programDir);
     // Every box takes the program's title, also those before the main window,
     // which sets the same title from the options it reads.
     SetApplicationTitle(VariantCaption(IsOnlineVariantProgram(OptionsFileName, ProgramFileName())));
     InitTrainingCommon();
     InstallQtTranslations();
+    return true;
 }
 
 bool InstallQtTranslations()

@@ -1,10 +1,16 @@
 #pragma once
+#include <QString>
 
 namespace pulvex {
 
 // Module initialisation in the program's order: language tables, text tree,
-// paths. Safe to call more than once.
-void InitializeModules();
+// paths. Safe to call more than once. False, after telling the user and with
+// nothing initialised, when the program's own folder cannot be known: its
+// database, settings, driver and modules would be taken from wherever it was
+// started.
+bool InitializeModules();
+// The same for a program file in `programDir`; empty when unknown.
+bool InitializeModules(const QString& programDir);
 // Loads Qt's own translations for the interface language (part of the above).
 // False when they are not installed; the program then runs with Qt's English.
 bool InstallQtTranslations();

@@ -10,9 +10,8 @@ int main(int argc, char** argv)
     pulvex::GuardedApplication app(argc, argv);
     pulvex::QtMessageBoxes boxes;
     pulvex::SetMessageBoxes(&boxes);
-    pulvex::InitializeModules();
     int rc = 1;
-    if (!pulvex::LockDatabaseFolder()) {
+    if (!pulvex::InitializeModules() || !pulvex::LockDatabaseFolder()) {
         pulvex::FinalizeModules();
         pulvex::SetMessageBoxes(nullptr);
         return rc;

@@ -1,8 +1,13 @@
 // The beep's player, a module of its own (see PlayBeep.cpp): Qt Multimedia and the
 // sound libraries behind it come with the first beep, not with every start.
+#include "sessions/BeepSound.h"
+#include "platform/core/ProgramModule.h"
+
 #include <QSoundEffect>
 #include <QString>
 #include <QUrl>
+
+PULVEX_MODULE_INTERFACE(PulvexPlayBeep, pulvex::kBeepSoundInterface);
 
 extern "C" __attribute__((visibility("default"))) bool PulvexPlayBeep(const QString* file)
 {

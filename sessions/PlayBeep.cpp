@@ -1,6 +1,7 @@
 #include "sessions/PlayBeep.h"
 
 #include "platform/core/ProgramModule.h"
+#include "sessions/BeepSound.h"
 #include "shell/Paths.h"
 
 #include <QFileInfo>
@@ -12,9 +13,9 @@ bool PlayBeep()
     if (BeepSoundFile.isEmpty() || !QFileInfo::exists(BeepSoundFile))
         return false;
     // The player is a module loaded with the first beep.
-    using Play = bool (*)(const QString*);
-    static TProgramModuleEntry<Play> player(PULVEX_SOUND_NAME, "PulvexPlayBeep");
-    const Play play = player.Get();
+    static TProgramModuleEntry<PlayBeepEntry> player(PULVEX_SOUND_NAME, "PulvexPlayBeep",
+                                                     kBeepSoundInterface);
+    const PlayBeepEntry play = player.Get();
     return play && play(&BeepSoundFile);
 }
 

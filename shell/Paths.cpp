@@ -1,6 +1,7 @@
 #include "shell/Paths.h"
 
 #include "platform/core/DataFiles.h"
+#include "platform/core/ProgramModule.h"
 #include "platform/core/RtlText.h"
 
 #include <QDir>
@@ -30,6 +31,14 @@ QDateTime SeanceStartTime;
 
 void SetAppDir(const QString& dir)
 {
+    // An empty folder would resolve to the current one.
+    if (dir.isEmpty()) {
+        AppDir.clear();
+        DBDir.clear();
+        OptionsFileName.clear();
+        SetPrivateRoot(QString());
+        return;
+    }
     AppDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     if (!AppDir.endsWith(u'/'))
         AppDir += u'/';
@@ -38,13 +47,15 @@ void SetAppDir(const QString& dir)
     SetPrivateRoot(AppDir);
 }
 
-void InitPaths()
+QString RunningProgramDir()
 {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    QString exe =
-        n > 0 ? QString::fromLocal8Bit(buf, n) : QDir::currentPath() + QStringLiteral("/x");
-    SetAppDir(QFileInfo(exe).absolutePath());
+    return QFile::decodeName(QByteArray::fromStdString(RunningProgramFolder()));
+}
+
+bool InitPaths()
+{
+    SetAppDir(RunningProgramDir());
+    return !AppDir.isEmpty();
 }
 
 QString FloatToShortText(float x)

@@ -17,9 +17,14 @@ extern QString OptionsFileName;
 extern QString BeepSoundFile;
 extern QDateTime SeanceStartTime;
 
+// The folder of the running program file, ending in "/"; empty when it cannot be
+// known. Never the current folder in its place.
+QString RunningProgramDir();
 // Computes the three paths from the running executable; called once at start-up.
-void InitPaths();
-// Points the paths at another program folder (tests, tools).
+// False, the paths left empty, when the program's folder cannot be known.
+bool InitPaths();
+// Points the paths at another program folder (tests, tools); an empty one leaves
+// them empty.
 void SetAppDir(const QString& dir);
 
 QString FloatToShortText(float x);

@@ -16,7 +16,8 @@ namespace pulvex {
 const TWebHttpModule* WebHttpModule(QString* error)
 {
     using Entry = const TWebHttpModule* (*)();
-    static TProgramModuleEntry<Entry> entry(PULVEX_WEB_HTTP_NAME, "PulvexWebHttp");
+    static TProgramModuleEntry<Entry> entry(PULVEX_WEB_HTTP_NAME, "PulvexWebHttp",
+                                            kWebHttpModuleInterface);
     std::string reason;
     if (const Entry found = entry.Get(&reason))
         return found();

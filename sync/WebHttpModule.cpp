@@ -2,6 +2,8 @@
 // nothing of the program: the caller drops the input and words the errors.
 #include "sync/WebHttpModule.h"
 
+#include "platform/core/ProgramModule.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +195,8 @@ TWebPostEnd Post(void* client, const QUrl& url, const QList<TFormField>& fields,
 } // namespace
 
 } // namespace pulvex
+
+PULVEX_MODULE_INTERFACE(PulvexWebHttp, pulvex::kWebHttpModuleInterface);
 
 extern "C" __attribute__((visibility("default"))) const pulvex::TWebHttpModule* PulvexWebHttp()
 {

@@ -8,6 +8,9 @@ namespace pulvex {
 
 enum class TWebPostEnd { Done, Failed, TimedOut, TooLong, TooSlow };
 
+// Bumped whenever TWebHttpModule or its entry changes.
+inline constexpr unsigned kWebHttpModuleInterface = 1;
+
 struct TWebHttpModule {
     // A client with cookies of its own, for the posts of one TWebHttp.
     void* (*OpenClient)();

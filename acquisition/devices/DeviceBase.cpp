@@ -4,6 +4,7 @@
 #include "platform/core/MessageBoxes.h"
 #include "shell/Paths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -55,6 +56,10 @@ TDeviceBase::~TDeviceBase()
 bool TDeviceBase::LoadDeviceDLL(bool /*IsEmulate*/)
 {
     UnloadDeviceDLL();
+    // Only from the program's own folder: a bare name would be searched on the library
+    // path, a relative one in the current folder, where anyone may have put a file.
+    if (!QDir::isAbsolutePath(AppDir))
+        return false;
     const QByteArray path = QFile::encodeName(AppDir + DeviceDLLName);
     // RTLD_LOCAL: the ECG and oximeter drivers export the same five names.
     DLLHandle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);

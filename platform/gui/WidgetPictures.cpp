@@ -1,6 +1,7 @@
 #include "platform/gui/WidgetPictures.h"
 
 #include "platform/core/ProgramModule.h"
+#include "platform/gui/SvgModule.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,11 +20,10 @@ namespace {
 
 // The SVG writer is a module loaded with the first drawing copied: Qt Svg would
 // cost every start for a rare copy.
-using PaintSvg = void (*)(QIODevice*, const QSize*, const std::function<void(QPainter&)>*);
-
 PaintSvg SvgWriter()
 {
-    static TProgramModuleEntry<PaintSvg> writer(PULVEX_SVG_NAME, "PulvexPaintSvg");
+    static TProgramModuleEntry<PaintSvg> writer(PULVEX_SVG_NAME, "PulvexPaintSvg",
+                                                kSvgModuleInterface);
     std::string reason;
     const PaintSvg paint = writer.Get(&reason);
     if (!paint)

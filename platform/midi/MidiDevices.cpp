@@ -8,7 +8,8 @@ namespace pulvex {
 const TMidiDevices* MidiDevices()
 {
     using Entry = const TMidiDevices* (*)();
-    static TProgramModuleEntry<Entry> entry(PULVEX_MIDI_DEVICES_NAME, "PulvexMidiDevices");
+    static TProgramModuleEntry<Entry> entry(PULVEX_MIDI_DEVICES_NAME, "PulvexMidiDevices",
+                                            kMidiDevicesInterface);
     const Entry found = entry.Get();
     return found ? found() : nullptr;
 }

@@ -13,6 +13,9 @@
 
 namespace pulvex {
 
+// Bumped whenever TMidiDevices or its entry changes.
+inline constexpr unsigned kMidiDevicesInterface = 1;
+
 struct TMidiDevices {
     std::shared_ptr<MidiBackend> (*RtMidi)();
     std::shared_ptr<MidiBackend> (*FluidSynth)();

@@ -2,6 +2,8 @@
 // first print, not with every start.
 #include "platform/print/PrintingModule.h"
 
+#include "platform/core/ProgramModule.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -67,6 +69,8 @@ const TPrintingModule Module{NewPrinter, DeletePrinter, AskPrinter, PrintRichTex
 } // namespace
 
 } // namespace pulvex
+
+PULVEX_MODULE_INTERFACE(PulvexPrinting, pulvex::kPrintingModuleInterface);
 
 extern "C" __attribute__((visibility("default"))) const pulvex::TPrintingModule* PulvexPrinting()
 {

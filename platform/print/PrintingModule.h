@@ -8,6 +8,9 @@ class QWidget;
 
 namespace pulvex {
 
+// Bumped whenever TPrintingModule or its entry changes.
+inline constexpr unsigned kPrintingModuleInterface = 1;
+
 struct TPrintingModule {
     QPrinter* (*NewPrinter)(bool highResolution);
     void (*DeletePrinter)(QPrinter* printer);

@@ -17,7 +17,8 @@ namespace {
 const TPrintingModule* Printing(std::string* reason = nullptr)
 {
     using Entry = const TPrintingModule* (*)();
-    static TProgramModuleEntry<Entry> entry(PULVEX_PRINTING_NAME, "PulvexPrinting");
+    static TProgramModuleEntry<Entry> entry(PULVEX_PRINTING_NAME, "PulvexPrinting",
+                                            kPrintingModuleInterface);
     const Entry found = entry.Get(reason);
     return found ? found() : nullptr;
 }

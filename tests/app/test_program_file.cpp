@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,4 +146,109 @@ TEST(ProgramFile, StartsToItsMainWindowWithEverySymbolBoundAtLoad)
     EXPECT_TRUE(running) << "ended with " << program.exitCode() << ": "
                          << program.readAll().constData();
     EXPECT_EQ(Mode(data), 0700u);
+}
+
+// Started where /proc is not mounted (a container or a chroot set up without it), or
+// from a folder removed since, the program cannot know its own folder. It says so and
+// ends, and takes nothing from the folder it was started from in its place: no
+// database made there, no driver loaded from there, and the removed folder is not made
+// anew.
+TEST(ProgramFile, WithoutItsOwnFolderItSaysSoAndLoadsNothingFromTheCurrentOne)
+{
+    if (::geteuid() != 0) {
+        if (pulvex::test::UnderCI())
+            FAIL() << "hiding its folder from the program needs root";
+        GTEST_SKIP() << "hiding its folder from the program needs root";
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    std::vector<QByteArray> envText;
+    for (const QString& e : env.toStringList())
+        envText.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // The program's own folder, removed once the program file is open: started through
+    // the open file, its /proc/self/exe names a folder that is gone.
+    QTemporaryDir gone(QFileInfo(QStringLiteral(PULVEX_APP_DIR)).path() +
+                       QStringLiteral("/program-XXXXXX"));
+    ASSERT_TRUE(gone.isValid());
+    ASSERT_TRUE(pulvex::test::LinkOrCopy(kProgram, gone.filePath(QStringLiteral("Pulvex"))));
+    const QByteArray goneDir = QFile::encodeName(gone.path());
+    const QByteArray goneProgram = QFile::encodeName(gone.filePath(QStringLiteral("Pulvex")));
+    char* const argv[] = {const_cast<char*>(goneProgram.constData()), nullptr};
+
+    // Each runs in the child before it becomes the program, and ends it with 97 when
+    // the setting up failed.
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"without /proc",
+         [] {
+             // A mount namespace of its own, where /proc is an empty tmpfs.
+             if (::unshare(CLONE_NEWNS) != 0 ||
+                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0)
+                 ::_exit(97);
+         }},
+        {"its folder removed",
+         [&] {
+             const int fd = ::open(goneProgram.constData(), O_RDONLY | O_CLOEXEC);
+             if (fd < 0 || ::unlink(goneProgram.constData()) != 0 ||
+                 ::rmdir(goneDir.constData()) != 0)
+                 ::_exit(97);
+             ::fexecve(fd, argv, envp.data());
+             ::_exit(97);
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir current;
+        ASSERT_TRUE(current.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PLANTED_DRIVER), current.filePath("qorvel_v3.so")));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(current.path());
+        program.setChildProcessModifier(c.setUp);
+        program.start(kProgram, {});
+        ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
+        QByteArray err;
+        const QString db = current.filePath(QStringLiteral("DB"));
+        const QString goneDB = gone.filePath(QStringLiteral("DB"));
+        // A hang guard only: the program stops at once, waiting on its box.
+        for (int i = 0; i < 1200 && !err.contains("/proc/self/exe") && !QFileInfo::exists(db) &&
+                        !QFileInfo::exists(goneDB) && program.state() == QProcess::Running;
+             ++i) {
+            program.waitForReadyRead(50);
+            err += program.readAllStandardError();
+        }
+        err += program.readAllStandardError();
+        const bool running = program.state() == QProcess::Running;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        const QByteArray mapped =
+            running && maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        program.kill();
+        program.waitForFinished(60000);
+        if (program.exitCode() == 97) {
+            if (pulvex::test::UnderCI())
+                FAIL() << c.what << ": the test could not set the program up";
+            GTEST_SKIP() << c.what << ": the test could not set the program up";
+        }
+        // Waiting on its box, or ended as after it.
+        if (!running) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.what << err.constData();
+            EXPECT_EQ(program.exitCode(), 1) << c.what << err.constData();
+        }
+        EXPECT_TRUE(err.contains("The folder that holds the program file cannot be determined"))
+            << c.what << ": " << err.constData();
+        EXPECT_FALSE(QFileInfo::exists(db)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(goneDB)) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(current.filePath(QStringLiteral("planted-driver-ran"))))
+            << c.what;
+        EXPECT_FALSE(mapped.contains("qorvel_v3.so")) << c.what << mapped.constData();
+        EXPECT_FALSE(mapped.contains("pulvex_")) << c.what << ": a module was loaded";
+    }
+    EXPECT_FALSE(QFileInfo::exists(gone.path()));
 }

@@ -6,6 +6,7 @@
 #include "common/NotAModule.h"
 
 #include "platform/core/ProgramModule.h"
+#include "platform/gui/SvgModule.h"
 #include "platform/midi/MidiDevices.h"
 #include "sessions/PlayBeep.h"
 #include "shell/Paths.h"
@@ -33,6 +34,41 @@ int ThreadCount()
 
 } // namespace
 
+// A module file of another build, which names the right entry but hands out another
+// table, is refused as a missing one is, before anything of it is called. First in
+// this program: a module the program once found is kept for its whole run.
+TEST(ProgramModules, AModuleOfAnotherBuildIsRefusedAsAMissingOneIs)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        const char* built; // as the reason names it
+    } cases[] = {
+        {"from before modules said their interface", STALE_UNNUMBERED_MODULE, "unnumbered"},
+        {"built for another interface", STALE_OTHER_MODULE, "interface 0"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString module = dir.filePath(QStringLiteral("pulvex_midi_devices.so"));
+        ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(c.file), module)) << c.what;
+        test::ScopedModuleFolder scope(dir.path());
+        std::string reason;
+        EXPECT_EQ(LoadProgramModuleEntry("pulvex_midi_devices.so", "PulvexMidiDevices",
+                                         kMidiDevicesInterface, &reason),
+                  nullptr)
+            << c.what;
+        EXPECT_NE(reason.find(QFile::encodeName(module).toStdString()), std::string::npos)
+            << c.what << ": " << reason;
+        EXPECT_NE(reason.find("another version of the program"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.built), std::string::npos) << c.what << ": " << reason;
+        // The program's own uses go on as without the module; the old table's first
+        // entry, called as the new one, would crash.
+        EXPECT_EQ(MidiDevices(), nullptr) << c.what;
+        EXPECT_EQ(MakeRtMidiBackend(), nullptr) << c.what;
+    }
+}
+
 // A module missing from the program's folder is missing, though the build's copy and
 // the system's library path hold one; a file there that is no module is its own reason.
 TEST(ProgramModules, OnlyTheProgramsFolderIsLookedIn)
@@ -56,20 +92,23 @@ TEST(ProgramModules, OnlyTheProgramsFolderIsLookedIn)
     test::ScopedModuleFolder scope(dir.path());
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_EQ(LoadProgramModuleEntry(c.file, c.entry, &reason), nullptr) << c.what;
+        EXPECT_EQ(LoadProgramModuleEntry(c.file, c.entry, kSvgModuleInterface, &reason), nullptr)
+            << c.what;
         EXPECT_NE(reason.find(c.reasonNames), std::string::npos) << c.what << ": " << reason;
     }
 
     // With the program's folder unknown, a bare name is not handed to the loader's search.
     SetProgramModuleFolder({});
     std::string reason;
-    EXPECT_EQ(LoadProgramModuleEntry("libm.so.6", "cos", &reason), nullptr);
+    EXPECT_EQ(LoadProgramModuleEntry("libm.so.6", "cos", kSvgModuleInterface, &reason), nullptr);
     EXPECT_NE(reason.find("libm.so.6"), std::string::npos) << reason;
 
     // The module copied in beside the program loads.
     SetProgramModuleFolder(folder);
     ASSERT_TRUE(QFile::copy(PULVEX_APP_DIR "/pulvex_svg.so", dir.filePath("pulvex_svg.so")));
-    EXPECT_NE(LoadProgramModuleEntry("pulvex_svg.so", "PulvexPaintSvg", &reason), nullptr)
+    EXPECT_NE(
+        LoadProgramModuleEntry("pulvex_svg.so", "PulvexPaintSvg", kSvgModuleInterface, &reason),
+        nullptr)
         << reason;
 }
 

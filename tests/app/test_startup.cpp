@@ -517,6 +517,39 @@ TEST(Startup, ASecondCopyOnTheSameDatabaseIsTurnedAway)
     EXPECT_EQ(boxes.requests.size(), 1);
 }
 
+// A program that cannot know its own folder tells so in an error box titled as every
+// box, and initialises nothing that would be read from some other folder: no language
+// table, no database or settings paths. (The program file started that way:
+// test_program_file.cpp.)
+TEST(Startup, WithoutItsOwnFolderTheProgramSaysSoAndInitialisesNothing)
+{
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    SetApplicationTitle(QString()); // as at the program's start
+    FinalizeModules();
+    EXPECT_FALSE(InitializeModules(QString()));
+    EXPECT_TRUE(LangDir.isEmpty());
+    EXPECT_TRUE(LangTable().isEmpty());
+    EXPECT_EQ(DataTreeNotFoundNode(), nullptr);
+    EXPECT_TRUE(AppDir.isEmpty());
+    EXPECT_TRUE(DBDir.isEmpty());
+    EXPECT_TRUE(OptionsFileName.isEmpty());
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Error);
+    EXPECT_TRUE(boxes.requests[0].caption.isEmpty());
+    EXPECT_EQ(ApplicationTitle(), VariantCaption(false));
+    // No table can be read: both languages the program ships.
+    EXPECT_TRUE(boxes.requests[0].text.contains(u"/proc/self/exe не читается"))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_TRUE(boxes.requests[0].text.contains(u"/proc/self/exe cannot be read"));
+    FinalizeModules();
+
+    // The program's own folder, as the running file names it.
+    EXPECT_TRUE(InitializeModules());
+    EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + u'/');
+    FinalizeModules();
+}
+
 TEST(Startup, QtsOwnTextsFollowTheInterfaceLanguage)
 {
     RecordingMessageBoxes boxes;

@@ -21,13 +21,18 @@ using namespace pulvex;
 
 TEST(Paths, DerivedFromTheProgramFolder)
 {
-    InitPaths();
+    EXPECT_TRUE(InitPaths());
     EXPECT_TRUE(AppDir.endsWith('/'));
     EXPECT_TRUE(QDir(AppDir).exists());
     SetAppDir("/tmp/x/");
     EXPECT_EQ(AppDir, "/tmp/x/");
     EXPECT_EQ(DBDir, "/tmp/x/DB/");
     EXPECT_EQ(OptionsFileName, "/tmp/x/options.ini");
+    // An unknown folder is never the current one.
+    SetAppDir(QString());
+    EXPECT_EQ(AppDir, "");
+    EXPECT_EQ(DBDir, "");
+    EXPECT_EQ(OptionsFileName, "");
 }
 
 namespace {

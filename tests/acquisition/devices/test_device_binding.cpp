@@ -6,6 +6,8 @@
 #include "acquisition/devices/DevicePPG.h"
 #include "platform/core/MessageBoxes.h"
 
+#include <QDir>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -51,6 +53,23 @@ TEST_F(DeviceBindingTest, DriverFileMissingIsSilentAndOpenFailsAlsoInEmulation)
             EXPECT_TRUE(device->Close());
         }
     }
+    EXPECT_TRUE(Boxes.requests.isEmpty());
+}
+
+// Without the program's folder no driver is looked for elsewhere: neither by its bare
+// name on the library path nor in the folder the program was started from.
+TEST_F(DeviceBindingTest, NoDriverIsLoadedWithoutTheProgramsFolder)
+{
+    InstallStandIn("ok", "qorvel_v2.so");
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    IsECGDeviceL = false;
+    for (const QString& folder : {QString(), QStringLiteral("./")}) {
+        AppDir = folder;
+        TDevice device;
+        EXPECT_FALSE(device.IsDLLLoaded) << "program folder \"" << folder.toStdString() << '"';
+    }
+    QDir::setCurrent(started);
     EXPECT_TRUE(Boxes.requests.isEmpty());
 }
 
