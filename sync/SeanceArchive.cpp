@@ -500,13 +500,23 @@ QString KeptNotesName(const QString& relativeName, const QDateTime& when)
            (hasExt ? relativeName.mid(dot) : QString());
 }
 
-QString JudgeSignalFile(const QString& path)
+QString JudgeSignalFile(const QString& path, QString* failure)
 {
+    const auto unread = [&](const QFile& f) {
+        if (failure)
+            *failure = SafeFormat(GetLangText(QStringLiteral("files.read"),
+                                              QStringLiteral("Cannot read file \"%s\"")),
+                                  path) +
+                       QStringLiteral(": ") + f.errorString();
+        return QString();
+    };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
+        return unread(f);
     // The header's first line names the kind; a reader takes the records after its 00 byte.
     const QByteArray head = f.read(65536);
+    if (f.error() != QFileDevice::NoError)
+        return unread(f);
     const qsizetype zero = head.indexOf('\0');
     if (!head.startsWith("ECG DATA FILE") || zero < 0)
         return GetLangText(QStringLiteral("sync.bfd.header"),
@@ -516,7 +526,7 @@ QString JudgeSignalFile(const QString& path)
         return GetLangText(QStringLiteral("sync.bfd.cut"),
                            QStringLiteral("его последняя запись обрезана"));
     if (!f.seek(start))
-        return f.errorString();
+        return unread(f);
     qint64 index = 0;
     for (;;) {
         const QByteArray piece = f.read(8 << 16);
@@ -532,7 +542,7 @@ QString JudgeSignalFile(const QString& path)
         }
     }
     if (f.error() != QFileDevice::NoError)
-        return f.errorString();
+        return unread(f);
     return QString();
 }
 
@@ -698,7 +708,10 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     for (const QString& rel : files) {
         const QString name = rel.section(QLatin1Char('/'), -1);
         if (name.endsWith(QLatin1String(".bfd"), Qt::CaseInsensitive)) {
-            const QString why = JudgeSignalFile(root.filePath(rel));
+            QString failure;
+            const QString why = JudgeSignalFile(root.filePath(rel), &failure);
+            if (!failure.isEmpty())
+                Fail(failure); // this computer's: no verdict on the answer
             if (!why.isEmpty())
                 throw EAnswerRefused(SafeFormat(
                     GetLangText(QStringLiteral("sync.err.badsignal"),

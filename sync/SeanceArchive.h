@@ -44,8 +44,9 @@ QString KeptNotesName(const QString& relativeName, const QDateTime& when);
 
 // Judges a received signal file as the program's reader takes it: the header
 // of the kind ("ECG DATA FILE" ... 00 byte), whole 8-byte records, and times
-// the view can show. Empty when sound, else what is wrong.
-QString JudgeSignalFile(const QString& path);
+// the view can show. Empty when sound, else what is wrong. A file that cannot
+// be read is no verdict: empty, with the system's reason in `failure`.
+QString JudgeSignalFile(const QString& path, QString* failure = nullptr);
 
 // Judges the staged answer before anything in the seance changes. `staging`
 // holds the taken files under their relative `names`; the check may rewrite or
