@@ -376,7 +376,6 @@ void SyncReceiveAnswers(const SyncPorts& ports)
             ports.Log(QStringLiteral("\t") + LogText("sync.log.blocked") + QStringLiteral(" ") +
                       name);
         allSkipped << report.Skipped;
-        summary.notes.Blocked << report.Blocked;
         if (!refusal.isEmpty()) {
             // Told to the service with its reason, so the answer no longer stands
             // before the next ones and the doctor learns why.
@@ -387,6 +386,7 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                 break;
             continue;
         }
+        summary.notes.Blocked << report.Blocked;
         // The seance's own record, only stamped, is not the answer's doing.
         if (!recordBrought)
             report.Replaced.removeAll(QStringLiteral("Info.txt"));
