@@ -241,9 +241,10 @@ QList<QString> TFolderService::WaitingAnswers(const QString& doctor, const QStri
     const QStringList answers =
         QDir(FFolder).entryList({QStringLiteral("S*.2")}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& file : answers) {
-        // A status of any kind, even a foreign one, means the answer is not waiting.
+        // Only a confirmation, a regular file, ends the wait: a foreign entry in
+        // its place is named and counts for nothing, as everywhere in the folder.
         if (!IsRemoteArchiveName(file) || !IsRegularEntry(Path(file)) ||
-            KindOf(Path(file + QStringLiteral(".status"))) != EntryKind::Missing)
+            KindOf(Path(file + QStringLiteral(".status"))) == EntryKind::Regular)
             continue;
         const QString info = Path(file + QStringLiteral(".info"));
         if (SameAddress(InfoValue(info, QStringLiteral("Patient")), patient) &&
@@ -279,11 +280,26 @@ void TFolderService::CallOperation(const QString& operation, const QString& arg1
                                 guid);
             return;
         }
-        WriteWhole(
-            Path(guid + QStringLiteral(".2.status")),
-            InfoText({{QStringLiteral("Status"), arg4.isEmpty() ? QStringLiteral("taken") : arg4},
-                      {QStringLiteral("Patient"), arg2},
-                      {QStringLiteral("Time"), Stamp()}}));
+        // Arg4: the status, then after a line break its reason, if any.
+        const QString status = arg4.section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString reason = arg4.section(QLatin1Char('\n'), 1).trimmed();
+        QList<QPair<QString, QString>> values = {
+            {QStringLiteral("Status"), status.isEmpty() ? QStringLiteral("taken") : status}};
+        if (!reason.isEmpty())
+            values.append({QStringLiteral("Reason"), reason});
+        values.append({{QStringLiteral("Patient"), arg2}, {QStringLiteral("Time"), Stamp()}});
+        // A foreign entry where the confirmation goes is taken away first (a
+        // folder only when empty); the rename would not replace a folder.
+        const QString statusPath = Path(guid + QStringLiteral(".2.status"));
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(statusPath);
+        if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            (S_ISDIR(st.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData())) != 0)
+            Fail(SafeFormat(GetLangText(QStringLiteral("files.write"),
+                                        QStringLiteral("Cannot write file \"%s\"")),
+                            statusPath) +
+                 QStringLiteral(": ") + SystemReason(errno));
+        WriteWhole(statusPath, InfoText(values));
         success = true;
     } else if (operation == QLatin1String("PatUpload")) {
         const QString guid = arg1;
@@ -347,6 +363,7 @@ QList<TFolderService::Entry> TFolderService::List() const
         e.Sent = InfoValue(info, QStringLiteral("Sent"));
         e.Answered = IsRegularEntry(Path(e.GUID + QStringLiteral(".2")));
         e.Status = InfoValue(Path(e.GUID + QStringLiteral(".2.status")), QStringLiteral("Status"));
+        e.Reason = InfoValue(Path(e.GUID + QStringLiteral(".2.status")), QStringLiteral("Reason"));
         out << e;
     }
     return out;

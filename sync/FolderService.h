@@ -7,8 +7,10 @@
 //
 //   <GUID>.1 / <GUID>.1.info    an uploaded seance and who sent it to whom
 //   <GUID>.2 / <GUID>.2.info    the doctor's answer
-//   <GUID>.2.status             the participant's confirmation ("taken", "refused" or
-//                               "absent"); a corrected answer replaces .2 and removes it
+//   <GUID>.2.status             the participant's confirmation ("taken", "refused" with
+//                               its Reason, or "absent"); a corrected answer replaces .2
+//                               and removes it. Anything but a regular file there is
+//                               no confirmation: the answer is still waiting.
 #include "sync/SyncClient.h"
 #include "sync/SyncRoutines.h"
 
@@ -34,6 +36,7 @@ public:
         QString GUID, Patient, Doctor, Sent;
         bool Answered = false;
         QString Status; // the participant's confirmation of the answer, if any
+        QString Reason; // why the participant refused it
     };
     QList<Entry> List() const;
     // Puts a packed answer archive in place as "<guid>.2" for the seance's

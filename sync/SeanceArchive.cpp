@@ -47,6 +47,7 @@ QString& ProgramOverride()
 
 struct RunResult {
     int exitCode = -1;
+    int signal = 0;    // the signal that ended 7-Zip, 0 when it exited
     QByteArray output; // standard output
     QString errors;    // the error stream
 };
@@ -78,7 +79,10 @@ RunResult RunSevenZip(const QString& program, const QStringList& args, const QSt
     RunResult r;
     r.output = p.readAllStandardOutput();
     r.errors = QString::fromUtf8(p.readAllStandardError());
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    // After a crash Qt's exit code is the signal that ended the process.
+    const bool crashed = p.exitStatus() != QProcess::NormalExit;
+    r.exitCode = crashed ? -1 : p.exitCode();
+    r.signal = crashed ? std::max(p.exitCode(), 1) : 0;
     return r;
 }
 
@@ -110,8 +114,72 @@ QString ErrorLines(const RunResult& r)
 
 QString RunError(const char* key, const QString& def, const QString& file, const RunResult& r)
 {
+    if (r.signal != 0)
+        return SafeFormat(GetLangText(QStringLiteral("sync.err.killed"),
+                                      QStringLiteral("7-Zip остановлен сигналом %d, не закончив "
+                                                     "работу с «%s».")),
+                          r.signal, file);
     return SafeFormat(GetLangText(QLatin1String(key), def), file, r.exitCode) + QLatin1Char('\n') +
            ErrorLines(r);
+}
+
+// 7-Zip's own report of an archive that is damaged or under another password.
+// Only the start of a line is read: 7-Zip puts the archive's names after " : ".
+bool ReportsDamage(const RunResult& r)
+{
+    if (r.signal != 0 || r.exitCode != 2)
+        return false;
+    static const QLatin1String reports[] = {
+        QLatin1String("Cannot open the file as"),
+        QLatin1String("Can not open the file as"),
+        QLatin1String("Is not archive"),
+        QLatin1String("Unexpected end of archive"),
+        QLatin1String("Headers Error"),
+        QLatin1String("Data Error"),
+        QLatin1String("CRC Failed"),
+        QLatin1String("Wrong password"),
+        QLatin1String("Unsupported Method"),
+        QLatin1String("Unsupported feature"),
+        QLatin1String("Unavailable data"),
+        QLatin1String("Unavailable start of archive"),
+        QLatin1String("Unconfirmed start of archive"),
+        QLatin1String("There are data after the end of archive"),
+    };
+    for (const QString& raw : r.errors.split(QLatin1Char('\n'))) {
+        QString line = raw.trimmed();
+        for (const QLatin1String prefix :
+             {QLatin1String("Open ERROR: "), QLatin1String("ERROR: ")}) {
+            if (line.startsWith(prefix)) {
+                line = line.mid(prefix.size());
+                break;
+            }
+        }
+        for (const QLatin1String report : reports) {
+            if (line.startsWith(report))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A failed run of 7-Zip over an answer. The answer is refused only when a test
+// of the archive, which writes nothing, fails with 7-Zip's report of damage;
+// anything else (a kill, memory, a TEMP full or out of inodes, even for a
+// moment) is this computer's fault and leaves the answer for a later try.
+[[noreturn]] void FailAnswerRun(const QString& program, const QString& archive,
+                                const QString& archiveFile, const RunResult& failed)
+{
+    const QString why = RunError("sync.err.unpack",
+                                 QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"),
+                                 archiveFile, failed);
+    const RunResult test = RunSevenZip(program,
+                                       {QStringLiteral("t"), QStringLiteral("-bd"),
+                                        QStringLiteral("-t7z"), QStringLiteral("--"), archive},
+                                       QString(), true);
+    if (ReportsDamage(test))
+        throw EAnswerRefused(ReportsDamage(failed) ? why
+                                                   : why + QLatin1Char('\n') + ErrorLines(test));
+    Fail(why);
 }
 
 [[noreturn]] void FailRun(const char* key, const QString& def, const QString& file,
@@ -385,8 +453,8 @@ QString StuckText(const QString& folder, const QString& staging)
     return SafeFormat(
         GetLangText(QStringLiteral("sync.err.stuck"),
                     QStringLiteral("Прежние файлы обследования «%s» не удалось вернуть на место: "
-                                   "они сохранены в «%s» и будут возвращены при следующем "
-                                   "обмене.")),
+                                   "они сохранены в «%s». Обмен остановлен, пока их не удастся "
+                                   "вернуть; каждый обмен пробует это снова.")),
         folder, staging);
 }
 
@@ -432,13 +500,23 @@ QString KeptNotesName(const QString& relativeName, const QDateTime& when)
            (hasExt ? relativeName.mid(dot) : QString());
 }
 
-QString JudgeSignalFile(const QString& path)
+QString JudgeSignalFile(const QString& path, QString* failure)
 {
+    const auto unread = [&](const QFile& f) {
+        if (failure)
+            *failure = SafeFormat(GetLangText(QStringLiteral("files.read"),
+                                              QStringLiteral("Cannot read file \"%s\"")),
+                                  path) +
+                       QStringLiteral(": ") + f.errorString();
+        return QString();
+    };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
+        return unread(f);
     // The header's first line names the kind; a reader takes the records after its 00 byte.
     const QByteArray head = f.read(65536);
+    if (f.error() != QFileDevice::NoError)
+        return unread(f);
     const qsizetype zero = head.indexOf('\0');
     if (!head.startsWith("ECG DATA FILE") || zero < 0)
         return GetLangText(QStringLiteral("sync.bfd.header"),
@@ -448,7 +526,7 @@ QString JudgeSignalFile(const QString& path)
         return GetLangText(QStringLiteral("sync.bfd.cut"),
                            QStringLiteral("его последняя запись обрезана"));
     if (!f.seek(start))
-        return f.errorString();
+        return unread(f);
     qint64 index = 0;
     for (;;) {
         const QByteArray piece = f.read(8 << 16);
@@ -464,7 +542,7 @@ QString JudgeSignalFile(const QString& path)
         }
     }
     if (f.error() != QFileDevice::NoError)
-        return f.errorString();
+        return unread(f);
     return QString();
 }
 
@@ -518,9 +596,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                                            QStringLiteral("-t7z"), QStringLiteral("--"), archive},
                                           QString(), true);
     if (listing.exitCode != 0)
-        throw EAnswerRefused(RunError(
-            "sync.err.unpack", QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"),
-            archiveFile, listing));
+        FailAnswerRun(program, archive, archiveFile, listing);
     QStringList taken;
     QSet<QString> takenSet;
     qint64 declared = 0;
@@ -571,8 +647,8 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     if (room >= 0 && needed > room)
         Fail(SafeFormat(
             GetLangText(QStringLiteral("sync.err.noroom"),
-                        QStringLiteral("Ответ не принят: для распаковки нужно %s КБ, а в «%s» "
-                                       "свободно %s КБ. Обследование не изменено.")),
+                        QStringLiteral("Для распаковки ответа нужно %s КБ, а в «%s» свободно "
+                                       "%s КБ. Обследование не изменено.")),
             QString::number((needed + 1023) / 1024), stagingParent, QString::number(room / 1024)));
 
     QTemporaryDir staging(stagingParent + QStringLiteral("/unpack-XXXXXX"));
@@ -595,19 +671,8 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                          QStringLiteral("-spd"), QStringLiteral("-r-"), QStringLiteral("-scsUTF-8"),
                          QStringLiteral("-i@") + list, QStringLiteral("--"), archive},
                         QString(), true);
-        if (r.exitCode != 0) {
-            const QString why = RunError(
-                "sync.err.unpack",
-                QStringLiteral("7-Zip не смог распаковать «%s» (код выхода %d):"), archiveFile, r);
-            // This computer's fault (memory, or the room taken meanwhile: the
-            // answer alone leaves the margin of `needed` free) leaves the answer
-            // for a later try. Judged by the machine's state, as 7-Zip's text
-            // carries the archive's names.
-            const qint64 left = FreeBytes(stagingParent);
-            if (r.exitCode == 8 || (left >= 0 && left < 65536))
-                Fail(why);
-            throw EAnswerRefused(why);
-        }
+        if (r.exitCode != 0)
+            FailAnswerRun(program, archive, archiveFile, r);
     }
 
     // What landed: regular files under the judged names, nothing else.
@@ -643,7 +708,10 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     for (const QString& rel : files) {
         const QString name = rel.section(QLatin1Char('/'), -1);
         if (name.endsWith(QLatin1String(".bfd"), Qt::CaseInsensitive)) {
-            const QString why = JudgeSignalFile(root.filePath(rel));
+            QString failure;
+            const QString why = JudgeSignalFile(root.filePath(rel), &failure);
+            if (!failure.isEmpty())
+                Fail(failure); // this computer's: no verdict on the answer
             if (!why.isEmpty())
                 throw EAnswerRefused(SafeFormat(
                     GetLangText(QStringLiteral("sync.err.badsignal"),
@@ -662,6 +730,8 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                                            "Обследование не изменено.")),
                 rel));
     }
+    // What the answer itself brings, before the check adds the stamped record.
+    const QSet<QString> brought(files.cbegin(), files.cend());
     if (check)
         check(fresh, files);
 
@@ -673,8 +743,9 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
             continue;
         QByteArray mine, theirs;
         QString error;
-        if (!ReadRegularFile(target, mine, &error) ||
-            !ReadRegularFile(root.filePath(rel), theirs, &error))
+        if (!ReadRegularFile(target, mine, &error))
+            Fail(error); // names the seance's own file
+        if (!ReadRegularFile(root.filePath(rel), theirs, &error))
             FailStaging(staging.path(), error);
         if (mine == theirs)
             continue;
@@ -713,7 +784,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                 blocked = true;
         }
         if (blocked) {
-            skip(rel);
+            done.Blocked << rel;
             continue;
         }
         for (const QString& dir : missing)
@@ -728,8 +799,17 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                 steps << SwapStep{SwapOp::Drop, pair};
         }
     }
-    if (steps.isEmpty())
-        return true; // every file was left out where the seance blocks it: named above
+    // An answer none of whose own files can land is not taken: a stamp alone
+    // would confirm it as taken.
+    if (std::none_of(steps.cbegin(), steps.cend(), [&brought](const SwapStep& s) {
+            return (s.op == SwapOp::New || s.op == SwapOp::Replace) && brought.contains(s.rel);
+        }))
+        throw EAnswerRefused(SafeFormat(
+            GetLangText(QStringLiteral("sync.err.nowhere"),
+                        QStringLiteral("Ответ не принят: ни один его файл не может лечь в "
+                                       "обследование, на их месте или на месте их папок лежит "
+                                       "другое: %s. Обследование не изменено.")),
+            done.Blocked.join(QStringLiteral(", "))));
 
     const QString journal = staging.filePath(JournalName);
     QString error;
@@ -775,7 +855,7 @@ bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
     return true;
 }
 
-QStringList RecoverSeanceUnpacks(const QString& stagingParent)
+QStringList RecoverSeanceUnpacks(const QString& stagingParent, QStringList* dropped)
 {
     QStringList stuck;
     const QDir parent(stagingParent);
@@ -785,8 +865,45 @@ QStringList RecoverSeanceUnpacks(const QString& stagingParent)
         QByteArray text;
         QString folder;
         QList<SwapStep> steps;
-        if (ReadRegularFile(staging + QLatin1Char('/') + JournalName, text) &&
-            ParseJournal(text, folder, steps) && !RollBack(staging, folder, steps)) {
+        if (!ReadRegularFile(staging + QLatin1Char('/') + JournalName, text) ||
+            !ParseJournal(text, folder, steps)) {
+            QDir(staging).removeRecursively();
+            continue;
+        }
+        // A seance folder that is gone (the seance deleted, its participant
+        // renamed) can never take its files back: the journal is dropped, and
+        // the old files, if any, are kept where the log says.
+        struct stat st {};
+        const bool gone =
+            !LstatOf(folder, st) ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+        if (gone && dropped) {
+            const QString old = staging + QStringLiteral("/old");
+            QDirIterator kept(old, QDir::Files | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+            const QString keep = parent.filePath(QStringLiteral("kept-") + name);
+            if (kept.hasNext() &&
+                ::rename(Native(staging).constData(), Native(keep).constData()) == 0) {
+                ::unlink(Native(keep + QLatin1Char('/') + JournalName).constData());
+                QDir(keep + QStringLiteral("/new")).removeRecursively();
+                *dropped << SafeFormat(
+                    GetLangText(QStringLiteral("sync.log.gonekept"),
+                                QStringLiteral("Прерванную распаковку ответа в «%s» отменить "
+                                               "нельзя: этой папки обследования больше нет. "
+                                               "Прежние файлы обследования сохранены в «%s».")),
+                    folder, keep + QStringLiteral("/old"));
+                continue;
+            }
+            if (!kept.hasNext()) {
+                QDir(staging).removeRecursively();
+                *dropped << SafeFormat(
+                    GetLangText(QStringLiteral("sync.log.gone"),
+                                QStringLiteral("Прерванная распаковка ответа в «%s» забыта: этой "
+                                               "папки обследования больше нет.")),
+                    folder);
+                continue;
+            }
+        }
+        if (!RollBack(staging, folder, steps)) {
             // The old files stay where they are kept until a later start.
             stuck << StuckText(folder, staging);
             continue;

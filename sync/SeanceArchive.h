@@ -31,6 +31,7 @@ qint64 ReceivedFileLimit(const QString& relativeName);
 // What an unpack did to the seance folder, names relative to it.
 struct TUnpackReport {
     QStringList Skipped;  // entries left out, printable
+    QStringList Blocked;  // files left out as the seance holds something else in their place
     QStringList Replaced; // files of the folder the answer replaced
     QStringList Removed;  // taken away with the beats they belonged to
     // Notes the answer replaced, and the name their old text is kept under.
@@ -43,12 +44,13 @@ QString KeptNotesName(const QString& relativeName, const QDateTime& when);
 
 // Judges a received signal file as the program's reader takes it: the header
 // of the kind ("ECG DATA FILE" ... 00 byte), whole 8-byte records, and times
-// the view can show. Empty when sound, else what is wrong.
-QString JudgeSignalFile(const QString& path);
+// the view can show. Empty when sound, else what is wrong. A file that cannot
+// be read is no verdict: empty, with the system's reason in `failure`.
+QString JudgeSignalFile(const QString& path, QString* failure = nullptr);
 
 // Judges the staged answer before anything in the seance changes. `staging`
 // holds the taken files under their relative `names`; the check may rewrite or
-// add files there (adding their names), and throws ESyncError to refuse the
+// add files there (adding their names), and throws EAnswerRefused to refuse the
 // whole answer.
 using StagedAnswerCheck = std::function<void(const QString& staging, QStringList& names)>;
 
@@ -64,16 +66,20 @@ using StagedAnswerCheck = std::function<void(const QString& staging, QStringList
 // replaces "RR.bfd" without its own "badrr.dat" takes the old one away; notes
 // (".rvf") it replaces keep their old text beside them (KeptNotesName).
 // stagingParent must lie on the file system of folder. Throws EAnswerRefused
-// for a damaged answer or one of which nothing can be taken, ESyncError when
-// this computer fails it.
+// only on the answer's own evidence (7-Zip's report of a damaged archive, which
+// a test of the archive confirms, a file judged damaged, sizes past their
+// limits, nothing that can be taken or land), ESyncError when this computer
+// fails it (a killed 7-Zip, no room or inodes, a file it cannot read).
 bool UnpackSeanceArchive(const QString& archiveFile, const QString& folder,
                          const QString& stagingParent, TUnpackReport* report = nullptr,
                          const StagedAnswerCheck& check = {});
 
 // Rolls back every unpack under stagingParent that was interrupted while it
 // moved files, and removes every staging folder left there. Returns a line for
-// each that could not be rolled back (it stays for a later try).
-QStringList RecoverSeanceUnpacks(const QString& stagingParent);
+// each that could not be rolled back (it stays for a later try). With
+// `dropped`, an unpack whose seance folder is gone is forgotten instead, its
+// old files kept aside, and a line says so; without, it is left as it is.
+QStringList RecoverSeanceUnpacks(const QString& stagingParent, QStringList* dropped = nullptr);
 
 // Called before every rename of an unpack's swap (tests stop a child there).
 void SetUnpackRenameHook(std::function<void()> hook);

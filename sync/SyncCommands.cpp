@@ -64,9 +64,10 @@ bool CommonStart(const SyncPorts& ports)
     MakeFolderPrivate(temp.chopped(1));
     // A receive cut short (a crash, a kill) is undone before anything else; one
     // that cannot be undone yet stops the exchange, as a later answer to that
-    // seance would be undone with it.
-    const QStringList stuck = RecoverSeanceUnpacks(temp);
-    for (const QString& line : stuck)
+    // seance would be undone with it. One whose seance is gone is only told.
+    QStringList dropped;
+    const QStringList stuck = RecoverSeanceUnpacks(temp, &dropped);
+    for (const QString& line : dropped + stuck)
         ports.Log(QStringLiteral("\t") + line);
     if (!stuck.isEmpty())
         throw ESyncError(stuck.join(QLatin1Char('\n')));
@@ -154,6 +155,41 @@ void CheckAndStampRecord(const SyncPorts& ports, const QString& guid, const QStr
     InfoSetValue(lines, QStringLiteral("PatSyncDateFrom"), EscapeInfoValue(Stamp(ports)));
     InfoSetValue(lines, QStringLiteral("PatSyncViewed"), QStringLiteral("0"));
     SaveInfoFile(staged, lines);
+}
+
+// What a receive holds of note for its box: answers' files left out, answers
+// refused, notes kept.
+struct ReceiveNotes {
+    QStringList Skipped, Blocked, Refused, Kept;
+};
+
+// One box says what the log holds of note.
+void ShowReceiveNotes(const SyncPorts& ports, const ReceiveNotes& notes)
+{
+    QStringList parts;
+    const auto part = [&parts](const char* key, const QString& def, const QStringList& lines) {
+        if (!lines.isEmpty())
+            parts << GetLangText(QLatin1String(key), def) + QStringLiteral("\n") +
+                         lines.join(QLatin1Char('\n'));
+    };
+    part("sync.box.skipped", QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны."),
+         notes.Skipped);
+    part("sync.box.blocked",
+         QStringLiteral("Эти файлы ответа не взяты: на их месте или на месте их папок в "
+                        "обследовании лежит другое:"),
+         notes.Blocked);
+    part("sync.box.refused",
+         QStringLiteral("Ответы на эти обследования не приняты и отмечены как отклонённые; "
+                        "доктор может прислать исправленный ответ:"),
+         notes.Refused);
+    part("sync.box.keptnotes",
+         QStringLiteral("Ответ заменил ваши заметки; прежний текст сохранён рядом:"), notes.Kept);
+    if (parts.isEmpty())
+        return;
+    const bool warn =
+        !notes.Skipped.isEmpty() || !notes.Blocked.isEmpty() || !notes.Refused.isEmpty();
+    ShowMessage(warn ? MsgKind::Warning : MsgKind::Information, QString(),
+                parts.join(QStringLiteral("\n\n")), mbOK, ports.Owner);
 }
 
 } // namespace
@@ -258,7 +294,15 @@ void SyncReceiveAnswers(const SyncPorts& ports)
     TSeanceDBObject& seances = *Database->Seance;
     const QString patientID = ports.CoursePatientID();
     bool viewEmptied = false;
-    QStringList allSkipped, refused, kept;
+    // Shown however the loop ends, before the box of an error that ended it.
+    struct Summary {
+        const SyncPorts& ports;
+        ReceiveNotes notes;
+        ~Summary() { ShowReceiveNotes(ports, notes); }
+    } summary{ports, {}};
+    QStringList& allSkipped = summary.notes.Skipped;
+    QStringList& refused = summary.notes.Refused;
+    QStringList& kept = summary.notes.Kept;
     for (int i = 1; i <= n; ++i) {
         QString guid;
         if (!SyncGetSeance(doctor, patient, guid, i, n, ports.Log) || guid.isEmpty())
@@ -285,6 +329,7 @@ void SyncReceiveAnswers(const SyncPorts& ports)
             continue;
         }
         ports.Log(QStringLiteral("\t") + LogText("Sync.Log14"));
+        const QString seanceName = seanceDate + QStringLiteral(" (") + guid + QLatin1Char(')');
         const TempArchive archive{SyncTempDir() + guid + QStringLiteral(".2")};
         TUnpackReport report;
         QString refusal;
@@ -299,11 +344,27 @@ void SyncReceiveAnswers(const SyncPorts& ports)
                     ports.EmptyResultsView();
                     viewEmptied = true;
                 }
-                UnpackSeanceArchive(archive.path, QDir(seanceID).absolutePath(), SyncTempDir(),
-                                    &report, [&](const QString& staging, QStringList& names) {
-                                        recordBrought = names.contains(QStringLiteral("Info.txt"));
-                                        CheckAndStampRecord(ports, guid, seanceID, staging, names);
-                                    });
+                try {
+                    UnpackSeanceArchive(
+                        archive.path, QDir(seanceID).absolutePath(), SyncTempDir(), &report,
+                        [&](const QString& staging, QStringList& names) {
+                            recordBrought = names.contains(QStringLiteral("Info.txt"));
+                            CheckAndStampRecord(ports, guid, seanceID, staging, names);
+                        });
+                } catch (const EAnswerRefused&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    // Not the answer's doing: it stays waiting for the next receive.
+                    throw ESyncError(
+                        SafeFormat(
+                            GetLangText(QStringLiteral("sync.err.localfault"),
+                                        QStringLiteral("Приём остановлен из-за сбоя на этом "
+                                                       "компьютере, а не ответа доктора: ответ на "
+                                                       "обследование %s не отклонён и ждёт "
+                                                       "следующего приёма. Причина:")),
+                            seanceName) +
+                        QLatin1Char('\n') + QString::fromUtf8(e.what()));
+                }
             });
         } catch (const EAnswerRefused& e) {
             refusal = QString::fromUtf8(e.what());
@@ -311,17 +372,21 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         for (const QString& name : report.Skipped)
             ports.Log(QStringLiteral("\t") + LogText("sync.log.skipped") + QStringLiteral(" ") +
                       name);
+        for (const QString& name : report.Blocked)
+            ports.Log(QStringLiteral("\t") + LogText("sync.log.blocked") + QStringLiteral(" ") +
+                      name);
         allSkipped << report.Skipped;
-        const QString seanceName = seanceDate + QStringLiteral(" (") + guid + QLatin1Char(')');
         if (!refusal.isEmpty()) {
-            // Told to the service, so the answer no longer stands before the next ones.
-            refused << seanceName + QStringLiteral(": ") +
-                           refusal.split(QLatin1Char('\n')).join(QLatin1Char(' '));
+            // Told to the service with its reason, so the answer no longer stands
+            // before the next ones and the doctor learns why.
+            const QString reason = refusal.split(QLatin1Char('\n')).join(QLatin1Char(' '));
+            refused << seanceName + QStringLiteral(": ") + reason;
             if (!SyncUpdateSeanceStatus(doctor, patient, guid, QStringLiteral("refused"), i, n,
-                                        ports.Log))
+                                        ports.Log, reason))
                 break;
             continue;
         }
+        summary.notes.Blocked << report.Blocked;
         // The seance's own record, only stamped, is not the answer's doing.
         if (!recordBrought)
             report.Replaced.removeAll(QStringLiteral("Info.txt"));
@@ -343,28 +408,6 @@ void SyncReceiveAnswers(const SyncPorts& ports)
         if (!SyncUpdateSeanceStatus(doctor, patient, guid, QString(), i, n, ports.Log))
             break;
     }
-    // One box at the end says what the log holds of note.
-    QStringList parts;
-    if (!allSkipped.isEmpty())
-        parts << GetLangText(QStringLiteral("sync.box.skipped"),
-                             QStringLiteral("Эти файлы ответа пропущены: их имена небезопасны.")) +
-                     QStringLiteral("\n") + allSkipped.join(QLatin1Char('\n'));
-    if (!refused.isEmpty())
-        parts << GetLangText(
-                     QStringLiteral("sync.box.refused"),
-                     QStringLiteral(
-                         "Ответы на эти обследования не приняты и отмечены как отклонённые; "
-                         "доктор может прислать исправленный ответ:")) +
-                     QStringLiteral("\n") + refused.join(QLatin1Char('\n'));
-    if (!kept.isEmpty())
-        parts << GetLangText(QStringLiteral("sync.box.keptnotes"),
-                             QStringLiteral("Ответ заменил ваши заметки; прежний текст сохранён "
-                                            "рядом:")) +
-                     QStringLiteral("\n") + kept.join(QLatin1Char('\n'));
-    if (!parts.isEmpty())
-        ShowMessage(allSkipped.isEmpty() && refused.isEmpty() ? MsgKind::Information
-                                                              : MsgKind::Warning,
-                    QString(), parts.join(QStringLiteral("\n\n")), mbOK, ports.Owner);
 }
 
 } // namespace pulvex

@@ -161,13 +161,15 @@ bool SyncGetSeance(const QString& doctor, const QString& patient, QString& guid,
 }
 
 bool SyncUpdateSeanceStatus(const QString& doctor, const QString& patient, const QString& guid,
-                            const QString& status, int i, int n, const SyncLogFn& log)
+                            const QString& status, int i, int n, const SyncLogFn& log,
+                            const QString& reason)
 {
     auto client = CreateSyncClient();
     log(SafeFormat(Tab + LogText("Sync.Log8"), i, n));
     bool success = false;
     QString result;
-    client->CallOperation(QStringLiteral("PatUpdateSeanceStatus"), doctor, patient, guid, status, 0,
+    const QString value = reason.isEmpty() ? status : status + QLatin1Char('\n') + reason;
+    client->CallOperation(QStringLiteral("PatUpdateSeanceStatus"), doctor, patient, guid, value, 0,
                           0, success, result);
     if (success) {
         log(QStringLiteral("\tOK"));

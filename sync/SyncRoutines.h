@@ -23,8 +23,10 @@ bool SyncGetRecordCount(const QString& doctor, const QString& patient, int& coun
                         const SyncLogFn& log);
 bool SyncGetSeance(const QString& doctor, const QString& patient, QString& guid, int i, int n,
                    const SyncLogFn& log);
+// A reason (of a "refused" answer) travels in Arg4 after the status and a line break.
 bool SyncUpdateSeanceStatus(const QString& doctor, const QString& patient, const QString& guid,
-                            const QString& status, int i, int n, const SyncLogFn& log);
+                            const QString& status, int i, int n, const SyncLogFn& log,
+                            const QString& reason = QString());
 // "PatUpload": registers an uploaded archive.
 bool SyncPatUpload(const QString& guid, const QString& patient, const QString& doctor,
                    QString& result);

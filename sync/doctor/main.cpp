@@ -6,7 +6,8 @@
 //   exchange-doctor answer <exchange folder> <GUID> <folder with the answer's files>
 //
 // An answer the participant took or refused ("answered, taken", "answered,
-// refused" in the list) may be followed by a corrected one.
+// refused: <the participant's reason>" in the list) may be followed by a
+// corrected one.
 #include "shell/Paths.h"
 #include "sync/FolderService.h"
 #include "sync/SeanceArchive.h"
@@ -33,13 +34,27 @@ int Usage()
     return 2;
 }
 
+// The peer's text for a terminal line: no control characters, no tabs.
+QString Plain(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 QString State(const TFolderService::Entry& e)
 {
     if (!e.Answered)
         return QStringLiteral("waiting");
     if (e.Status.isEmpty())
         return QStringLiteral("answered");
-    return QStringLiteral("answered, ") + e.Status;
+    QString state = QStringLiteral("answered, ") + Plain(e.Status);
+    if (!e.Reason.isEmpty())
+        state += QStringLiteral(": ") + Plain(e.Reason);
+    return state;
 }
 
 } // namespace
@@ -77,6 +92,8 @@ int main(int argc, char** argv)
                                 &report);
             for (const QString& s : report.Skipped)
                 out << "skipped: " << s << '\n';
+            for (const QString& s : report.Blocked)
+                out << "not taken, its place is held: " << s << '\n';
             out << "unpacked into " << dest << '\n';
             return 0;
         }

@@ -28,11 +28,14 @@ public:
     ~FullDisk()
     {
         if (Mounted)
-            ::umount2(QFile::encodeName(Dir.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(Path()).constData(), MNT_DETACH);
     }
 
-    // False with the reason when no file system could be mounted.
-    bool Mount(QString& why)
+    // False with the reason when no file system could be mounted. `options`
+    // are tmpfs's (nr_inodes= bounds the files); `at` is an existing folder to
+    // mount over, by default one of its own.
+    bool Mount(QString& why, const QString& options = QStringLiteral("size=256k,mode=0755"),
+               const QString& at = QString())
     {
         if (::geteuid() != 0) {
             why = QStringLiteral("mounting a small tmpfs needs root");
@@ -42,8 +45,9 @@ public:
             why = QStringLiteral("no temporary folder");
             return false;
         }
-        if (::mount("tmpfs", QFile::encodeName(Dir.path()).constData(), "tmpfs", 0,
-                    "size=256k,mode=0755") != 0) {
+        At = at;
+        if (::mount("tmpfs", QFile::encodeName(Path()).constData(), "tmpfs", 0,
+                    options.toUtf8().constData()) != 0) {
             why = QStringLiteral("mount of a tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -51,12 +55,12 @@ public:
         return true;
     }
 
-    QString Path() const { return Dir.path(); }
+    QString Path() const { return At.isEmpty() ? Dir.path() : At; }
 
     // Writes a filler file until the file system refuses another byte.
     void Fill()
     {
-        const int fd = ::open(QFile::encodeName(Dir.path() + QStringLiteral("/.filler")).constData(),
+        const int fd = ::open(QFile::encodeName(Path() + QStringLiteral("/.filler")).constData(),
                               O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         const QByteArray block(4096, 'x');
@@ -68,10 +72,11 @@ public:
         ::close(fd);
     }
 
-    void Free() { ::unlink(QFile::encodeName(Dir.path() + QStringLiteral("/.filler")).constData()); }
+    void Free() { ::unlink(QFile::encodeName(Path() + QStringLiteral("/.filler")).constData()); }
 
 private:
     QTemporaryDir Dir;
+    QString At;
     bool Mounted = false;
 };
 
@@ -79,10 +84,10 @@ private:
 } // namespace pulvex::test
 
 // Mounts `disk` or leaves the test: skipped with the reason locally, failed under CI.
-#define PULVEX_MOUNT_FULL_DISK(disk)                                                              \
+#define PULVEX_MOUNT_FULL_DISK(disk, ...)                                                         \
     do {                                                                                          \
         QString why_;                                                                             \
-        if (!(disk).Mount(why_)) {                                                                \
+        if (!(disk).Mount(why_ __VA_OPT__(, ) __VA_ARGS__)) {                                     \
             if (::pulvex::test::UnderCI())                                                        \
                 FAIL() << "needs a full file system under CI: " << why_.toStdString();          \
             GTEST_SKIP() << why_.toStdString();                                                   \

@@ -4,11 +4,13 @@
 #include "ManageFixture.h"
 
 #include "app/SeanceWindowsWiring.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/richtext/RichTextFile.h"
 #include "review/SignalsView.h"
 #include "review/SyntheticSeance.h"
 #include "sync/FakeSyncClient.h"
 #include "sync/SeanceArchive.h"
+#include "sync/SyncCommands.h"
 #include "sync/SyncPanel.h"
 #include "sync/SyncTestFiles.h"
 #include "tests/common/Requirements.h"
@@ -175,4 +177,65 @@ TEST_F(ExchangeMain, AFailedSaveStopsTheExchangeBeforeAnything)
         EXPECT_EQ(window->CourseTV->FocusedNode(), first);
     }
     EXPECT_TRUE(fake.service.calls.isEmpty());
+}
+
+// A fault of this computer in a later answer stops the receive with its own
+// box, after the box that names the answers refused before it; the answer it
+// met stays waiting and its seance as it was.
+TEST_F(ExchangeMain, AFaultOfThisComputerStopsTheReceiveAfterTellingWhatWasRefused)
+{
+    const QString damaged = "S00000000000000000000000000000041";
+    const QString sound = "S00000000000000000000000000000042";
+    const QString secondID = SeanceData(second)->ID;
+    TSeanceDBObject& seances = *Database->Seance;
+    for (const auto& [id, guid] : {std::pair{Seance(), damaged}, std::pair{secondID, sound}}) {
+        seances.SetParentID(Database->GetParentIDFromID(id));
+        ASSERT_TRUE(seances.Find(id));
+        seances.SetValue("GUID", guid);
+        ASSERT_TRUE(seances.Update());
+    }
+    seances.SetParentID(Database->GetParentIDFromID(secondID));
+    ASSERT_TRUE(seances.Find(secondID));
+    const QString secondDate = seances.GetValue("Date");
+
+    const QString answer = dir.filePath("answer");
+    Put(answer + "/answer.txt", "Всё хорошо");
+    const QString archive = dir.filePath("answer.7z");
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+    const QByteArray bytes = Get(archive);
+    // 7-Zip is killed while it extracts the sound answer.
+    const QString wrapper = dir.filePath("bin/7zz");
+    Put(wrapper, QString("#!/bin/sh\n"
+                         "case \"$*\" in *%1*) [ \"$1\" = x ] && kill -9 $$;; esac\n"
+                         "exec '%2' \"$@\"\n")
+                     .arg(sound, FindSevenZipProgram())
+                     .toUtf8());
+    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetSevenZipProgram(wrapper);
+
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "2"}, {true, damaged}, {true, ""}, {true, sound}};
+    fake.service.chunks = {bytes.left(bytes.size() / 2), bytes};
+    window->SyncPanel->btnSyncReceive->click();
+
+    ASSERT_EQ(boxes.requests.size(), 2);
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(boxes.requests[0].text.startsWith(Text("sync.box.refused") + "\n"))
+        << boxes.requests[0].text.toStdString();
+    EXPECT_TRUE(boxes.requests[0].text.contains(damaged));
+    EXPECT_EQ(boxes.requests[1].kind, MsgKind::Error);
+    const QString fault = SafeFormat(Text("sync.err.localfault"), secondDate + " (" + sound + ")");
+    EXPECT_TRUE(boxes.requests[1].text.startsWith(fault + "\n"))
+        << boxes.requests[1].text.toStdString();
+    EXPECT_TRUE(boxes.requests[1].text.contains(
+        SafeFormat(Text("sync.err.killed"), 9, SyncTempDir() + sound + ".2")))
+        << boxes.requests[1].text.toStdString();
+    EXPECT_TRUE(window->SyncPanel->mSyncLog->toPlainText().contains(fault));
+    EXPECT_FALSE(QFile::exists(secondID + "answer.txt"));
+    QStringList confirmations;
+    for (const SyncCall& c : fake.service.calls)
+        if (c.what == "PatUpdateSeanceStatus")
+            confirmations << c.args[2] + ":" + c.args[3].section('\n', 0, 0);
+    EXPECT_EQ(confirmations, QStringList{damaged + ":refused"}) << "the sound answer stays waiting";
+    EXPECT_EQ(window->CourseTV->FocusedNode(), nullptr);
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -448,4 +449,34 @@ TEST(SeanceArchiveProgram, AMissingProgramIsReported)
             SafeFormat(GetLangText("sync.err.nolibrary", QString()), QString("/nonexistent/7zz")));
     }
     SetSevenZipProgram(QString());
+}
+
+// A received signal file is judged by what it holds; one that cannot be read
+// is this computer's trouble, never a verdict on the answer.
+TEST(SignalFileJudge, AFileThatCannotBeReadIsNoVerdict)
+{
+    QTemporaryDir tmp;
+    struct Row {
+        const char* name;
+        std::optional<QByteArray> bytes; // none: no file
+        bool damaged, unread;
+    };
+    const Row rows[] = {
+        {"sound", Bfd(10), false, false},
+        {"its header cut", Bfd(10).left(20), true, false},
+        {"its last record cut", Bfd(10).chopped(3), true, false},
+        {"not there", std::nullopt, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = tmp.filePath(QString("%1.bfd").arg(&row - rows));
+        if (row.bytes)
+            Put(path, *row.bytes);
+        QString failure;
+        EXPECT_EQ(!JudgeSignalFile(path, &failure).isEmpty(), row.damaged);
+        EXPECT_EQ(!failure.isEmpty(), row.unread) << failure.toStdString();
+        if (row.unread) {
+            EXPECT_TRUE(failure.contains(path)) << failure.toStdString();
+        }
+    }
 }

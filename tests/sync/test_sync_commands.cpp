@@ -255,7 +255,9 @@ TEST_F(SyncCommands, ARefusedAnswerIsMarkedSoAndACorrectedOneIsTaken)
     EXPECT_TRUE(box.contains(Head("sync.err.badsignal") + "RR.bfd")) << box.toStdString();
     QString listing;
     ASSERT_EQ(RunDoctor({"list", exchange}, &listing), 0);
-    EXPECT_TRUE(listing.contains("answered, refused")) << listing.toStdString();
+    // The doctor reads the participant's reason.
+    EXPECT_TRUE(listing.contains("answered, refused: " + Head("sync.err.badsignal") + "RR.bfd"))
+        << listing.toStdString();
 
     // Nothing stands in the way any more.
     boxes.requests.clear();
@@ -387,7 +389,7 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
     const QString absent = "S0000000000000000000000000000000A";
     GiveGUID(guid);
     Put(seance.ID + "badrr.dat", "2\r\n");
-    enum class Pack { Whole, Cut, Zip, LinkOnly };
+    enum class Pack { Whole, Cut, Zip, LinkOnly, OnlyUnderASeanceFile };
     struct Row {
         const char* name;
         QByteArray info; // the answer's Info.txt
@@ -418,6 +420,7 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
         {"beats at an impossible time", good, wrongTime, Pack::Whole, "sync.err.badsignal"},
         {"a zip archive", good, rr, Pack::Zip, "sync.err.unpack"},
         {"nothing that can be taken", good, rr, Pack::LinkOnly, "sync.err.empty"},
+        {"nothing that can land", good, rr, Pack::OnlyUnderASeanceFile, "sync.err.nowhere"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -435,6 +438,10 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
             ASSERT_TRUE(p.waitForFinished(60000));
             ASSERT_EQ(p.exitCode(), 0);
             bytes = Get(tmp.filePath("link.7z"));
+        } else if (row.pack == Pack::OnlyUnderASeanceFile) {
+            // The seance holds PPG.bfd as a file: nothing of this answer has a place.
+            Put(answer + "/PPG.bfd/inner", "x");
+            bytes = PackedAnswer(answer);
         } else {
             Put(answer + "/Info.txt", row.info);
             Put(answer + "/RR.bfd", row.rr);
@@ -477,10 +484,151 @@ TEST_F(SyncCommands, ARefusedAnswerLeavesTheSeanceAsItWas)
         QStringList ops;
         for (const SyncCall& c : fake.service.calls)
             if (c.what != "receive")
-                ops << c.what + (c.what == "PatUpdateSeanceStatus" ? ":" + c.args[3] : QString());
+                ops << c.what + (c.what == "PatUpdateSeanceStatus"
+                                     ? ":" + c.args[3].section('\n', 0, 0)
+                                     : QString());
         EXPECT_EQ(ops, QStringList({"PatGetRecCnt", "PatGetSes", "PatUpdateSeanceStatus:refused",
                                     "PatGetSes", "PatUpdateSeanceStatus:absent"}));
+        // The service learns the reason the box gives.
+        for (const SyncCall& c : fake.service.calls) {
+            if (c.what == "PatUpdateSeanceStatus" && c.args[2] == guid) {
+                EXPECT_EQ(c.args[3], "refused\n" + reason);
+            }
+        }
     }
+}
+
+// A fault of this computer never refuses the doctor's answer: the receive
+// stops and says so with the reason, the answer stays waiting, the seance is
+// as it was, and the next receive takes the answer.
+TEST_F(SyncCommands, AFaultOfThisComputerLeavesTheAnswerWaiting)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    const QString answer = tmp.filePath("answer");
+    Put(answer + "/RR.bfd", Bfd(80));
+    Put(answer + "/z.rvf", "{\\rtf1 the doctor's conclusion}");
+    const QByteArray bytes = PackedAnswer(answer);
+    const QString temp = SyncTempDir();
+    QDir().mkpath(temp);
+    const QString notes = seance.ID + "z.rvf";
+    const QString archive = temp + guid + ".2";
+    struct Row {
+        const char* name;
+        const char* before7zip; // shell lines run before 7-Zip, with $T the TEMP folder
+        bool ownTemp;           // TEMP on a small file system of its own
+        QString reason;
+        bool hugeNotes = false; // the seance's own notes past what is ever read
+    };
+    const Row rows[] = {
+        {"7-Zip killed while it lists", "[ \"$1\" = l ] && kill -9 $$", false,
+         SafeFormat(Text("sync.err.killed"), 9, archive)},
+        {"7-Zip killed while it extracts", "[ \"$1\" = x ] && kill -9 $$", false,
+         SafeFormat(Text("sync.err.killed"), 9, archive)},
+        // Another program takes the last inode, with megabytes free.
+        {"TEMP without inodes",
+         "if [ \"$1\" = x ]; then i=0; while : > \"$T/.inode$i\" 2>/dev/null; do "
+         "i=$((i+1)); done; fi",
+         true, QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        // Another program fills TEMP while 7-Zip writes, and frees it before 7-Zip ends.
+        {"TEMP full for a moment",
+         "if [ \"$1\" = x ]; then cat /dev/zero > \"$T/.filler\" 2>/dev/null; \"$Z\" \"$@\"; "
+         "rc=$?; rm -f \"$T/.filler\"; exit $rc; fi",
+         true, QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {"the seance's own notes cannot be read", "", false, notes, true},
+    };
+    // Not in the program folder, where the program looks first.
+    const QString wrapper = tmp.filePath("bin/7zz");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<FullDisk> disk;
+        if (row.ownTemp) {
+            disk.emplace();
+            PULVEX_MOUNT_FULL_DISK(*disk, "size=50m,nr_inodes=64,mode=0700", temp.chopped(1));
+        }
+        Put(wrapper, QString("#!/bin/sh\nT='%1'\nZ='%2'\n%3\nexec \"$Z\" \"$@\"\n")
+                         .arg(temp.chopped(1), FindSevenZipProgram(), row.before7zip)
+                         .toUtf8());
+        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (row.hugeNotes) {
+            Put(notes, "{\\rtf1 my notes}");
+            ASSERT_TRUE(QFile::resize(notes, (qint64(1) << 30) + 1)); // sparse
+        }
+        const QByteArray info = Get(seance.ID + "Info.txt");
+        SetSevenZipProgram(wrapper);
+        QString error;
+        {
+            ScopedFakeService fake;
+            fake.service.replies = {{true, "1"}, {true, guid}};
+            fake.service.chunks = Chunks(bytes);
+            boxes.requests.clear();
+            try {
+                SyncReceiveAnswers(ports);
+            } catch (const EAnswerRefused& e) {
+                ADD_FAILURE() << "refused: " << e.what();
+            } catch (const ESyncError& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QStringList ops;
+            for (const SyncCall& c : fake.service.calls)
+                if (c.what != "receive")
+                    ops << c.what;
+            EXPECT_EQ(ops, QStringList({"PatGetRecCnt", "PatGetSes"})) << "left waiting";
+        }
+        SetSevenZipProgram(QString());
+        EXPECT_TRUE(error.startsWith(
+            SafeFormat(Text("sync.err.localfault"), seance.Date + " (" + guid + ")") + "\n"))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(row.reason)) << error.toStdString();
+        EXPECT_FALSE(error.contains(Head("sync.err.staging"))) << error.toStdString();
+        EXPECT_TRUE(log.contains("\t" + error.section('\n', 0, 0))) << log.join("\n").toStdString();
+        EXPECT_TRUE(boxes.requests.isEmpty()) << boxes.requests.value(0).text.toStdString();
+        EXPECT_TRUE(Get(seance.ID + "RR.bfd") == beats);
+        EXPECT_EQ(Get(seance.ID + "Info.txt"), info);
+        EXPECT_EQ(QDir(temp).entryList({"unpack-*", "*.2"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        disk.reset();
+        if (row.hugeNotes)
+            Put(notes, "{\\rtf1 my notes}");
+
+        // The next receive takes it.
+        ScopedFakeService fake;
+        fake.service.replies = {{true, "1"}, {true, guid}};
+        fake.service.chunks = Chunks(bytes);
+        EXPECT_NO_THROW(SyncReceiveAnswers(ports));
+        EXPECT_TRUE(Get(seance.ID + "RR.bfd") == Bfd(80));
+        ASSERT_FALSE(fake.service.calls.isEmpty());
+        EXPECT_EQ(fake.service.calls.last().what, "PatUpdateSeanceStatus");
+        EXPECT_EQ(fake.service.calls.last().args.value(3), "");
+        // The next row starts from the seance's own beats.
+        Put(seance.ID + "RR.bfd", beats);
+        QFile::remove(notes);
+        for (const QString& kept : QDir(seance.ID).entryList({"z.before-answer-*"}))
+            QFile::remove(seance.ID + kept);
+    }
+}
+
+// A file whose place the seance holds otherwise is named as such, not as an
+// unsafe name; the rest of the answer is taken.
+TEST_F(SyncCommands, AFileWhosePlaceIsHeldIsNamedAsSuch)
+{
+    const QString guid = "S00000000000000000000000000000001";
+    GiveGUID(guid);
+    const QString answer = tmp.filePath("answer");
+    Put(answer + "/answer.txt", "ok");
+    Put(answer + "/PPG.bfd/inner", "x");
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "1"}, {true, guid}};
+    fake.service.chunks = Chunks(PackedAnswer(answer));
+    SyncReceiveAnswers(ports);
+    EXPECT_EQ(Get(seance.ID + "answer.txt"), "ok");
+    EXPECT_TRUE(Get(seance.ID + "PPG.bfd") == ppg);
+    EXPECT_TRUE(log.contains("\t" + Text("sync.log.blocked") + " PPG.bfd/inner"))
+        << log.join("\n").toStdString();
+    EXPECT_TRUE(log.filter(Text("sync.log.skipped")).isEmpty()) << log.join("\n").toStdString();
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, Text("sync.box.blocked") + "\nPPG.bfd/inner");
+    EXPECT_EQ(fake.service.calls.last().args.value(3), "") << "taken";
 }
 
 // Every entry left out of an answer is named in the log and in one box at the
@@ -652,24 +800,11 @@ TEST(FolderService, ALinkInTheFolderIsAForeignFile)
     QStringList log;
     SetExchangeFolderLog([&](const QString& line) { log << line; });
     TFolderService service(folder);
-    bool ok = false;
-    QString result;
-
-    // A dangling link as the status: the answer is not waiting, and no status lands outside.
-    SentAndAnswered(folder);
-    const QString status = folder + "/" + Sent + ".2.status";
-    ASSERT_TRUE(QFile::link(outside + "/status", status));
-    service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0, ok,
-                          result);
-    EXPECT_EQ(result, "0");
-    EXPECT_TRUE(log.join("\n").contains(status)) << log.join("\n").toStdString();
-    EXPECT_ANY_THROW(service.CallOperation("PatUpdateSeanceStatus", "doctor@clinic.ru",
-                                           "me@mail.ru", Sent, "", 0, 0, ok, result));
-    EXPECT_FALSE(QFileInfo::exists(outside + "/status"));
 
     // A link to a confirmation elsewhere is no confirmation.
+    SentAndAnswered(folder);
+    const QString status = folder + "/" + Sent + ".2.status";
     Put(outside + "/taken", "Status=taken\n");
-    QFile::remove(status);
     ASSERT_TRUE(QFile::link(outside + "/taken", status));
     const QList<TFolderService::Entry> entries = service.List();
     ASSERT_EQ(entries.size(), 1);
@@ -692,6 +827,72 @@ TEST(FolderService, ALinkInTheFolderIsAForeignFile)
     QString err;
     ASSERT_EQ(RunDoctor({"list", folder}, nullptr, 60000, &err), 0);
     EXPECT_EQ(err.count(sentInfo), 1) << err.toStdString();
+}
+
+// Anything but a regular file where the confirmation goes is no confirmation:
+// the answer is still waiting on both sides, and confirming it puts a real
+// confirmation in that place, never through a link.
+TEST(FolderService, AForeignEntryInPlaceOfTheStatusLeavesTheAnswerWaiting)
+{
+    QTemporaryDir tmp;
+    const QString outside = tmp.filePath("outside");
+    QDir().mkpath(outside);
+    Put(outside + "/taken", "Status=taken\n");
+    struct Row {
+        const char* name;
+        std::function<void(const QString& status)> make;
+        bool replaceable;
+    };
+    const Row rows[] = {
+        {"a dangling link",
+         [&](const QString& s) { ASSERT_TRUE(QFile::link(outside + "/status", s)); }, true},
+        {"a link to a confirmation elsewhere",
+         [&](const QString& s) { ASSERT_TRUE(QFile::link(outside + "/taken", s)); }, true},
+        {"a FIFO", [](const QString& s) { MakeFifo(s); }, true},
+        {"an empty folder", [](const QString& s) { ASSERT_TRUE(QDir().mkdir(s)); }, true},
+        {"a folder holding a file", [](const QString& s) { Put(s + "/x", "x"); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = tmp.filePath(QString("exchange-%1").arg(&row - rows));
+        QDir().mkpath(folder);
+        QStringList log;
+        SetExchangeFolderLog([&](const QString& line) { log << line; });
+        TFolderService service(folder);
+        SentAndAnswered(folder);
+        const QString status = folder + "/" + Sent + ".2.status";
+        row.make(status);
+        bool ok = false;
+        QString count;
+        service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0, ok,
+                              count);
+        EXPECT_EQ(count, "1");
+        EXPECT_TRUE(log.join("\n").contains(status)) << log.join("\n").toStdString();
+        ASSERT_EQ(service.List().size(), 1);
+        EXPECT_EQ(service.List()[0].Status, "");
+        QString error;
+        try {
+            QString result;
+            service.CallOperation("PatUpdateSeanceStatus", "doctor@clinic.ru", "me@mail.ru", Sent,
+                                  "", 0, 0, ok, result);
+            EXPECT_TRUE(ok) << result.toStdString();
+        } catch (const ESyncError& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        SetExchangeFolderLog({});
+        EXPECT_FALSE(QFileInfo::exists(outside + "/status"));
+        EXPECT_EQ(Get(outside + "/taken"), "Status=taken\n");
+        if (!row.replaceable) {
+            EXPECT_TRUE(error.contains(status)) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(QFileInfo(status).isFile() && !QFileInfo(status).isSymLink());
+        EXPECT_EQ(service.List()[0].Status, "taken");
+        service.CallOperation("PatGetRecCnt", "doctor@clinic.ru", "me@mail.ru", "", "", 0, 0, ok,
+                              count);
+        EXPECT_EQ(count, "0");
+    }
 }
 
 TEST(FolderService, WithoutSettingsNoClientIsMade)
@@ -844,4 +1045,51 @@ TEST_F(SyncCommands, AnUnpackThatCannotBeUndoneIsTold)
     fake.service.replies = {{true, "0"}};
     SyncReceiveAnswers(ports);
     EXPECT_EQ(Get(seance.ID + "RR.bfd"), beats);
+}
+
+// An unpack that can never be undone, its seance folder gone, stops nothing:
+// the next command tells it, keeps the old files aside where it says, and
+// goes on; the start of the program leaves it for that command to tell.
+TEST_F(SyncCommands, AnUnpackWhoseSeanceIsGoneStopsNothing)
+{
+    const QString answer = tmp.filePath("answer");
+    Put(answer + "/RR.bfd", Bfd(80));
+    const QString archive = tmp.filePath("a.7z");
+    ASSERT_TRUE(PackSeanceArchive(answer, archive));
+    const QString folder = QDir(seance.ID).absolutePath();
+    // Cut short after the old beats were put aside, and the seance deleted meanwhile.
+    int renames = 0;
+    SetUnpackRenameHook([&] {
+        if (++renames == 3) {
+            QDir(folder).removeRecursively();
+            throw ESyncError("interrupted");
+        }
+    });
+    QDir().mkpath(SyncTempDir());
+    EXPECT_THROW(UnpackSeanceArchive(archive, folder, SyncTempDir()), ESyncError);
+    SetUnpackRenameHook({});
+    const QStringList staged = QDir(SyncTempDir()).entryList({"unpack-*"}, QDir::Dirs);
+    ASSERT_EQ(staged.size(), 1);
+    EXPECT_EQ(RecoverSeanceUnpacks(SyncTempDir()).size(), 1);
+    EXPECT_EQ(QDir(SyncTempDir()).entryList({"unpack-*"}, QDir::Dirs), staged);
+
+    ScopedFakeService fake;
+    fake.service.replies = {{true, "0"}};
+    EXPECT_NO_THROW(SyncReceiveAnswers(ports));
+    const QString kept = SyncTempDir() + "kept-" + staged[0] + "/old";
+    EXPECT_TRUE(log.contains("\t" + SafeFormat(Text("sync.log.gonekept"), folder, kept)))
+        << log.join("\n").toStdString();
+    EXPECT_TRUE(Get(kept + "/RR.bfd") == beats);
+    EXPECT_FALSE(QFileInfo::exists(kept + "/../journal"));
+    ASSERT_FALSE(fake.service.calls.isEmpty()) << "the receive went on";
+    EXPECT_EQ(fake.service.calls[0].what, "PatGetRecCnt");
+    ASSERT_EQ(boxes.requests.size(), 1);
+    EXPECT_EQ(boxes.requests[0].text, Text("Sync.Log12"));
+    for (const QString& line : log)
+        EXPECT_FALSE(line.contains(Head("sync.err.stuck"))) << line.toStdString();
+
+    // Told once: the next command has nothing left to tell.
+    fake.service.replies = {{true, "0"}};
+    SyncReceiveAnswers(ports);
+    EXPECT_TRUE(log.filter(Head("sync.log.gonekept")).isEmpty()) << log.join("\n").toStdString();
 }
