@@ -1,12 +1,14 @@
 // The printing module (see RichTextPrint.cpp): Qt's printing library comes with the
 // first print, not with every start.
 #include "platform/print/PrintingModule.h"
+#include "platform/richtext/RtfImages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QUrl>
 
 #include <memory>
 
@@ -44,6 +46,16 @@ void CopyObjectHandlers(const QTextDocument& from, QTextDocument& to)
     }
 }
 
+// A picture read from a file is shown from an image decoded once at its size on
+// screen, which paper would blur: the copy prints it from the bytes it came with.
+void PrintPicturesAsRead(QTextDocument& copy)
+{
+    for (const QTextFormat& format : copy.allFormats())
+        if (format.isImageFormat() && format.hasProperty(rtf::kPictureData))
+            copy.addResource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()),
+                             format.property(rtf::kPictureData));
+}
+
 bool PrintRichText(QPrinter* printer, const QTextDocument* document, const QString* jobTitle)
 {
     // An empty document has no page worth a sheet of paper.
@@ -58,6 +70,7 @@ bool PrintRichText(QPrinter* printer, const QTextDocument* document, const QStri
     // editor's own layout is never disturbed.
     std::unique_ptr<QTextDocument> copy(document->clone());
     CopyObjectHandlers(*document, *copy);
+    PrintPicturesAsRead(*copy);
     copy->print(printer);
     return printer->printerState() != QPrinter::Error;
 }

@@ -1,8 +1,13 @@
 #include "platform/richtext/RtfImages.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace pulvex::rtf {
 
@@ -39,6 +44,55 @@ bool IsJpegData(const QByteArray& bytes)
 {
     return bytes.size() > 3 && static_cast<uchar>(bytes[0]) == 0xFF &&
            static_cast<uchar>(bytes[1]) == 0xD8;
+}
+
+QSize KeptPictureSize(const QSize& natural, const QSizeF& shown)
+{
+    const auto side = [](int has, double wanted) {
+        return std::clamp(static_cast<int>(std::ceil(wanted - 0.01)), 1, std::max(1, has));
+    };
+    return QSize(side(natural.width(), shown.width()), side(natural.height(), shown.height()));
+}
+
+QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const QSizeF& shown,
+                            qreal pixelRatio)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize natural = reader.size();
+    if (!natural.isValid())
+        return {};
+    const QSize kept = KeptPictureSize(natural, shown * std::max<qreal>(1, pixelRatio));
+    if (kept != natural)
+        reader.setScaledSize(kept);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    // Qt draws a resource image through a pixmap made from it at every
+    // paint: opaque RGB32 or premultiplied alpha are taken as they are, any
+    // other form would be copied and scanned each time.
+    bool opaque = !image.hasAlphaChannel();
+    if (!opaque) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        opaque = true;
+        for (int y = 0; opaque && y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            opaque =
+                std::all_of(line, line + image.width(), [](QRgb px) { return qAlpha(px) == 255; });
+        }
+    }
+    image.convertTo(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+QByteArray EncodedPicture(const QTextDocument& doc, const QTextImageFormat& fmt)
+{
+    if (fmt.hasProperty(kPictureData))
+        return fmt.property(kPictureData).toByteArray();
+    const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(fmt.name()));
+    return res.userType() == QMetaType::QByteArray ? res.toByteArray() : QByteArray();
 }
 
 } // namespace pulvex::rtf

@@ -10,10 +10,12 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -63,7 +65,7 @@ public:
     // With doc null a dry run: nothing is built, `plan` gets the counts.
     Reader(const QByteArray& rtf, QTextDocument* doc, rtf::LayoutTally* plan)
         : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc),
-          cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
+          cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan), plan_(plan)
     {
     }
 
@@ -92,6 +94,7 @@ private:
     QTextDocument* doc_;
     QTextCursor cur_; // for the edit block only; the builder writes
     rtf::DocumentBuilder builder_;
+    rtf::LayoutTally* plan_;
     QString error_;
 
     std::vector<GroupState> stack_;
@@ -112,6 +115,13 @@ private:
     PictState pict_;
     PageSetup page_;
 };
+
+// Pictures are decoded for the sharpest screen the program shows them on.
+qreal pictureRatio()
+{
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread() ? qGuiApp->devicePixelRatio()
+                                                                    : 1.0;
+}
 
 int hexValue(uchar c)
 {
@@ -865,7 +875,7 @@ void Reader::finishPicture()
 {
     PictState pict = std::move(pict_);
     pict_ = PictState{};
-    if (st_.dest != Dest::Text || pict.data.isEmpty())
+    if (st_.dest != Dest::Text || pict.data.isEmpty() || st_.ch.hidden)
         return;
     const double sx = std::clamp(pict.scalex, 1, 1000) / 100.0;
     const double sy = std::clamp(pict.scaley, 1, 1000) / 100.0;
@@ -876,22 +886,37 @@ void Reader::finishPicture()
     };
 
     QTextImageFormat fmt;
+    QSize probed;
     if (pict.kind == Kw::PngBlip || pict.kind == Kw::JpegBlip) {
         QBuffer buffer(&pict.data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader probe(&buffer, pict.kind == Kw::PngBlip ? "png" : "jpeg");
         const QSize natural = probe.size();
+        probed = natural;
         if (natural.isValid()) {
-            if (doc_) {
-                const QString name = rtf::NewImageName();
-                doc_->addResource(QTextDocument::ImageResource, QUrl(name), pict.data);
-                fmt.setName(name);
-            }
             const QSizeF size = sizeOf(natural);
-            fmt.setWidth(size.width());
-            fmt.setHeight(size.height());
-            builder_.insertImage(fmt, st_.ch, st_.para);
-            return;
+            // Decoded here once, at the size it is shown: kept encoded, Qt
+            // would decode it whole at every paint of it.
+            QVariant shown;
+            if (doc_) {
+                shown = rtf::DecodeShownPicture(
+                    pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", size, pictureRatio());
+            } else {
+                const QSize kept = rtf::KeptPictureSize(natural, size);
+                plan_->picturePixels += qint64(kept.width()) * kept.height();
+            }
+            if (!doc_ || shown.isValid()) {
+                if (doc_) {
+                    const QString name = rtf::NewImageName();
+                    doc_->addResource(QTextDocument::ImageResource, QUrl(name), shown);
+                    fmt.setName(name);
+                    fmt.setProperty(rtf::kPictureData, pict.data);
+                }
+                fmt.setWidth(size.width());
+                fmt.setHeight(size.height());
+                builder_.insertImage(fmt, st_.ch, st_.para);
+                return;
+            }
         }
     }
     // A metafile, or a picture whose data is damaged or of a kind we do not
@@ -900,7 +925,8 @@ void Reader::finishPicture()
     const double himetricToPx = 96.0 / 2540.0;
     const QSizeF natural = (pict.kind == Kw::WMetafile || pict.kind == Kw::EmfBlip)
                                ? QSizeF(pict.picw * himetricToPx, pict.pich * himetricToPx)
-                               : QSizeF(pict.picw, pict.pich);
+                           : probed.isValid() ? QSizeF(probed)
+                                              : QSizeF(pict.picw, pict.pich);
     const QSizeF size = sizeOf(natural.isEmpty() ? QSizeF(32, 32) : natural);
     if (doc_)
         fmt.setName(rtf::MetafilePlaceholderName(doc_));
