@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/core/CoreTexts.h"
+#include "platform/core/ParallelMap.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
@@ -87,6 +88,7 @@ private:
 
     void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
     void finishPicture();
+    void decodePictures();
     const rtf::ByteTable* tableFor(int font) const;
 
     const char* p_;
@@ -114,6 +116,15 @@ private:
 
     PictState pict_;
     PageSetup page_;
+
+    // Pictures placed, to be decoded once the whole document is read.
+    struct Pending {
+        QString name;
+        QByteArray bytes;
+        const char* format;
+        QSizeF shown;
+    };
+    std::vector<Pending> pending_;
 };
 
 // Pictures are decoded for the sharpest screen the program shows them on.
@@ -197,6 +208,7 @@ bool Reader::run(QString* error)
     if (!closed)
         finishDocument(); // whatever was read stays in the document
     if (doc_) {
+        decodePictures();
         // Landscape paper given in portrait order, as some writers do.
         if (page_.landscape && page_.paperWidth < page_.paperHeight)
             std::swap(page_.paperWidth, page_.paperHeight);
@@ -895,28 +907,20 @@ void Reader::finishPicture()
         probed = natural;
         if (natural.isValid()) {
             const QSizeF size = sizeOf(natural);
-            // Decoded here once, at the size it is shown: kept encoded, Qt
-            // would decode it whole at every paint of it.
-            QVariant shown;
             if (doc_) {
-                shown = rtf::DecodeShownPicture(
-                    pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", size, pictureRatio());
+                const QString name = rtf::NewImageName();
+                pending_.push_back(
+                    {name, pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", size});
+                fmt.setName(name);
+                fmt.setProperty(rtf::kPictureData, pict.data);
             } else {
                 const QSize kept = rtf::KeptPictureSize(natural, size);
                 plan_->picturePixels += qint64(kept.width()) * kept.height();
             }
-            if (!doc_ || shown.isValid()) {
-                if (doc_) {
-                    const QString name = rtf::NewImageName();
-                    doc_->addResource(QTextDocument::ImageResource, QUrl(name), shown);
-                    fmt.setName(name);
-                    fmt.setProperty(rtf::kPictureData, pict.data);
-                }
-                fmt.setWidth(size.width());
-                fmt.setHeight(size.height());
-                builder_.insertImage(fmt, st_.ch, st_.para);
-                return;
-            }
+            fmt.setWidth(size.width());
+            fmt.setHeight(size.height());
+            builder_.insertImage(fmt, st_.ch, st_.para);
+            return;
         }
     }
     // A metafile, or a picture whose data is damaged or of a kind we do not
@@ -939,6 +943,28 @@ void Reader::finishPicture()
         fmt.setProperty(rtf::kMetafileHeight, pict.pich);
     }
     builder_.insertImage(fmt, st_.ch, st_.para);
+}
+
+// Each picture is decoded here once, at the size it is shown: kept encoded, Qt
+// would decode it whole at every paint of it. One that does not decode is a
+// grey box, its bytes kept for saving.
+void Reader::decodePictures()
+{
+    const qreal ratio = pictureRatio();
+    std::vector<QVariant> decoded(pending_.size());
+    ParallelFor(pending_.size(), [&](std::size_t i) {
+        const Pending& p = pending_[i];
+        decoded[i] = rtf::DecodeShownPicture(p.bytes, p.format, p.shown, ratio);
+    });
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const QUrl name(pending_[i].name);
+        doc_->addResource(QTextDocument::ImageResource, name,
+                          decoded[i].isValid()
+                              ? decoded[i]
+                              : doc_->resource(QTextDocument::ImageResource,
+                                               QUrl(rtf::MetafilePlaceholderName(doc_))));
+    }
+    pending_.clear();
 }
 
 } // namespace

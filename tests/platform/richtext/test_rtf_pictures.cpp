@@ -149,6 +149,7 @@ TEST(RtfPictures, SavingWritesThePicturesBytesBack)
         {"jpeg", Encoded(TestImage(400, 300), "JPEG"), "jpegblip"},
         {"opaque png", Encoded(TestImage(400, 300), "PNG"), "pngblip"},
         {"translucent png", Encoded(translucent, "PNG"), "pngblip"},
+        {"jpeg cut short", Encoded(TestImage(400, 300), "JPEG").left(700), "jpegblip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +169,7 @@ TEST(RtfPictures, SavingWritesThePicturesBytesBack)
         // What is shown keeps the picture's transparency.
         const QImage kept =
             again.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+        EXPECT_FALSE(kept.isNull());
         EXPECT_EQ(kept.hasAlphaChannel(), std::string(c.name) == "translucent png");
     }
 }
