@@ -1,7 +1,6 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/core/CoreTexts.h"
-#include "platform/core/ParallelMap.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/RtfCodePages.h"
@@ -951,16 +950,11 @@ void Reader::finishPicture()
 void Reader::decodePictures()
 {
     const qreal ratio = pictureRatio();
-    std::vector<QVariant> decoded(pending_.size());
-    ParallelFor(pending_.size(), [&](std::size_t i) {
-        const Pending& p = pending_[i];
-        decoded[i] = rtf::DecodeShownPicture(p.bytes, p.format, p.shown, ratio);
-    });
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const QUrl name(pending_[i].name);
-        doc_->addResource(QTextDocument::ImageResource, name,
-                          decoded[i].isValid()
-                              ? decoded[i]
+    for (const Pending& p : pending_) {
+        const QVariant decoded = rtf::DecodeShownPicture(p.bytes, p.format, p.shown, ratio);
+        doc_->addResource(QTextDocument::ImageResource, QUrl(p.name),
+                          decoded.isValid()
+                              ? decoded
                               : doc_->resource(QTextDocument::ImageResource,
                                                QUrl(rtf::MetafilePlaceholderName(doc_))));
     }
