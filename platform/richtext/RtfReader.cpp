@@ -897,13 +897,11 @@ void Reader::finishPicture()
     };
 
     QTextImageFormat fmt;
-    QSize probed;
     if (pict.kind == Kw::PngBlip || pict.kind == Kw::JpegBlip) {
         QBuffer buffer(&pict.data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader probe(&buffer, pict.kind == Kw::PngBlip ? "png" : "jpeg");
         const QSize natural = probe.size();
-        probed = natural;
         if (natural.isValid()) {
             const QSizeF size = sizeOf(natural);
             if (doc_) {
@@ -928,8 +926,7 @@ void Reader::finishPicture()
     const double himetricToPx = 96.0 / 2540.0;
     const QSizeF natural = (pict.kind == Kw::WMetafile || pict.kind == Kw::EmfBlip)
                                ? QSizeF(pict.picw * himetricToPx, pict.pich * himetricToPx)
-                           : probed.isValid() ? QSizeF(probed)
-                                              : QSizeF(pict.picw, pict.pich);
+                               : QSizeF(pict.picw, pict.pich);
     const QSizeF size = sizeOf(natural.isEmpty() ? QSizeF(32, 32) : natural);
     if (doc_)
         fmt.setName(rtf::MetafilePlaceholderName(doc_));
