@@ -59,8 +59,8 @@ QByteArray Note(int pictures)
         rtf += "Notes of the seance, written before the pictures were added.\\par\r\n";
     const QByteArray photo = Photo(0).toHex(); // one photograph: the bench is about drawing
     for (int i = 0; i < pictures; ++i)
-        rtf += "{\\pict\\jpegblip\\picw2400\\pich1800\\picwgoal2400\\pichgoal1800\r\n" + photo +
-               "} ";
+        rtf +=
+            "{\\pict\\jpegblip\\picw2400\\pich1800\\picwgoal2400\\pichgoal1800\r\n" + photo + "} ";
     return rtf + "\\par}";
 }
 
@@ -127,8 +127,14 @@ int main(int argc, char** argv)
                     how, paintMs, keyMs, allMs);
         return paintMs;
     };
-    std::printf("note: %d JPEGs of 2400x1800 shown 160x120, %lld KB RTF, read %.2f ms\n",
-                pictures, static_cast<long long>(rtf.size() / 1024), readMs);
+    const QByteArray photo = Photo(0);
+    const double decodeMs = MedianMs(runs, [&] {
+        for (int i = 0; i < pictures; ++i)
+            rtf::DecodeShownPicture(photo, "jpeg", QSizeF(160, 120), 1.0);
+    });
+    std::printf("note: %d JPEGs of 2400x1800 shown 160x120, %lld KB RTF, read %.2f ms, "
+                "of which decoding the pictures %.2f ms\n",
+                pictures, static_cast<long long>(rtf.size() / 1024), readMs, decodeMs);
     const double decodedMs = measure("pictures decoded once:");
     UndecodePictures(editor.document());
     editor.document()->documentLayout()->documentSize();
