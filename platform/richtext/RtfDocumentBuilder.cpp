@@ -23,9 +23,6 @@ namespace {
 constexpr double kMaxHeight = 1'000'000; // about 900 A4 pages
 constexpr qint64 kMaxParagraphs = 200'000;
 constexpr qint64 kMaxPictures = 20'000;
-// Pictures are kept decoded at the size they are shown: 4 bytes a pixel, about
-// 300 A4 pages on screen. Notes with a few dozen scanned pages hold a tenth of it.
-constexpr qint64 kMaxPicturePixels = 300'000'000;
 
 // The estimate assumes a narrow editor and every character an em wide, so a
 // document is rather overestimated than laid out past the budget.

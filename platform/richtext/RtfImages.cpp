@@ -54,8 +54,10 @@ QSize KeptPictureSize(const QSize& natural, const QSizeF& shown)
     return QSize(side(natural.width(), shown.width()), side(natural.height(), shown.height()));
 }
 
-QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const QSizeF& shown,
-                            qreal pixelRatio)
+namespace {
+
+// bytes decoded at the size kept for shown x ratio; null when they do not decode.
+QImage DecodeAt(const QByteArray& bytes, const char* format, const QSizeF& shown, qreal ratio)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -64,11 +66,31 @@ QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const Q
     const QSize natural = reader.size();
     if (!natural.isValid())
         return {};
-    const QSize kept = KeptPictureSize(natural, shown * std::max<qreal>(1, pixelRatio));
+    const QSize kept = KeptPictureSize(natural, shown * ratio);
     if (kept != natural)
         reader.setScaledSize(kept);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    reader.read(&image);
+    return image;
+}
+
+} // namespace
+
+QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const QSizeF& shown,
+                            qreal pixelRatio)
+{
+    // Qt refuses to make an image above its allocation limit (a JPEG is made
+    // at up to twice the size asked, then scaled): a picture too large for it
+    // at a sharp screen's ratio is kept at the document's, then coarser.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    QImage image;
+    for (qreal ratio = std::max<qreal>(1, pixelRatio); image.isNull(); ratio /= 2) {
+        image = DecodeAt(bytes, format, shown, ratio);
+        const double pixels = shown.width() * ratio * shown.height() * ratio;
+        if (limit <= 0 || pixels * 4 * 4 <= double(limit) || ratio < 0.1)
+            break; // small enough that the limit was not the cause
+    }
+    if (image.isNull())
         return {};
     // Qt draws a resource image through a pixmap made from it at every
     // paint: opaque RGB32 or premultiplied alpha are taken as they are, any

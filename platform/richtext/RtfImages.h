@@ -35,6 +35,11 @@ QString MetafilePlaceholderName(QTextDocument* doc);
 bool IsPngData(const QByteArray& bytes);
 bool IsJpegData(const QByteArray& bytes);
 
+// Pictures are kept decoded at the size they are shown, 4 bytes a pixel: a
+// document's may take this many pixels, about 300 A4 pages on screen. Notes
+// with a few dozen scanned pages hold a tenth of it.
+inline constexpr qint64 kMaxPicturePixels = 300'000'000;
+
 // The pixels a picture of that natural size shown at `shown` (document
 // pixels) is kept decoded in: never more than it has.
 QSize KeptPictureSize(const QSize& natural, const QSizeF& shown);

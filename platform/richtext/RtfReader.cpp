@@ -121,6 +121,7 @@ private:
         QString name;
         QByteArray bytes;
         const char* format;
+        QSize natural;
         QSizeF shown;
     };
     std::vector<Pending> pending_;
@@ -907,7 +908,7 @@ void Reader::finishPicture()
             if (doc_) {
                 const QString name = rtf::NewImageName();
                 pending_.push_back(
-                    {name, pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", size});
+                    {name, pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", natural, size});
                 fmt.setName(name);
                 fmt.setProperty(rtf::kPictureData, pict.data);
             } else {
@@ -946,7 +947,16 @@ void Reader::finishPicture()
 // grey box, its bytes kept for saving.
 void Reader::decodePictures()
 {
-    const qreal ratio = pictureRatio();
+    qreal ratio = pictureRatio();
+    // The budget the first reading held the pictures to counts screen pixels
+    // at 1:1; a sharper screen gets them sharper only within it.
+    qint64 kept = 0;
+    for (const Pending& p : pending_) {
+        const QSize size = rtf::KeptPictureSize(p.natural, p.shown * ratio);
+        kept += qint64(size.width()) * size.height();
+    }
+    if (kept > rtf::kMaxPicturePixels)
+        ratio = 1;
     for (const Pending& p : pending_) {
         const QVariant decoded = rtf::DecodeShownPicture(p.bytes, p.format, p.shown, ratio);
         doc_->addResource(QTextDocument::ImageResource, QUrl(p.name),

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QSet>
@@ -204,6 +205,24 @@ TEST(RtfPictures, PixelsKeptForPicturesAreBounded)
             EXPECT_TRUE(error.contains("million pixels")) << error.toStdString();
         }
     }
+}
+
+// A picture shown larger than Qt makes one image is kept coarser, drawn at its
+// size, rather than lost to a grey box.
+TEST(RtfPictures, APictureTooLargeForOneImageIsKeptCoarser)
+{
+    const QByteArray rtf =
+        "{\\rtf1 " + Picture(JpegClaiming(12000, 12000), "jpegblip", QSize(12000, 12000)) + "}";
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(rtf, &doc));
+    const QList<QTextImageFormat> images = Images(doc);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_DOUBLE_EQ(images[0].width(), 12000);
+    const QImage kept =
+        doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+    EXPECT_GE(kept.width(), 1000);
+    EXPECT_EQ(kept.width(), kept.height());
+    EXPECT_LE(kept.sizeInBytes(), qint64(QImageReader::allocationLimit()) * 1024 * 1024);
 }
 
 #include "test_rtf_pictures.moc"
