@@ -113,6 +113,13 @@ QByteArray EncodedPicture(const QTextDocument& doc, const QTextImageFormat& fmt)
 {
     if (fmt.hasProperty(kPictureData))
         return fmt.property(kPictureData).toByteArray();
+    // A copy pasted within the document came through HTML, which keeps only
+    // the picture's name: the picture read under that name has the bytes.
+    if (fmt.name().startsWith(QLatin1String("rtfimage:")))
+        for (const QTextFormat& other : doc.allFormats())
+            if (other.isImageFormat() && other.hasProperty(kPictureData) &&
+                other.toImageFormat().name() == fmt.name())
+                return other.property(kPictureData).toByteArray();
     const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(fmt.name()));
     return res.userType() == QMetaType::QByteArray ? res.toByteArray() : QByteArray();
 }

@@ -48,8 +48,9 @@ QSize KeptPictureSize(const QSize& natural, const QSizeF& shown);
 // without converting it again; invalid when the bytes cannot be decoded.
 QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const QSizeF& shown,
                             qreal pixelRatio);
-// The bytes a picture is saved and printed with: those it was read with, or
-// its resource's when that is still encoded; empty for a decoded image.
+// The bytes a picture is saved with: those it (or the picture it is a copy
+// of) was read with, or its resource's when that is still encoded; empty for
+// an image made in the program.
 QByteArray EncodedPicture(const QTextDocument& doc, const QTextImageFormat& fmt);
 
 } // namespace pulvex::rtf

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSet>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextObjectInterface>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -173,6 +175,30 @@ TEST(RtfPictures, SavingWritesThePicturesBytesBack)
         EXPECT_FALSE(kept.isNull());
         EXPECT_EQ(kept.hasAlphaChannel(), std::string(c.name) == "translucent png");
     }
+}
+
+// A picture copied and pasted within the notes comes back through HTML, with
+// its name only: it is saved with the bytes of the picture it copies.
+TEST(RtfPictures, APictureCopiedWithinTheDocumentIsSavedAsRead)
+{
+    const QByteArray jpeg = Encoded(TestImage(400, 300), "JPEG");
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi Before " + Picture(jpeg, "jpegblip", QSize(100, 75)) +
+                            " after.\\par}",
+                        &doc));
+    QTextCursor picture(&doc);
+    picture.setPosition(7);
+    picture.setPosition(8, QTextCursor::KeepAnchor);
+    ASSERT_TRUE(picture.charFormat().isImageFormat());
+    const QString html = QTextDocumentFragment(picture).toHtml();
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    end.insertFragment(QTextDocumentFragment::fromHtml(html, &doc));
+    const QList<QTextImageFormat> images = Images(doc);
+    ASSERT_EQ(images.size(), 2);
+    ASSERT_FALSE(images[1].hasProperty(rtf::kPictureData)); // what the paste keeps
+    const QByteArray saved = QByteArray(WriteRtf(doc)).replace("\r\n", "");
+    EXPECT_EQ(saved.count(jpeg.toHex()), 2);
 }
 
 // Pictures are kept decoded, so what they take on screen is bounded: a
