@@ -1,6 +1,7 @@
 // The printing module (see RichTextPrint.cpp): Qt's printing library comes with the
 // first print, not with every start.
 #include "platform/print/PrintingModule.h"
+#include "platform/richtext/RtfImages.h"
 
 #include "platform/core/ProgramModule.h"
 
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QUrl>
 
 #include <memory>
 
@@ -46,6 +48,16 @@ void CopyObjectHandlers(const QTextDocument& from, QTextDocument& to)
     }
 }
 
+// A picture read from a file is shown from an image decoded once at its size on
+// screen, which paper would blur: the copy prints it from the bytes it came with.
+void PrintPicturesAsRead(QTextDocument& copy)
+{
+    for (const QTextFormat& format : copy.allFormats())
+        if (format.isImageFormat() && format.hasProperty(rtf::kPictureData))
+            copy.addResource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()),
+                             format.property(rtf::kPictureData));
+}
+
 bool PrintRichText(QPrinter* printer, const QTextDocument* document, const QString* jobTitle)
 {
     // An empty document has no page worth a sheet of paper.
@@ -60,6 +72,7 @@ bool PrintRichText(QPrinter* printer, const QTextDocument* document, const QStri
     // editor's own layout is never disturbed.
     std::unique_ptr<QTextDocument> copy(document->clone());
     CopyObjectHandlers(*document, *copy);
+    PrintPicturesAsRead(*copy);
     copy->print(printer);
     return printer->printerState() != QPrinter::Error;
 }

@@ -60,6 +60,11 @@ bool LayoutTally::overBudget(QString* reason) const
             SafeFormat(core::GetLangText(QStringLiteral("rtf.pictures"),
                                          QStringLiteral("the document has more than %d pictures")),
                        kMaxPictures);
+    else if (picturePixels > kMaxPicturePixels)
+        why = SafeFormat(core::GetLangText(QStringLiteral("rtf.picturepixels"),
+                                           QStringLiteral("the document's pictures take more "
+                                                          "than %d million pixels to show")),
+                         kMaxPicturePixels / 1'000'000);
     else if (longestList > kMaxListItems)
         why = SafeFormat(core::GetLangText(QStringLiteral("rtf.listlong"),
                                            QStringLiteral("a list of the document has more than "

@@ -99,6 +99,7 @@ struct LayoutTally {
     double height = 0; // laid-out height in pixels, estimated on the high side
     qint64 paragraphs = 0;
     qint64 pictures = 0;
+    qint64 picturePixels = 0;
     std::vector<int> tableRows; // in document order
     int longestList = 0;        // items
     qint64 mergeWork = 0;       // merges, each weighed by its table's cells

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QTextFormat>
+#include <QVariant>
 
 class QTextDocument;
 
@@ -20,6 +21,9 @@ enum PictureProperty {
     kMetafileData,                                      // QByteArray: the picture's bytes
     kMetafileWidth,                                     // int: \picw
     kMetafileHeight,                                    // int: \pich
+    // A PNG or JPEG picture's bytes as read, for saving and printing; its
+    // resource holds it decoded once, at the size it is shown.
+    kPictureData, // QByteArray
 };
 
 // A resource name no other picture of the process uses.
@@ -30,5 +34,23 @@ QString MetafilePlaceholderName(QTextDocument* doc);
 // PNG or JPEG bytes as the document keeps them for a picture read from RTF.
 bool IsPngData(const QByteArray& bytes);
 bool IsJpegData(const QByteArray& bytes);
+
+// Pictures are kept decoded at the size they are shown, 4 bytes a pixel: a
+// document's may take this many pixels, about 300 A4 pages on screen. Notes
+// with a few dozen scanned pages hold a tenth of it.
+inline constexpr qint64 kMaxPicturePixels = 300'000'000;
+
+// The pixels a picture of that natural size shown at `shown` (document
+// pixels) is kept decoded in: never more than it has.
+QSize KeptPictureSize(const QSize& natural, const QSizeF& shown);
+// bytes (PNG or JPEG, `format` "png" or "jpeg") decoded once at the size kept
+// for `shown` on a screen of that pixel ratio, in a form Qt's editor draws
+// without converting it again; invalid when the bytes cannot be decoded.
+QVariant DecodeShownPicture(const QByteArray& bytes, const char* format, const QSizeF& shown,
+                            qreal pixelRatio);
+// The bytes a picture is saved with: those it (or the picture it is a copy
+// of) was read with, or its resource's when that is still encoded; empty for
+// an image made in the program.
+QByteArray EncodedPicture(const QTextDocument& doc, const QTextImageFormat& fmt);
 
 } // namespace pulvex::rtf

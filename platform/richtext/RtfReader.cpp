@@ -10,10 +10,12 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -171,7 +173,7 @@ public:
         : p_(rtf.constData()), end_(rtf.constData() + rtf.size()),
           ownFile_(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size()))
                        .starts_with(kOwnHeader)),
-          doc_(doc), cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan)
+          doc_(doc), cur_(doc ? QTextCursor(doc) : QTextCursor()), builder_(doc, plan), plan_(plan)
     {
     }
 
@@ -194,6 +196,7 @@ private:
 
     void appendChar(QChar c) { builder_.appendChar(c, st_.ch, st_.para); }
     void finishPicture();
+    void decodePictures();
     const rtf::ByteTable* tableFor(int font) const;
     void listKeyword(Kw kw, int param);
     void finishLevelText();
@@ -206,6 +209,7 @@ private:
     QTextDocument* doc_;
     QTextCursor cur_; // for the edit block only; the builder writes
     rtf::DocumentBuilder builder_;
+    rtf::LayoutTally* plan_;
     QString error_;
 
     std::vector<GroupState> stack_;
@@ -232,7 +236,23 @@ private:
     QString levelText_;
     ListOverrideState override_;
     size_t overrides_ = 0;
+    // Pictures placed, to be decoded once the whole document is read.
+    struct Pending {
+        QString name;
+        QByteArray bytes;
+        const char* format;
+        QSize natural;
+        QSizeF shown;
+    };
+    std::vector<Pending> pending_;
 };
+
+// Pictures are decoded for the sharpest screen the program shows them on.
+qreal pictureRatio()
+{
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread() ? qGuiApp->devicePixelRatio()
+                                                                    : 1.0;
+}
 
 int hexValue(uchar c)
 {
@@ -308,6 +328,7 @@ bool Reader::run(QString* error)
     if (!closed)
         finishDocument(); // whatever was read stays in the document
     if (doc_) {
+        decodePictures();
         // Landscape paper given in portrait order, as some writers do.
         if (page_.landscape && page_.paperWidth < page_.paperHeight)
             std::swap(page_.paperWidth, page_.paperHeight);
@@ -1171,7 +1192,7 @@ void Reader::finishPicture()
 {
     PictState pict = std::move(pict_);
     pict_ = PictState{};
-    if (st_.dest != Dest::Text || pict.data.isEmpty())
+    if (st_.dest != Dest::Text || pict.data.isEmpty() || st_.ch.hidden)
         return;
     const double sx = std::clamp(pict.scalex, 1, 1000) / 100.0;
     const double sy = std::clamp(pict.scaley, 1, 1000) / 100.0;
@@ -1188,12 +1209,17 @@ void Reader::finishPicture()
         QImageReader probe(&buffer, pict.kind == Kw::PngBlip ? "png" : "jpeg");
         const QSize natural = probe.size();
         if (natural.isValid()) {
+            const QSizeF size = sizeOf(natural);
             if (doc_) {
                 const QString name = rtf::NewImageName();
-                doc_->addResource(QTextDocument::ImageResource, QUrl(name), pict.data);
+                pending_.push_back(
+                    {name, pict.data, pict.kind == Kw::PngBlip ? "png" : "jpeg", natural, size});
                 fmt.setName(name);
+                fmt.setProperty(rtf::kPictureData, pict.data);
+            } else {
+                const QSize kept = rtf::KeptPictureSize(natural, size);
+                plan_->picturePixels += qint64(kept.width()) * kept.height();
             }
-            const QSizeF size = sizeOf(natural);
             fmt.setWidth(size.width());
             fmt.setHeight(size.height());
             builder_.insertImage(fmt, st_.ch, st_.para);
@@ -1219,6 +1245,32 @@ void Reader::finishPicture()
         fmt.setProperty(rtf::kMetafileHeight, pict.pich);
     }
     builder_.insertImage(fmt, st_.ch, st_.para);
+}
+
+// Each picture is decoded here once, at the size it is shown: kept encoded, Qt
+// would decode it whole at every paint of it. One that does not decode is a
+// grey box, its bytes kept for saving.
+void Reader::decodePictures()
+{
+    qreal ratio = pictureRatio();
+    // The budget the first reading held the pictures to counts screen pixels
+    // at 1:1; a sharper screen gets them sharper only within it.
+    qint64 kept = 0;
+    for (const Pending& p : pending_) {
+        const QSize size = rtf::KeptPictureSize(p.natural, p.shown * ratio);
+        kept += qint64(size.width()) * size.height();
+    }
+    if (kept > rtf::kMaxPicturePixels)
+        ratio = 1;
+    for (const Pending& p : pending_) {
+        const QVariant decoded = rtf::DecodeShownPicture(p.bytes, p.format, p.shown, ratio);
+        doc_->addResource(QTextDocument::ImageResource, QUrl(p.name),
+                          decoded.isValid()
+                              ? decoded
+                              : doc_->resource(QTextDocument::ImageResource,
+                                               QUrl(rtf::MetafilePlaceholderName(doc_))));
+    }
+    pending_.clear();
 }
 
 } // namespace

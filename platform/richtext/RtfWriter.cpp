@@ -527,11 +527,14 @@ void Writer::writePicture(const QTextImageFormat& fmt)
         out_.append('}');
         return;
     }
-    const QVariant res = doc_.resource(QTextDocument::ImageResource, QUrl(fmt.name()));
-    QByteArray bytes;
+    // A picture read from RTF is written back with the bytes it came with,
+    // not with the image it is shown from.
+    QByteArray bytes = rtf::EncodedPicture(doc_, fmt);
+    const QVariant res = bytes.isEmpty()
+                             ? doc_.resource(QTextDocument::ImageResource, QUrl(fmt.name()))
+                             : QVariant();
     QImage image;
-    if (res.userType() == QMetaType::QByteArray) {
-        bytes = res.toByteArray();
+    if (!bytes.isEmpty()) {
         if (!rtf::IsPngData(bytes) && !rtf::IsJpegData(bytes)) {
             image = QImage::fromData(bytes);
             bytes.clear();

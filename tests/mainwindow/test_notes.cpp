@@ -5,6 +5,7 @@
 
 #include "common/HangGuard.h"
 #include "common/Unrtf.h"
+#include "common/Requirements.h"
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "platform/core/SafeFormat.h"
@@ -15,9 +16,12 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextList>
@@ -314,6 +318,121 @@ TEST_F(Notes, SymbolFontNotesKeepTheirCharactersThroughAnEdit)
         << unrtf.output.toStdString();
     EXPECT_TRUE(html.toPlainText().contains("АД 120/80 ± 5 мм рт. ст., ЧСС 72"))
         << unrtf.output.toStdString();
+}
+
+// Notes whose pictures all stand below the first screen, each a JPEG of one
+// colour, larger than it is shown.
+struct PicturesBelow {
+    static constexpr QRgb kColour = 0xFF1E78C8;
+    QByteArray jpeg;
+    QByteArray rtf;
+    PicturesBelow()
+    {
+        QImage image(1200, 900, QImage::Format_RGB32);
+        image.fill(kColour);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        rtf = "{\\rtf1\\ansi ";
+        for (int i = 0; i < 60; ++i)
+            rtf += "A line of the notes above the pictures.\\par\n";
+        for (int i = 0; i < 6; ++i)
+            rtf += "{\\pict\\jpegblip\\picwgoal4500\\pichgoal3375\n" + jpeg.toHex() + "}\\par\n";
+        rtf += "}";
+    }
+    // Every picture of doc held as an image at the size it is shown (300 x 225).
+    static bool DecodedAsShown(const QTextDocument& doc)
+    {
+        int pictures = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (!f.isImageFormat())
+                    continue;
+                ++pictures;
+                const QVariant res =
+                    doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+                if (res.userType() != QMetaType::QImage ||
+                    res.value<QImage>().size() / qApp->devicePixelRatio() != QSize(300, 225))
+                    return false;
+            }
+        return pictures == 6;
+    }
+    bool SavedIn(const QByteArray& file) const
+    {
+        return QByteArray(file).replace("\r\n", "").contains(jpeg.toHex());
+    }
+};
+
+// The notes tab shows such notes with their pictures drawn from images decoded
+// once, and writes and prints the pictures as they were read.
+TEST_F(Notes, PicturesBelowTheFirstScreenAreShownSavedAndPrintedAsRead)
+{
+    const PicturesBelow note;
+    OpenSeances();
+    window->PageControl1->setCurrentWidget(window->tsResultsRR);
+    window->pcResults->setCurrentWidget(window->tsECGConclusion);
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), note.rtf));
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->rveRR->isReadOnly(); }, 60000));
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    ASSERT_TRUE(PicturesBelow::DecodedAsShown(*window->rveRR->document()));
+
+    window->rveRR->moveCursor(QTextCursor::End);
+    window->rveRR->ensureCursorVisible();
+    const QImage screen = window->rveRR->viewport()->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb px = screen.pixel(x, y);
+            coloured += std::abs(qRed(px) - qRed(PicturesBelow::kColour)) < 10 &&
+                        std::abs(qGreen(px) - qGreen(PicturesBelow::kColour)) < 10 &&
+                        std::abs(qBlue(px) - qBlue(PicturesBelow::kColour)) < 10;
+        }
+    EXPECT_GT(coloured, 300 * 100); // at least a picture and a half on screen
+
+    Type("конец");
+    window->CourseTV->SetFocusedNode(second);
+    EXPECT_TRUE(note.SavedIn(Bytes(Notes1())));
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->rveRR->isReadOnly(); }, 60000));
+    EXPECT_TRUE(window->rveRR->toPlainText().endsWith("конец"));
+
+    const QString pdf = dir.filePath("pictures.pdf");
+    window->AskPrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    window->tbPrintRRClick();
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/pdfimages"), "poppler-utils is not installed");
+    QProcess list;
+    list.start("/usr/bin/pdfimages", {"-list", pdf});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QString images = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_EQ(images.count(QRegularExpression("\\bimage\\s+1200\\s+900\\b")), 6)
+        << images.toStdString();
+}
+
+// The anamnesis, the same.
+TEST_F(Notes, AnamnesisPicturesAreShownDecodedAndSavedAsRead)
+{
+    const PicturesBelow note;
+    Open();
+    FocusPatient("Белов И.");
+    const QString file = PatientID("Белов И.") + "Anamnez.rvf";
+    ASSERT_NO_FATAL_FAILURE(Write(file, note.rtf));
+    bool decoded = false;
+    window->ExecDialog = [&](QDialog&) {
+        decoded = PicturesBelow::DecodedAsShown(*fmRVFEditor->Document());
+        fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
+        fmRVFEditor->RichViewEdit1->insertPlainText("здоров");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(window->bAnamnezClick());
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(note.SavedIn(Bytes(file)));
 }
 
 // Files the notes loader cannot take, each made so that even root cannot read it.

@@ -2,12 +2,14 @@
 // default names, the exported files, a failed write in the error box, and the
 // clipboard formats every copy button puts there.
 #include "ViewFixture.h"
+#include "common/Requirements.h"
 
 #include "acquisition/analysis/RROptions.h"
 
+#include "mainwindow/RtfExport.h"
 #include "platform/core/MessageBoxes.h"
-#include "plots/SignalPlot.h"
 #include "platform/print/RichTextPrint.h"
+#include "plots/SignalPlot.h"
 #include "review/ConclusionToolbar.h"
 #include "review/SessionRecords.h"
 #include "review/SignalsView.h"
@@ -16,21 +18,26 @@
 #include "review/analysis/AnalysisResultsDisplay.h"
 #include "review/analysis/StatisticsTableView.h"
 #include "review/conclusion/ConclusionDisplay.h"
-#include "mainwindow/RtfExport.h"
 #include "shell/BFDFile.h"
 #include "shell/Paths.h"
 #include "shell/options/Options.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace pulvex;
 
@@ -288,4 +295,75 @@ TEST_F(ReviewExportsTest, ConclusionToolbarSavesCopiesAndPrints)
     EXPECT_EQ(printed, 1);
     EXPECT_EQ(title, ApplicationTitle() + QStringLiteral(" - заключение"));
     EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+// A template's own picture is shown from an image decoded at its size, and the
+// saved and printed conclusion carry it as the template holds it.
+TEST_F(ReviewExportsTest, ConclusionTemplatePicturesAreSavedAndPrintedAsRead)
+{
+    QImage logo(800, 400, QImage::Format_RGB32);
+    logo.fill(QColor(200, 60, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "JPEG"));
+    const QString templateFile = out.filePath("Conclusion.rtf");
+    {
+        QFile f(templateFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi {\\pict\\jpegblip\\picwgoal3000\\pichgoal1500 " + jpeg.toHex() +
+                "}\\par $NAME$ $CHART_RR$\\par}");
+    }
+    OnlineVariant = true;
+    auto v = Show(seanceID);
+    v->rvECGConclusion->TemplateOf = [&](const QString&) { return templateFile; };
+    v->SetSessionID(QString());
+    v->SetSessionView(seanceID);
+    v->SetSessionID(seanceID);
+    v->sPageControl1->setCurrentWidget(v->tsECGResults);
+    QApplication::processEvents();
+    const QTextDocument* doc = v->rvECGConclusion->Conclusion();
+    QList<QSize> shown;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QVariant res =
+                doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            shown << (res.userType() == QMetaType::QPixmap  ? res.value<QPixmap>().size()
+                      : res.userType() == QMetaType::QImage ? res.value<QImage>().size()
+                                                            : QSize());
+        }
+    if (const QString dir = qEnvironmentVariable("PULVEX_GRAB_DIR"); !dir.isEmpty())
+        v->grab().save(QDir(dir).filePath("exports_template_picture.png"));
+    ASSERT_EQ(shown.size(), 2); // the logo and the intervalogram
+    EXPECT_EQ(shown[0] / qApp->devicePixelRatio(), QSize(200, 100));
+
+    TConclusionToolbar* bar = v->Exports->StatToolbar;
+    ASSERT_NE(bar, nullptr);
+    const TAskSaveName savedAsk = AskRtfSaveName;
+    AskRtfSaveName = [this](QWidget*, const QString&) { return out.filePath("report.rtf"); };
+    bar->SaveDocument = [](QWidget* owner, const QTextDocument& d) { SaveDocumentAsRtf(owner, d); };
+    bar->tbStatSave->click();
+    AskRtfSaveName = savedAsk;
+    EXPECT_TRUE(Bytes(out.filePath("report.rtf")).replace("\r\n", "").contains(jpeg.toHex()));
+
+    const QString pdf = out.filePath("conclusion.pdf");
+    bar->AskPrinter = [&pdf](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    bar->Print = [](QPrinter& printer, const QTextDocument& d, const QString& jobTitle) {
+        return PrintRichText(printer, d, jobTitle);
+    };
+    bar->tbStatPrint->click();
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/pdfimages"), "poppler-utils is not installed");
+    QProcess list;
+    list.start("/usr/bin/pdfimages", {"-list", pdf});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QString images = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_TRUE(images.contains(QRegularExpression("\\bimage\\s+800\\s+400\\b")))
+        << images.toStdString();
 }

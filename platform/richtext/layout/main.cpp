@@ -1,6 +1,7 @@
 // The program's layout helper, laid beside it: reads the documents
 // TRtfLayoutGuard sends into an editor like the one that will show them, so
 // that one Qt cannot lay out in time is stopped by killing the helper.
+#include "platform/richtext/DrawDocument.h"
 #include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -8,6 +9,17 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTextEdit>
+
+namespace {
+
+// The window draws pictures below the first screen too, once scrolled to:
+// all of it is drawn here, so that its cost is judged with the layout's.
+void DrawAsScrolledThrough(QTextEdit& editor)
+{
+    pulvex::DrawWholeDocument(editor.document(), editor.viewport()->size(), editor.palette());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,5 +44,6 @@ int main(int argc, char** argv)
                 delete old.data();
             doc->documentLayout()->documentSize(); // the whole of it
             QCoreApplication::processEvents();
+            DrawAsScrolledThrough(editor);
         });
 }

@@ -1,7 +1,10 @@
 #include "common/Requirements.h"
 #include "platform/print/RichTextPrint.h"
+#include "platform/richtext/RtfReader.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -71,4 +74,34 @@ TEST(PrintRichText, AnEmptyDocumentPrintsNothing)
     PdfPrinter(printer, pdf);
     EXPECT_FALSE(PrintRichText(printer, doc, QStringLiteral("Анамнез")));
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A picture is shown from an image decoded at its size on screen; paper gets
+// it at the resolution the file holds.
+TEST(PrintRichText, PicturesReadFromAFilePrintAtTheirOwnResolution)
+{
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    QTextDocument doc; // shown 150 x 100 px
+    ASSERT_TRUE(ReadRtf("{\\rtf1 Chart: {\\pict\\jpegblip\\picwgoal2250\\pichgoal1500 " +
+                            jpeg.toHex() + "}\\par}",
+                        &doc));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("notes.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer, pdf);
+    ASSERT_TRUE(PrintRichText(printer, doc, QStringLiteral("Заметки")));
+
+    PULVEX_REQUIRE(QFile::exists("/usr/bin/pdfimages"), "poppler-utils is not installed");
+    QProcess list;
+    list.start("/usr/bin/pdfimages", {"-list", pdf});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QString out = QString::fromUtf8(list.readAllStandardOutput());
+    // page num type width height ...: the one picture, at 600 x 400.
+    EXPECT_TRUE(out.contains(QRegularExpression("\\n\\s*1\\s+\\d+\\s+image\\s+600\\s+400\\s")))
+        << out.toStdString();
 }

@@ -1,3 +1,4 @@
+#include "platform/richtext/RtfImages.h"
 #include "platform/richtext/RtfReader.h"
 
 #include "RichTextTestUtil.h"
@@ -122,8 +123,10 @@ TEST(RtfReader, LibreOfficePictureKeepsPngAndSkipsMetafileFallback)
     ASSERT_EQ(images.size(), 1); // the \nonshppict copy is not a second picture
     EXPECT_DOUBLE_EQ(images[0].width(), 80);
     EXPECT_DOUBLE_EQ(images[0].height(), 60);
+    EXPECT_EQ(rtf::EncodedPicture(doc, images[0]), Fixture("chart.png"));
+    // Shown at twice its size, it is kept decoded at its own, never more.
     const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(images[0].name()));
-    EXPECT_EQ(res.toByteArray(), Fixture("chart.png"));
+    EXPECT_EQ(res.value<QImage>().size(), QSize(40, 30));
     EXPECT_EQ(doc.toPlainText(), QString("Chart: ") + QChar::ObjectReplacementCharacter + " end.");
 }
 
@@ -233,8 +236,9 @@ TEST(RtfReader, JpegAndMetafilePictures)
     const QList<QTextImageFormat> images = Images(doc);
     ASSERT_EQ(images.size(), 3);
     EXPECT_EQ(images[0].width(), 12);
-    const QImage decoded = QImage::fromData(
-        doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).toByteArray());
+    EXPECT_EQ(rtf::EncodedPicture(doc, images[0]), jpeg);
+    const QImage decoded =
+        doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
     EXPECT_EQ(decoded.size(), QSize(12, 8));
     // The metafile is a box of its goal size (1 inch by half an inch) ...
     EXPECT_EQ(images[1].width(), 96);

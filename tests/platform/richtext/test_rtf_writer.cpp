@@ -1,3 +1,4 @@
+#include "platform/richtext/RtfImages.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -222,8 +223,7 @@ TEST(RtfWriter, PicturesRoundTrip)
     ASSERT_EQ(images.size(), 1);
     EXPECT_NEAR(images[0].width(), 60, 0.1);
     EXPECT_NEAR(images[0].height(), 40, 0.1);
-    const QByteArray png =
-        back.resource(QTextDocument::ImageResource, QUrl(images[0].name())).toByteArray();
+    const QByteArray png = rtf::EncodedPicture(back, images[0]);
     EXPECT_TRUE(png.startsWith("\x89PNG"));
     EXPECT_EQ(QImage::fromData(png).convertToFormat(QImage::Format_RGB32), image);
     EXPECT_EQ(back.toPlainText(), doc.toPlainText());
@@ -246,8 +246,7 @@ TEST(RtfWriter, PicturesRoundTrip)
     ASSERT_TRUE(ReadRtf(again, &third));
     const QList<QTextImageFormat> kept = Images(third);
     ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(third.resource(QTextDocument::ImageResource, QUrl(kept[0].name())).toByteArray(),
-              jpeg);
+    EXPECT_EQ(rtf::EncodedPicture(third, kept[0]), jpeg);
     EXPECT_EQ(WriteRtf(third), again);
 }
 
