@@ -278,6 +278,11 @@ void TfmMain::ActPatientDelExecute()
     const QString question = SafeFormat(TextDeletePatient, PatientTV->GetNodeCaption(node));
     if (!ConfirmNearNode(question, PatientTV, node))
         return;
+    // The results view lets go of the participant's files and keeps no
+    // corrections to save into a folder about to vanish.
+    if (fmSignalsView && fmSignalsView->ShownSessionID().startsWith(
+                             PatientTV->GetPatientData(node)->ID, Qt::CaseInsensitive))
+        fmSignalsView->SetSessionID(QString());
     SetPatientObservationView(true, true);
     PVirtualNode next = PatientTV->GetNextSibling(node);
     if (!next)

@@ -154,6 +154,28 @@ TEST_F(Unsaved, CorrectionsThatCannotBeWrittenKeepTheirSession)
     }
 }
 
+// Deleting the participant gives up its corrections with it: they hold no
+// other seance back.
+TEST_F(Unsaved, CorrectionsGoWithTheirDeletedParticipant)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    OpenOn(disk);
+    ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
+    results->Pending = true;
+    disk.Fill();
+    boxes.requests.clear();
+    boxes.QueueAnswer(mbYes);
+    window->ActPatientDel->trigger();
+    Settle();
+    EXPECT_FALSE(Patient("Белов И."));
+    EXPECT_FALSE(results->Pending);
+    OpenCourse("Орлова М.");
+    window->CourseTV->SetFocusedNode(Seances().value(0));
+    EXPECT_EQ(results->Session, SeanceData(Seances().value(0))->ID);
+    EXPECT_EQ(boxes.requests.size(), 1); // the question to delete
+}
+
 // A typed card that cannot be written: the participant is not left, the
 // exchange does not start, and the close asks once.
 TEST_F(Unsaved, CardEditsThatCannotBeWrittenStayWithTheirParticipant)
