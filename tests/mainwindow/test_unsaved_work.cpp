@@ -377,6 +377,11 @@ TEST_F(Unsaved, AnUnreadAnamnesisIsShownReadOnlyAndNeverWrittenOver)
             window->ExecDialog = [&](QDialog&) {
                 readOnly = fmRVFEditor->RichViewEdit1->isReadOnly();
                 okEnabled = fmRVFEditor->btnSave->isEnabled();
+                if (opening == 1 && &kind == &files[0]) {
+                    fmRVFEditor->show();
+                    test::GrabPicture(*fmRVFEditor, "anamnesis_unread.png");
+                    fmRVFEditor->hide();
+                }
                 QTest::keyClicks(fmRVFEditor->RichViewEdit1, "two lines");
                 fmRVFEditor->btnSave->click();
                 fmRVFEditor->RichViewEdit1->insertPlainText("две строки");
