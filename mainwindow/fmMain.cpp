@@ -792,12 +792,8 @@ bool TfmMain::FormClose()
                                  PatientTV->GetNodeCaption(patient)) +
                           QStringLiteral(":\r\n") + error;
     } catch (const std::exception& e) {
-        MessageRequest r;
-        r.kind = MsgKind::Error;
-        r.text = QString::fromUtf8(e.what());
-        r.buttons = mbCancel;
-        r.owner = this;
-        MessageBoxes().Show(r);
+        // What the failure cut short is unknown: the same question.
+        failed << QString::fromUtf8(e.what());
     }
     if (!failed.isEmpty()) {
         MessageRequest r;
