@@ -409,17 +409,15 @@ void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
 void TfmMain::CourseTVFocusChanged(PVirtualNode node)
 {
     // Notes or corrections that could not be written keep their seance focused
-    // and on screen; the view keeps the session it shows.
+    // and on screen: the view keeps the session it shows, the editor its text.
     if (PVirtualNode held = std::exchange(FSeanceHeldNode, nullptr); held && node && held != node) {
         FSeanceReturning = true;
         CourseTV->SetFocusedNode(held);
         FSeanceReturning = false;
         return;
     }
-    if (FSeanceReturning) {
-        LoadConclusion(node);
+    if (FSeanceReturning)
         return;
-    }
     TSeanceData* data = CourseTV->GetSeanceData(node);
     if (data && data->Status.isEmpty() && CompletePendingSeance(*data, Database))
         CourseTV->InvalidateNode(node);
