@@ -157,7 +157,7 @@ bool TfmMain::ReplaceChangedNotes(const QString& seanceID)
     r.kind = MsgKind::Confirmation;
     r.text = SafeFormat(
         Lang("mf.notes.changed",
-             QStringLiteral("Заметки обследования %s изменились на диске после того, как был "
+             QStringLiteral("Заметки обследования «%s» изменились на диске после того, как был "
                             "набран текст (например, получен ответ врача).\r\n\r\nЗаменить "
                             "их набранным текстом? «Нет» оставит файл, а набранный текст "
                             "будет потерян.")),

@@ -441,9 +441,10 @@ void TfmMain::CourseTVNodeClick(PVirtualNode node)
                     SafeFormat(GetLangText(QStringLiteral("mf.msg.pendingseance"),
                                            QStringLiteral("Запись обследования ещё не "
                                                           "завершена: её не удалось записать "
-                                                          "в базу.\r\n%s\r\n\r\nОсвободите "
-                                                          "место на диске и выберите "
-                                                          "обследование ещё раз.")),
+                                                          "в базу:\r\n%s\r\n\r\nОна будет "
+                                                          "завершена, когда обследование "
+                                                          "выберут, а запись станет "
+                                                          "возможной.")),
                                error.isEmpty() ? QDir::toNativeSeparators(data->ID) : error),
                     mbOK, this);
         return;
