@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -113,6 +114,12 @@ TEST_F(Unsaved, CorrectionsThatCannotBeWrittenKeepTheirSession)
         {"back to the participants", [this] { window->sbPatientView->click(); }},
         {"a new seance", [this] { window->ActSeanceAdd->trigger(); }},
         {"a new participant", [this] { window->ActPatientAdd->trigger(); }},
+        // The results follow the sex by loading the seance anew.
+        {"the sex",
+         [this] {
+             (window->sRadioButton1->isChecked() ? window->sRadioButton2 : window->sRadioButton1)
+                 ->click();
+         }},
         {"close", [this] { EXPECT_FALSE(window->close()); }},
     };
     for (const auto& road : roads) {
@@ -133,6 +140,8 @@ TEST_F(Unsaved, CorrectionsThatCannotBeWrittenKeepTheirSession)
         road.take();
         Settle();
         EXPECT_TRUE(results->Pending);
+        // Tried once: the real view asks before each try.
+        EXPECT_EQ(results->Log.filter("not saved").size(), 1) << results->Log.join('\n').toStdString();
         EXPECT_EQ(results->Session, shown);
         EXPECT_FALSE(window->IsPatientListShown());
         EXPECT_EQ(window->CourseTV->FocusedNode(), first);
@@ -333,6 +342,42 @@ TEST_F(Unsaved, HeldNotesNeverReplaceAChangedFileNorVanishWithTheirFolder)
             break;
         }
         }
+        CloseWindow();
+    }
+}
+
+// Notes typed over a file that an answer replaced while they were shown: the
+// answer goes only on the practitioner's word.
+TEST_F(Unsaved, TypedNotesNeverSilentlyReplaceAnAnswerThatArrivedMeanwhile)
+{
+    for (const MsgButton answer : {mbNo, mbYes}) {
+        SCOPED_TRACE(answer == mbYes ? "replace" : "keep the answer");
+        Open();
+        ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
+        notes = SeanceData(first)->ID + "z.rvf";
+        window->rveRR->selectAll();
+        window->rveRR->insertPlainText("набрано до ответа");
+        QTextDocument doc;
+        doc.setPlainText("Ответ врача.");
+        ASSERT_TRUE(SaveRtfFile(notes, doc));
+        const QByteArray answered = Bytes(notes);
+        boxes.requests.clear();
+        boxes.QueueAnswer(answer);
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_EQ(boxes.requests.size(), 1);
+        EXPECT_EQ(boxes.requests[0].kind, MsgKind::Confirmation);
+        EXPECT_EQ(boxes.requests[0].defaultButton, mbNo);
+        EXPECT_EQ(window->CourseTV->FocusedNode(), second);
+        if (answer == mbYes) {
+            EXPECT_EQ(SavedText(notes), "набрано до ответа");
+        } else {
+            EXPECT_EQ(Bytes(notes), answered);
+        }
+        window->CourseTV->SetFocusedNode(first);
+        EXPECT_EQ(window->rveRR->toPlainText(),
+                  answer == mbYes ? "набрано до ответа" : "Ответ врача.");
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(boxes.requests.size(), 1);
         CloseWindow();
     }
 }
