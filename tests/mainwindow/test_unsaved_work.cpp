@@ -6,6 +6,7 @@
 #include "common/FullDisk.h"
 
 #include "common/HangGuard.h"
+#include "mainwindow/fmFind.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RichTextFile.h"
@@ -112,6 +113,7 @@ TEST_F(Unsaved, CorrectionsThatCannotBeWrittenKeepTheirSession)
         {"another seance", [this] { window->CourseTV->SetFocusedNode(second); }},
         {"a session button", [this] { window->bSes0RRClick(window->bSesRR[0]); }},
         {"back to the participants", [this] { window->sbPatientView->click(); }},
+        {"finding a participant", [this] { fmFind->sEdit1->setText("Орл"); }},
         {"a new seance", [this] { window->ActSeanceAdd->trigger(); }},
         {"a new participant", [this] { window->ActPatientAdd->trigger(); }},
         // The results follow the sex by loading the seance anew.
@@ -144,6 +146,8 @@ TEST_F(Unsaved, CorrectionsThatCannotBeWrittenKeepTheirSession)
         EXPECT_EQ(results->Log.filter("not saved").size(), 1) << results->Log.join('\n').toStdString();
         EXPECT_EQ(results->Session, shown);
         EXPECT_FALSE(window->IsPatientListShown());
+        EXPECT_EQ(window->PatientTV->GetPatientNode(window->PatientTV->FocusedNode()),
+                  Patient("Белов И."));
         EXPECT_EQ(window->CourseTV->FocusedNode(), first);
         EXPECT_EQ(Seances().size(), seances);
         EXPECT_TRUE(sessions.Calls.isEmpty());
