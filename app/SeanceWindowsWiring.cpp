@@ -114,11 +114,7 @@ public:
         if (FView || !id.isEmpty())
             View()->SetSessionID(id);
     }
-    void SaveChanges(bool ask) override
-    {
-        if (FView)
-            FView->SaveChanges(ask);
-    }
+    bool SaveChanges(bool ask) override { return !FView || FView->SaveChanges(ask); }
     bool sbSaveClick() override { return FView ? FView->sbSaveClick() : SaveMainWindow(); }
     void StopAtlasTimer() override
     {

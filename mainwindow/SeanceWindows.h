@@ -46,8 +46,9 @@ public:
     virtual void SetSessionView(const QString& sessionID) = 0;
     // An empty identifier empties the view and releases every file it held.
     virtual void SetSessionID(const QString& sessionID) = 0;
-    // Saves pending changes; with `ask` after asking the user.
-    virtual void SaveChanges(bool ask) = 0;
+    // Saves pending changes; with `ask` after asking the user. False when they
+    // could not be written: they stay pending and on show, and the view said why.
+    virtual bool SaveChanges(bool ask) = 0;
     // The view's save button: the main window's card and notes, then the view,
     // without a question; the notes stay on screen. False when something could
     // not be saved.

@@ -32,8 +32,13 @@ TfmFind::TfmFind(TfmMain* main) : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopH
 
 void TfmFind::sEdit1Change()
 {
-    if (FMain->fcTV->CurrentForm() != fmPatientTV)
+    if (FMain->fcTV->CurrentForm() != fmPatientTV) {
         FMain->sbPatientViewClick();
+        // Corrections that could not be written keep their seance list, and
+        // the participant whose seances it shows.
+        if (FMain->fcTV->CurrentForm() != fmPatientTV)
+            return;
+    }
     const QString text = sEdit1->text();
     if (text.isEmpty())
         return;

@@ -21,6 +21,7 @@
 #include "sync/fmPHPServerSync.h"
 
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/SafeFormat.h"
 #include "platform/gui/BuiltOnFirstNeed.h"
 #include "platform/gui/ProgramStyle.h"
 #include "platform/gui/TabVisibility.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,6 +46,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -95,14 +98,15 @@ QLineEdit* CardEdit(QWidget* parent)
     return e;
 }
 
-// Whole numbers typed as plain digits: a locale's group or decimal separator
-// would be let in and dropped later, silently making 72.5 into 725. A stored
-// value is shown as it is (an empty value stays empty). A refused key is not
-// refused in silence: the user who types "72.5" hears it and reads why at the field.
-void AcceptDigits(QLineEdit* e, bool sign)
+// Non-negative whole numbers typed as plain digits: a locale's group or decimal
+// separator would be let in and dropped later, silently making 72.5 into 725,
+// and no measure of a body is below zero. A stored value is shown as it is (an
+// empty value stays empty). A refused key is not refused in silence: the user
+// who types "72.5" hears it and reads why at the field.
+void AcceptDigits(QLineEdit* e)
 {
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(sign ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*")), e));
+    e->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     QObject::connect(e, &QLineEdit::inputRejected, e, [e] {
         QApplication::beep();
         QToolTip::showText(
@@ -120,7 +124,7 @@ protected:
 QLineEdit* IntegerEdit(QWidget* parent)
 {
     auto* e = CardEdit(parent);
-    AcceptDigits(e, true);
+    AcceptDigits(e);
     e->setMaximumWidth(120);
     e->setMinimumWidth(80);
     return e;
@@ -329,7 +333,7 @@ QWidget* TfmMain::BuildCard()
     addRow(lblPatientName, QStringLiteral("Фамилия"), ESurname);
     addRow(lblPatientAge, QStringLiteral("Возраст"), EAge);
     EAge->setMaximumWidth(120);
-    AcceptDigits(EAge, false);
+    AcceptDigits(EAge);
     addRow(lblPatientAddress, QStringLiteral("Адрес"), EAddress);
     addRow(lblPatientPhone, QStringLiteral("Телефон"), EPhone);
     addRow(lblPatientEducation, QStringLiteral("Образование"), EEducation);
@@ -701,9 +705,19 @@ void TfmMain::WireSyncPanel()
 {
     SyncPorts& p = SyncPanel->Ports;
     p.Owner = this;
-    // Everything saved without a question, the notes left on screen.
+    // Everything saved without a question, the notes left on screen; notes held
+    // for seances no longer shown too, before an answer could replace their file.
     p.SaveAll = [this] {
-        return fmSignalsView ? fmSignalsView->sbSaveClick() : SaveChanges(false);
+        if (!(fmSignalsView ? fmSignalsView->sbSaveClick() : SaveChanges(false)))
+            return false;
+        const QStringList held = WriteHeldNotes();
+        if (!held.isEmpty())
+            ShowMessage(MsgKind::Error, QString(),
+                        SafeFormat(Lang("mf.notes.heldfail",
+                                        QStringLiteral("Не удалось сохранить:\r\n\r\n%s")),
+                                   held.join(QStringLiteral("\r\n\r\n"))),
+                        mbOK, this);
+        return held.isEmpty();
     };
     // The commands run from the exchange tab, which comes with the course list.
     p.FocusedSeanceNode = [this]() -> TDataObject* {
@@ -749,31 +763,58 @@ bool TfmMain::SaveChanges(bool saveSignalsView)
 {
     // The card goes last: a new nickname moves the participant's folder, and
     // what the results view holds must reach the folder it was loaded from.
-    if (saveSignalsView && fmSignalsView)
-        fmSignalsView->SaveChanges(true);
+    const bool view = !saveSignalsView || !fmSignalsView || fmSignalsView->SaveChanges(true);
     const bool notes =
         SaveRVEChanges(CourseTV ? CourseTV->FocusedNode() : nullptr, saveSignalsView);
-    SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
-    return notes;
+    const bool card = SavePatientChanges(PatientTV->GetPatientNode(PatientTV->FocusedNode()));
+    return view && notes && card;
 }
 
 bool TfmMain::FormClose()
 {
-    // Before anything else is saved: the window may have to stay open.
-    if (!ReleaseHeldNotes())
-        return false;
+    // Everything is tried before the window may close, and nothing is emptied:
+    // what could not be written stays on screen when the user keeps it.
+    QStringList failed;
+    try {
+        if (fmSignalsView && !fmSignalsView->SaveChanges(true)) {
+            const TSeanceData* seance = FocusedSeance();
+            failed << SafeFormat(
+                Lang("mf.closefail.rr", QStringLiteral("Исправления RR-интервалов: %s")),
+                seance ? NotesSeanceName(seance->ID)
+                       : QDir::toNativeSeparators(fmSignalsView->ShownSessionID()));
+        }
+        failed << WriteHeldNotes();
+        QString error;
+        PVirtualNode patient = PatientTV->GetPatientNode(PatientTV->FocusedNode());
+        if (!SavePatientChanges(patient, &error))
+            failed << SafeFormat(Lang("mf.closefail.card",
+                                      QStringLiteral("Карточка участника %s")),
+                                 PatientTV->GetNodeCaption(patient)) +
+                          QStringLiteral(":\r\n") + error;
+    } catch (const std::exception& e) {
+        // What the failure cut short is unknown: the same question.
+        failed << QString::fromUtf8(e.what());
+    }
+    if (!failed.isEmpty()) {
+        MessageRequest r;
+        r.kind = MsgKind::Warning;
+        r.text = SafeFormat(
+            Lang("mf.closefail",
+                 QStringLiteral("Не удалось сохранить:\r\n\r\n%s\r\n\r\nЗакрыть программу "
+                                "без них? Эти изменения будут потеряны.")),
+            failed.join(QStringLiteral("\r\n\r\n")));
+        r.buttons = mbYes | mbNo;
+        // Escape or the window's cross keeps the program and the changes.
+        r.defaultButton = mbNo;
+        r.owner = this;
+        if (MessageBoxes().Show(r) != mbYes)
+            return false;
+        FUnsavedNotes.clear();
+        if (rveRR)
+            rveRR->document()->setModified(false);
+    }
     if (Database)
         QObject::disconnect(Database, &TDB::OnIDChanged, nullptr, nullptr);
-    try {
-        SaveChanges(true);
-    } catch (const std::exception& e) {
-        MessageRequest r;
-        r.kind = MsgKind::Error;
-        r.text = QString::fromUtf8(e.what());
-        r.buttons = mbCancel;
-        r.owner = this;
-        MessageBoxes().Show(r);
-    }
     return true;
 }
 

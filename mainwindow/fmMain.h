@@ -54,12 +54,12 @@ public:
 
     void FormCreate();
     void FormShow();
-    // False when the window stays open (notes could not be written and the user
-    // keeps them).
+    // False when the window stays open: something could not be written (one box
+    // named it) and the user keeps it.
     bool FormClose();
     void FormDestroy();
     // Saves everything pending; with `saveSignalsView` also the results view.
-    // False when the notes could not be saved (a box said why).
+    // False when something could not be saved (a box said why).
     bool SaveChanges(bool saveSignalsView);
     void miDeviceEmulationClick();
 
@@ -67,7 +67,10 @@ public:
     void ClearPatientTV();
     void FillPatientTV();
     void FillPatientInfo(const QString& id);
-    void SavePatientChanges(PVirtualNode node);
+    // Writes the card into node's record when edited. False when it could not
+    // be: the fields keep what was typed and the card stays edited. The reason
+    // goes into *error when given, else into a box.
+    bool SavePatientChanges(PVirtualNode node, QString* error = nullptr);
     QString GetCurrentPatientSex() const;
     // The heart-song frame's texts by key (card fields as shown, current seance).
     QString GetInfo(const QString& What) const;
@@ -123,11 +126,9 @@ public:
     void LoadConclusion(PVirtualNode node);
     // Writes every seance's notes still unwritten: the editor's, whatever is
     // focused, and those held for seances no longer shown. What cannot be written
-    // stays held; each such seance comes back named, with the reason.
+    // (a missing folder, a file changed on disk since, a failed write) stays
+    // held; each such seance comes back named, with the reason.
     QStringList WriteHeldNotes();
-    // Before the program ends: the held notes written, or one box that names what
-    // could not be and asks whether to end without it. False: the program stays.
-    bool ReleaseHeldNotes();
     void tbSaveRVE_RRClick();
     void tbPrintRRClick();
     void tbConclusionCopyRRClick();
@@ -252,10 +253,36 @@ private:
     bool FNotesFailureTold = false;
     // Lays out each version of the notes and the anamnesis before they are shown.
     TRtfLayoutGuard* FLayoutGuard = nullptr;
-    // The seance whose notes could not be written as the focus left it.
-    PVirtualNode FNotesHeldNode = nullptr;
+    // The seance left unsaved as the focus left it (its notes or the results
+    // view's corrections could not be written): the focus goes back to it.
+    PVirtualNode FSeanceHeldNode = nullptr;
+    // The focus is going back to the held seance: nothing is saved or loaded anew.
+    bool FSeanceReturning = false;
+    // The same for the participant whose card could not be written.
+    PVirtualNode FPatientHeldNode = nullptr;
+    bool FPatientReturning = false;
+    // What a seance's notes file was when last read or written, so that text
+    // typed over it never silently replaces a file changed since (an answer).
+    struct TNotesStamp {
+        bool Exists = false;
+        qint64 Size = -1;
+        qint64 Modified = 0;
+        bool operator==(const TNotesStamp&) const = default;
+    };
+    static TNotesStamp NotesStamp(const QString& seanceID);
+    static bool NotesChangedSince(const QString& seanceID, const TNotesStamp& read);
+    TNotesStamp FNotesStamp;
+    struct THeldNotes {
+        QString Html;
+        TNotesStamp Stamp;
+    };
     // Unwritten notes of seances no longer shown, by folder, until shown again.
-    QHash<QString, QString> FUnsavedNotes;
+    QHash<QString, THeldNotes> FUnsavedNotes;
+    // Held notes and the editor's own below a folder that was deleted on purpose.
+    void DropNotesUnder(const QString& folder);
+    // Asks whether text typed over the seance's notes replaces the file that
+    // changed on disk since; true for yes.
+    bool ReplaceChangedNotes(const QString& seanceID);
 };
 
 extern TfmMain* fmMain;

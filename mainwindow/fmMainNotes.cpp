@@ -66,6 +66,16 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
         return true;
     // A seance deleted meanwhile keeps no notes: its folder is not made again.
     if (QFileInfo(data->ID).isDir()) {
+        // Notes that changed on disk since they were read (an answer received)
+        // are replaced only on the user's word; otherwise the file stays and is shown.
+        if (NotesChangedSince(data->ID, FNotesStamp) && !ReplaceChangedNotes(data->ID)) {
+            rveRR->clear();
+            rveRR->document()->setModified(false);
+            FNotesSeance.clear();
+            if (!clearContent)
+                LoadConclusion(node);
+            return true;
+        }
         QString error;
         if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
                          &error)) {
@@ -81,6 +91,7 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
             }
             return false;
         }
+        FNotesStamp = NotesStamp(data->ID);
     }
     if (clearContent) {
         rveRR->clear();
@@ -124,53 +135,86 @@ QString TfmMain::NotesSeanceName(const QString& id) const
     return patient.isEmpty() ? seance : patient + QStringLiteral(", ") + seance;
 }
 
+TfmMain::TNotesStamp TfmMain::NotesStamp(const QString& seanceID)
+{
+    // Only a file can hold someone's text.
+    const QFileInfo file(seanceID + QLatin1String(kConclusionFileName));
+    if (!file.isFile())
+        return {};
+    return {true, file.size(), file.lastModified().toMSecsSinceEpoch()};
+}
+
+// A file removed since replaces nobody's text.
+bool TfmMain::NotesChangedSince(const QString& seanceID, const TNotesStamp& read)
+{
+    const TNotesStamp now = NotesStamp(seanceID);
+    return now.Exists && now != read;
+}
+
+bool TfmMain::ReplaceChangedNotes(const QString& seanceID)
+{
+    MessageRequest r;
+    r.kind = MsgKind::Confirmation;
+    r.text = SafeFormat(
+        Lang("mf.notes.changed",
+             QStringLiteral("Заметки обследования «%s» изменились на диске после того, как был "
+                            "набран текст (например, получен ответ врача).\r\n\r\nЗаменить "
+                            "их набранным текстом? «Нет» оставит файл, а набранный текст "
+                            "будет потерян.")),
+        NotesSeanceName(seanceID));
+    r.buttons = mbYes | mbNo;
+    r.defaultButton = mbNo;
+    r.owner = this;
+    return MessageBoxes().Show(r) == mbYes;
+}
+
 QStringList TfmMain::WriteHeldNotes()
 {
     QStringList failed;
-    const auto write = [&](const QString& id, const QTextDocument& doc) {
-        // A seance deleted meanwhile keeps no notes.
-        if (!QFileInfo(id).isDir())
-            return true;
+    const auto write = [&](const QString& id, const QTextDocument& doc, const TNotesStamp& read) {
         QString error;
-        if (SaveRtfFile(id + QLatin1String(kConclusionFileName), doc, &error))
+        // A missing folder is also what an unmounted data folder looks like:
+        // the notes are not dropped for it.
+        if (!QFileInfo(id).isDir())
+            error = SafeFormat(Lang("mf.notes.nofolder",
+                                    QStringLiteral("папка обследования не найдена: %s")),
+                               QDir::toNativeSeparators(id));
+        else if (NotesChangedSince(id, read))
+            error = Lang("mf.notes.changedsince",
+                         QStringLiteral("файл заметок изменился на диске после того, как был "
+                                        "набран текст; откройте обследование, чтобы выбрать, "
+                                        "какой текст оставить"));
+        else if (SaveRtfFile(id + QLatin1String(kConclusionFileName), doc, &error))
             return true;
-        failed << NotesSeanceName(id) + QStringLiteral(":\r\n") + error;
+        failed << SafeFormat(Lang("mf.closefail.notes", QStringLiteral("Заметки: %s")),
+                             NotesSeanceName(id)) +
+                      QStringLiteral(":\r\n") + error;
         return false;
     };
     // The editor's own notes, whether or not their seance is still focused.
     if (rveRR && rveRR->document()->isModified() && !FNotesSeance.isEmpty() && !FNotesUnreadable &&
-        write(FNotesSeance, *rveRR->document()))
+        write(FNotesSeance, *rveRR->document(), FNotesStamp)) {
         rveRR->document()->setModified(false);
+        FNotesStamp = NotesStamp(FNotesSeance);
+    }
     for (auto it = FUnsavedNotes.begin(); it != FUnsavedNotes.end();) {
         QTextDocument doc;
-        doc.setHtml(it.value());
-        it = write(it.key(), doc) ? FUnsavedNotes.erase(it) : std::next(it);
+        doc.setHtml(it->Html);
+        it = write(it.key(), doc, it->Stamp) ? FUnsavedNotes.erase(it) : std::next(it);
     }
     return failed;
 }
 
-bool TfmMain::ReleaseHeldNotes()
+void TfmMain::DropNotesUnder(const QString& folder)
 {
-    const QStringList failed = WriteHeldNotes();
-    if (failed.isEmpty())
-        return true;
-    MessageRequest r;
-    r.kind = MsgKind::Warning;
-    r.text = SafeFormat(
-        Lang("mf.notes.closefail",
-             QStringLiteral("Не удалось сохранить заметки:\r\n\r\n%s\r\n\r\nЗакрыть программу "
-                            "без них? Эти заметки будут потеряны.")),
-        failed.join(QStringLiteral("\r\n\r\n")));
-    r.buttons = mbYes | mbNo;
-    // Escape or the window's cross keeps the program and the notes.
-    r.defaultButton = mbNo;
-    r.owner = this;
-    if (MessageBoxes().Show(r) != mbYes)
-        return false;
-    FUnsavedNotes.clear();
-    if (rveRR)
+    for (auto it = FUnsavedNotes.begin(); it != FUnsavedNotes.end();)
+        it = it.key().startsWith(folder, Qt::CaseInsensitive) ? FUnsavedNotes.erase(it)
+                                                              : std::next(it);
+    if (rveRR && !FNotesSeance.isEmpty() && FNotesSeance.startsWith(folder, Qt::CaseInsensitive)) {
+        rveRR->clear();
         rveRR->document()->setModified(false);
-    return true;
+        FNotesSeance.clear();
+    }
 }
 
 TRtfLayoutGuard& TfmMain::LayoutGuard()
@@ -191,7 +235,7 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         // Notes that could not be written stay with their seance.
         if (FNotesSeance == data->ID)
             return;
-        FUnsavedNotes.insert(FNotesSeance, doc->toHtml());
+        FUnsavedNotes.insert(FNotesSeance, {doc->toHtml(), FNotesStamp});
     }
     // Emptied before every load: a failed load never leaves another seance's notes.
     rveRR->setReadOnly(false);
@@ -199,10 +243,16 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     FNotesSeance = data->ID;
     FNotesUnreadable = false;
     if (const auto kept = FUnsavedNotes.constFind(data->ID); kept != FUnsavedNotes.cend()) {
-        rveRR->setHtml(*kept);
+        const THeldNotes held = *kept;
         FUnsavedNotes.erase(kept);
-        doc->setModified(true);
-        return;
+        // Held text comes back over the file it was typed over; over one that
+        // changed since (an answer received), only on the user's word.
+        if (!NotesChangedSince(data->ID, held.Stamp) || ReplaceChangedNotes(data->ID)) {
+            rveRR->setHtml(held.Html);
+            doc->setModified(true);
+            FNotesStamp = NotesStamp(data->ID);
+            return;
+        }
     }
     const QString file = data->ID + QLatin1String(kConclusionFileName);
     if (QFileInfo::exists(file)) {
@@ -240,6 +290,7 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         }
     }
     doc->setModified(false);
+    FNotesStamp = NotesStamp(data->ID);
 }
 
 void TfmMain::tbSaveRVE_RRClick()
@@ -309,16 +360,23 @@ bool TfmMain::bAnamnezClick()
         return false;
     const QString file = patient->ID + QLatin1String(kAnamnesisFileName);
     QTextDocument doc;
-    bool loadFailed = false;
+    // A document the program has not read is never written over: shown
+    // read-only, with the reason at every opening.
+    bool unread = false;
     if (QFileInfo::exists(file)) {
         QString reason;
-        const TRtfLayoutGuard::Load load =
-            LayoutGuard().LoadFile(file, &doc, fmRVFEditor->size(), &reason);
-        loadFailed = load != TRtfLayoutGuard::Load::Loaded;
-        if (load == TRtfLayoutGuard::Load::Failed) {
+        unread = LayoutGuard().LoadFile(file, &doc, fmRVFEditor->size(), &reason) !=
+                 TRtfLayoutGuard::Load::Loaded;
+        if (unread) {
             QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+            if (!reason.contains(file))
+                text += QDir::toNativeSeparators(file);
             if (!reason.isEmpty())
                 text += QStringLiteral("\r(") + reason + u')';
+            text += QStringLiteral("\r\n\r\n") +
+                    Lang("mf.anamnez.readonly",
+                         QStringLiteral("Анамнез открыт только для просмотра: файл не будет "
+                                        "перезаписан."));
             ShowMessage(MsgKind::Warning, QString(), text, mbCancel, this);
         }
     } else {
@@ -327,12 +385,10 @@ bool TfmMain::bAnamnezClick()
             ReadRtf(builtIn.readAll(), &doc);
     }
     fmRVFEditor->LoadDocument(doc);
+    fmRVFEditor->SetReadOnly(unread);
     fmRVFEditor->Document()->setModified(false);
     const int result = ExecDialog ? ExecDialog(*fmRVFEditor) : fmRVFEditor->exec();
-    if (result != QDialog::Accepted)
-        return false;
-    // A file that could not be read is written back only when it was edited.
-    if (loadFailed && !fmRVFEditor->Document()->isModified())
+    if (result != QDialog::Accepted || unread)
         return false;
     QString error;
     if (!SaveRtfFile(file, *fmRVFEditor->Document(), &error)) {

@@ -33,6 +33,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <utility>
+
 namespace pulvex {
 
 void TfmMain::ClearPatientTV()
@@ -60,17 +62,29 @@ void TfmMain::FillPatientTV()
 
 void TfmMain::PatientTVFocusChanging(PVirtualNode oldNode, PVirtualNode newNode)
 {
+    // Going back to the participant whose card could not be written: the
+    // fields keep what was typed.
+    if (FPatientReturning)
+        return;
     PVirtualNode oldPatient = PatientTV->GetPatientNode(oldNode);
     PVirtualNode newPatient = PatientTV->GetPatientNode(newNode);
-    if (oldPatient && oldPatient != newPatient)
-        SavePatientChanges(oldPatient);
+    if (oldPatient && oldPatient != newPatient && !SavePatientChanges(oldPatient)) {
+        FPatientHeldNode = oldNode;
+        return;
+    }
     if (newNode && newNode != oldNode && oldPatient != newPatient)
         FillPatientInfo(PatientTV->GetPatientData(newPatient)->ID);
 }
 
 void TfmMain::PatientTVFocusChanged(PVirtualNode node)
 {
-    if (!node)
+    if (PVirtualNode held = std::exchange(FPatientHeldNode, nullptr); held && node && held != node) {
+        FPatientReturning = true;
+        PatientTV->SetFocusedNode(held);
+        FPatientReturning = false;
+        return;
+    }
+    if (!node && !FPatientReturning)
         FillPatientInfo(QString());
 }
 
@@ -155,7 +169,8 @@ void TfmMain::PatientInfoChange(QObject* sender)
             bool& flag;
             ~Reset() { flag = false; }
         } reset{IsSexChanged};
-        if (CourseTV) {
+        // Corrections that could not be written keep the session as shown.
+        if (CourseTV && (!fmSignalsView || fmSignalsView->SaveChanges(true))) {
             PVirtualNode seance = CourseTV->FocusedNode();
             CourseTV->SetFocusedNode(nullptr);
             CourseTV->SetFocusedNode(seance);
@@ -163,15 +178,16 @@ void TfmMain::PatientInfoChange(QObject* sender)
     }
 }
 
-void TfmMain::SavePatientChanges(PVirtualNode node)
+bool TfmMain::SavePatientChanges(PVirtualNode node, QString* error)
 {
     TPatientData* data =
         node ? dynamic_cast<TPatientData*>(PatientTV->GetNodeObject(node)) : nullptr;
     if (!data || !data->Modify)
-        return;
+        return true;
     data->Modify = false;
+    // A participant deleted meanwhile keeps no card.
     if (!Database || !Database->Patient->Find(data->ID))
-        return;
+        return true;
     TPatientDBObject& p = *Database->Patient;
     // A failing write keeps what was stored before it; the rest stays in memory until the next
     // Update.
@@ -203,13 +219,19 @@ void TfmMain::SavePatientChanges(PVirtualNode node)
         // The fields keep what was typed and the card stays edited, so the
         // next save tries again; the old record on disk is whole.
         data->Modify = true;
-        ShowMessage(MsgKind::Error, QString(),
-                    SafeFormat(GetLangText(QStringLiteral("mf.err.savecard"),
-                                           QStringLiteral(
-                                               "Не удалось сохранить карточку участника:\r\n%s")),
-                               QString::fromUtf8(e.what())),
-                    mbOK, this);
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        else
+            ShowMessage(
+                MsgKind::Error, QString(),
+                SafeFormat(GetLangText(QStringLiteral("mf.err.savecard"),
+                                       QStringLiteral(
+                                           "Не удалось сохранить карточку участника:\r\n%s")),
+                           QString::fromUtf8(e.what())),
+                mbOK, this);
+        return false;
     }
+    return true;
 }
 
 bool TfmMain::IsPatientListShown() const
@@ -219,7 +241,10 @@ bool TfmMain::IsPatientListShown() const
 
 void TfmMain::ActPatientAddExecute()
 {
-    SaveChanges(true);
+    // The new participant takes the card and empties the results: what could
+    // not be written stays on screen instead.
+    if (!SaveChanges(true))
+        return;
     if (!Database || !Database->Patient->Add(TextNewPatient)) {
         ShowMessage(MsgKind::Error, QString(),
                     GetLangText(QStringLiteral("mf.err.addpatient"),
@@ -253,6 +278,11 @@ void TfmMain::ActPatientDelExecute()
     const QString question = SafeFormat(TextDeletePatient, PatientTV->GetNodeCaption(node));
     if (!ConfirmNearNode(question, PatientTV, node))
         return;
+    // The results view lets go of the participant's files and keeps no
+    // corrections to save into a folder about to vanish.
+    if (fmSignalsView && fmSignalsView->ShownSessionID().startsWith(
+                             PatientTV->GetPatientData(node)->ID, Qt::CaseInsensitive))
+        fmSignalsView->SetSessionID(QString());
     SetPatientObservationView(true, true);
     PVirtualNode next = PatientTV->GetNextSibling(node);
     if (!next)
@@ -267,6 +297,8 @@ void TfmMain::ActPatientDelExecute()
                             id);
         return;
     }
+    // Notes held for its seances went with it, as the user asked.
+    DropNotesUnder(id);
     PatientTV->DeleteNode(node);
     PatientTV->SetFocusedNode(next);
 }
@@ -329,6 +361,11 @@ void TfmMain::SetPatientObservationView(bool patient, bool isRefresh)
 void TfmMain::sbPatientViewClick()
 {
     if (sbPatientView->isHidden())
+        return;
+    // Leaving the seance list empties the results view: corrections that could
+    // not be written keep it. Notes and the card stay with their seance and
+    // participant, which the switch does not leave.
+    if (fmSignalsView && !fmSignalsView->SaveChanges(true))
         return;
     if (fmSignalsView)
         fmSignalsView->StopAtlasTimer();

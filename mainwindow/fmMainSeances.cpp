@@ -88,6 +88,10 @@ void TfmMain::ActSeanceAddExecute()
                     mbOK, this);
         return;
     }
+    // The new seance empties the results view: corrections that could not be
+    // written keep their session on show instead.
+    if (fmSignalsView && !fmSignalsView->SaveChanges(true))
+        return;
     if constexpr (!SkipSeanceChecks) {
         if (GetCurrentPatientSex().isEmpty()) {
             ShowMessage(
@@ -346,8 +350,9 @@ bool TfmMain::ConfirmNearNode(const QString& text, TFennickTV* tree, PVirtualNod
 
 void TfmMain::bSes0RRClick(QPushButton* sender)
 {
-    if (fmSignalsView)
-        fmSignalsView->SaveChanges(true);
+    // Corrections that could not be written keep their session on show.
+    if (fmSignalsView && !fmSignalsView->SaveChanges(true))
+        return;
     TSeanceData* data = FocusedSeance();
     tsResultsRRTag = 1;
     for (QPushButton* b : bSesRR) {
@@ -391,20 +396,28 @@ void TfmMain::bSesDynamicsRRClick()
 
 void TfmMain::CourseTVFocusChanging(PVirtualNode oldNode, PVirtualNode)
 {
-    if (!SaveRVEChanges(oldNode, true))
-        FNotesHeldNode = oldNode;
-    if (fmSignalsView)
-        fmSignalsView->SaveChanges(true);
+    if (FSeanceReturning)
+        return;
+    // Notes are emptied only when the seance is really left.
+    const bool view = !fmSignalsView || fmSignalsView->SaveChanges(true);
+    const bool notes = SaveRVEChanges(oldNode, view);
+    if (!view || !notes)
+        FSeanceHeldNode = oldNode;
     CompletePendingSeances();
 }
 
 void TfmMain::CourseTVFocusChanged(PVirtualNode node)
 {
-    // Notes that could not be written keep their seance focused and on screen.
-    if (PVirtualNode held = std::exchange(FNotesHeldNode, nullptr); held && node && held != node) {
+    // Notes or corrections that could not be written keep their seance focused
+    // and on screen: the view keeps the session it shows, the editor its text.
+    if (PVirtualNode held = std::exchange(FSeanceHeldNode, nullptr); held && node && held != node) {
+        FSeanceReturning = true;
         CourseTV->SetFocusedNode(held);
+        FSeanceReturning = false;
         return;
     }
+    if (FSeanceReturning)
+        return;
     TSeanceData* data = CourseTV->GetSeanceData(node);
     if (data && data->Status.isEmpty() && CompletePendingSeance(*data, Database))
         CourseTV->InvalidateNode(node);
@@ -419,8 +432,23 @@ void TfmMain::CourseTVNodeClick(PVirtualNode node)
     if (!node || node != CourseTV->FocusedNode())
         return;
     TSeanceData* data = CourseTV->GetSeanceData(node);
-    if (!data || !data->Status.isEmpty() || !CompletePendingSeance(*data, Database))
+    if (!data || !IsSeancePending(*data))
         return;
+    QString error;
+    if (!CompletePendingSeance(*data, Database, &error)) {
+        // The click is not lost in silence: the record still waits, and why.
+        ShowMessage(MsgKind::Warning, QString(),
+                    SafeFormat(GetLangText(QStringLiteral("mf.msg.pendingseance"),
+                                           QStringLiteral("Запись обследования ещё не "
+                                                          "завершена: её не удалось записать "
+                                                          "в базу:\r\n%s\r\n\r\nОна будет "
+                                                          "завершена, когда обследование "
+                                                          "выберут, а запись станет "
+                                                          "возможной.")),
+                               error.isEmpty() ? QDir::toNativeSeparators(data->ID) : error),
+                    mbOK, this);
+        return;
+    }
     CourseTV->InvalidateNode(node);
     bSes0RRClick(bSesRR[0]);
 }
@@ -455,7 +483,7 @@ void TfmMain::DatabaseIDChanged(TDBObject* dbObject, const QString& oldID, const
         for (PVirtualNode n = CourseTV->GetFirst(); n; n = CourseTV->GetNextSibling(n))
             follow(CourseTV->GetNodeObject(n)->ID);
     follow(FNotesSeance);
-    QHash<QString, QString> unsaved;
+    QHash<QString, THeldNotes> unsaved;
     for (auto it = FUnsavedNotes.cbegin(); it != FUnsavedNotes.cend(); ++it) {
         QString id = it.key();
         follow(id);

@@ -172,6 +172,14 @@ QTextDocument* TfmRVFEditor::Document()
     return RichViewEdit1->document();
 }
 
+void TfmRVFEditor::SetReadOnly(bool readOnly)
+{
+    EnsureBuilt();
+    RichViewEdit1->setReadOnly(readOnly);
+    for (QToolButton* b : {btnBold, btnItalic, btnUnderline, btnUndo, btnRedo, btnSave})
+        b->setEnabled(!readOnly);
+}
+
 namespace {
 
 // A property that is switched off is removed rather than set to its default,

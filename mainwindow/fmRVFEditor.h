@@ -25,6 +25,9 @@ public:
     // back from Document() after an OK close.
     void LoadDocument(const QTextDocument& source);
     QTextDocument* Document();
+    // A document the program could not read: nothing can be typed, formatted
+    // or saved over it; printing stays.
+    void SetReadOnly(bool readOnly);
 
     // Converts the selection's (or the typing position's) style for the button
     // with this tag: 1 bold, 2 italic, 3 underline, each set when its button is down.

@@ -68,7 +68,7 @@ bool StoreRecordedSeance(const QString& seanceID, int dataType, const QDateTime&
     return false;
 }
 
-bool CompletePendingSeance(TSeanceData& data, TDB* db)
+bool CompletePendingSeance(TSeanceData& data, TDB* db, QString* error)
 {
     const QString markName = data.ID + kRecordedMark;
     if (!db || data.ID.isEmpty() || !QFileInfo::exists(markName))
@@ -80,11 +80,17 @@ bool CompletePendingSeance(TSeanceData& data, TDB* db)
     const QDateTime start = QFileInfo(markName).lastModified();
     // Listed at the recording's start also while its record waits for room.
     data.Date = SeanceDateText(start);
-    if (!WriteRecorded(db, data.ID, nullptr, start, nullptr))
+    if (!WriteRecorded(db, data.ID, nullptr, start, error))
         return false;
     QFile::remove(markName);
     data.Status = QStringLiteral("1");
     return true;
+}
+
+bool IsSeancePending(const TSeanceData& data)
+{
+    return !data.ID.isEmpty() && data.Status.isEmpty() &&
+           QFileInfo::exists(data.ID + kRecordedMark);
 }
 
 QString SessionPrefix(int tag)

@@ -21,8 +21,11 @@ bool StoreRecordedSeance(const QString& seanceID, int dataType, const QDateTime&
                          QString* error, TDB* db = Database);
 // Finishes the record of a seance marked by StoreRecordedSeance when the disk
 // now allows it, and updates data; true when it did. Quiet on failure: the
-// mark stays for the next try, and data's date is the recording's start all the same.
-bool CompletePendingSeance(TSeanceData& data, TDB* db = Database);
+// mark stays for the next try, and data's date is the recording's start all the
+// same; *error, when given, takes the write's error.
+bool CompletePendingSeance(TSeanceData& data, TDB* db = Database, QString* error = nullptr);
+// Whether the seance's recording still waits for its record to be completed.
+bool IsSeancePending(const TSeanceData& data);
 
 // Session n (0 for the base session, 1 to 5 for the others): "" or "n+1_".
 QString SessionPrefix(int tag);

@@ -103,26 +103,30 @@ public:
 
     QWidget* Widget() override { return &View; }
     void SetSessionView(const QString& id) override { Log << "view " + id; }
+    // A load drops what was pending, as the view's does.
     void SetSessionID(const QString& id) override
     {
         Session = id;
+        Pending = false;
         Log << "session " + id;
     }
-    void SaveChanges(bool) override
+    // A file that cannot be written keeps the corrections pending, as the view does.
+    bool SaveChanges(bool) override
     {
         if (!Pending || Session.isEmpty())
-            return;
+            return true;
         QFile f(Session + "badrr.dat");
-        Log << (f.open(QIODevice::WriteOnly) ? "saved " : "lost ") + Session;
-        Pending = false;
+        const bool saved = f.open(QIODevice::WriteOnly) && f.write("corrected") == 9 && f.flush();
+        Log << (saved ? "saved " : "not saved ") + Session;
+        Pending = !saved;
+        return saved;
     }
     // As the program's view: the main window's saving, then its own, unasked.
     bool sbSaveClick() override
     {
         Log << "save button";
         const bool main = !fmMain || fmMain->SaveChanges(false);
-        SaveChanges(false);
-        return main;
+        return SaveChanges(false) && main;
     }
     void StopAtlasTimer() override {}
     void FollowIDChange(const QString& oldID, const QString& newID) override

@@ -1,7 +1,9 @@
 // The exchange tab's commands through the main window with the program's own
 // results view: what they save before they start, and what the view holds
-// while an answer is unpacked.
+// while an answer is unpacked; and the view's corrections a full disk keeps
+// from being written.
 #include "ManageFixture.h"
+#include "common/FullDisk.h"
 
 #include "app/SeanceWindowsWiring.h"
 #include "platform/core/SafeFormat.h"
@@ -238,4 +240,74 @@ TEST_F(ExchangeMain, AFaultOfThisComputerStopsTheReceiveAfterTellingWhatWasRefus
             confirmations << c.args[2] + ":" + c.args[3].section('\n', 0, 0);
     EXPECT_EQ(confirmations, QStringList{damaged + ":refused"}) << "the sound answer stays waiting";
     EXPECT_EQ(window->CourseTV->FocusedNode(), nullptr);
+}
+
+namespace {
+
+// The program's results view over a seance on a small file system.
+class RealViewOnFullDisk : public ManageWindow {};
+
+QByteArray FileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Corrections the view cannot write are asked about once per road; the seance
+// stays shown with them, and the close keeps the window until they are written
+// or given up.
+TEST_F(RealViewOnFullDisk, CorrectionsThatCannotBeWrittenAreAskedOnceAndKept)
+{
+    test::FullDisk disk;
+    PULVEX_MOUNT_FULL_DISK(disk);
+    SetAppDir(disk.Path());
+    MakeSmallDatabase(DBDir);
+    InstallProgramResultsView();
+    Open();
+    PVirtualNode first = nullptr, second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoSeances("Белов И.", first, second));
+    const QString seance = window->CourseTV->GetSeanceData(first)->ID;
+    const std::vector<double> beats = reviewtest::MakeBeats(30);
+    ASSERT_TRUE(reviewtest::WriteECG(seance + "ECG.bfd", 30, 250, beats));
+    ASSERT_TRUE(reviewtest::WriteRR(seance + "RR.bfd", beats));
+    window->CourseTV->SetFocusedNode(second);
+    window->CourseTV->SetFocusedNode(first);
+    QApplication::processEvents();
+    ASSERT_EQ(pulvex::fmSignalsView->PrevSessionID(), seance);
+    const QByteArray rr = FileBytes(seance + "RR.bfd");
+    pulvex::fmSignalsView->FSetModified(true);
+    disk.Fill();
+    boxes.requests.clear();
+
+    boxes.QueueAnswer(mbYes);
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_EQ(boxes.requests.size(), 2); // the question, then why it failed
+    EXPECT_EQ(boxes.requests[0].kind, MsgKind::Confirmation);
+    EXPECT_EQ(boxes.requests[1].kind, MsgKind::Error);
+    EXPECT_EQ(window->CourseTV->FocusedNode(), first);
+    EXPECT_EQ(pulvex::fmSignalsView->PrevSessionID(), seance);
+    EXPECT_TRUE(pulvex::fmSignalsView->sbSave->isEnabled()); // still pending
+    EXPECT_EQ(FileBytes(seance + "RR.bfd"), rr);
+
+    boxes.requests.clear();
+    boxes.QueueAnswer(mbYes);
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(boxes.requests.size(), 3);
+    EXPECT_EQ(boxes.requests[2].defaultButton, mbNo);
+    EXPECT_TRUE(boxes.requests[2].text.contains(
+        GetLangText("mf.closefail.rr", QString()).replace("%s", "Белов И., ")))
+        << boxes.requests[2].text.toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(pulvex::fmSignalsView->sbSave->isEnabled());
+
+    disk.Free();
+    boxes.requests.clear();
+    boxes.QueueAnswer(mbYes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(boxes.requests.size(), 1); // only the question
+    EXPECT_FALSE(pulvex::fmSignalsView->sbSave->isEnabled());
+    window.reset();
+    fmMain = nullptr;
 }

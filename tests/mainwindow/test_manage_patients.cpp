@@ -312,7 +312,8 @@ TEST_F(ManageWindow, CardNumberFieldsNeverChangeATypedNumber)
     };
     const Case cases[] = {
         {"Antro5", "72.5", "725", true},   {"Antro5", "72,5", "725", true},
-        {"Antro5", "1 000", "1000", true}, {"Antro5", "-1", "-1", false},
+        {"Antro5", "1 000", "1000", true}, {"Antro5", "-1", "1", true},
+        {"Antro1", "-5", "5", true},
         {"Antro1", "1e3", "13", true},     {"Antro1", "181", "181", false},
         {"Antro2", "17.5", "175", true},   {"Antro4", "6,4", "64", true},
         {"Antro3_M", "4'2", "42", true},   {"Age", "4x5", "45", true},

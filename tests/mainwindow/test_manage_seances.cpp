@@ -1,6 +1,9 @@
 #include "ManageFixture.h"
 #include "common/FullDisk.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/core/RtlText.h"
 #include "shell/options/SeanceRules.h"
 #include "mainwindow/TreeRules.h"
@@ -226,10 +229,18 @@ TEST_F(ManageWindow, ASeanceRecordedOntoAFullDiskOpensOnceThereIsRoom)
             window->CourseTV->SetFocusedNode(pending);
             EXPECT_TRUE(SeanceData(pending)->Status.isEmpty());
             EXPECT_EQ(RecordValue(id, "Status"), "");
-            disk.Free();
-            // The practitioner clicks the seance that is already selected.
+            // The practitioner clicks the seance that is already selected: while
+            // the disk is still full the click says why nothing happens.
             const QRect row =
                 window->CourseTV->visualRect(window->CourseTV->Model()->IndexOf(pending));
+            QTest::mouseClick(window->CourseTV->viewport(), Qt::LeftButton, {}, row.center());
+            ASSERT_EQ(boxes.requests.size(), 2);
+            const MessageRequest told = boxes.requests.takeLast();
+            EXPECT_EQ(told.kind, MsgKind::Warning);
+            EXPECT_TRUE(told.text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << told.text.toStdString();
+            EXPECT_TRUE(SeanceData(pending)->Status.isEmpty());
+            disk.Free();
             QTest::mouseClick(window->CourseTV->viewport(), Qt::LeftButton, {}, row.center());
             EXPECT_EQ(window->CourseTV->FocusedNode(), pending);
             EXPECT_EQ(RecordValue(id, "Status"), "1");
