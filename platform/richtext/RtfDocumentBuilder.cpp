@@ -163,6 +163,7 @@ void DocumentBuilder::appendChar(QChar c, const CharState& ch, const ParaState& 
         pendingState_ = ch;
     }
     pending_.append(c);
+    noteContent(para);
     if (!doc_) {
         const double em = ch.sizeHalfPoints / 1.5; // half-points to pixels at 96 dpi
         // A tab may reach as far as the line goes; a line break ends a line.
@@ -339,8 +340,18 @@ void DocumentBuilder::endList()
     openLists_.clear();
 }
 
+void DocumentBuilder::noteContent(const ParaState& para)
+{
+    // A whole copy only when the list changes: this runs for every character.
+    if (!paraHasContent_ || para.listId != contentPara_.listId ||
+        para.listLevel != contentPara_.listLevel)
+        contentPara_ = para;
+    paraHasContent_ = true;
+}
+
 void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
 {
+    paraHasContent_ = false;
     ensureFlow(inRow(para));
     flushText();
     if (!doc_)
@@ -361,6 +372,7 @@ void DocumentBuilder::pageBreak(const CharState& ch, const ParaState& para)
 
 void DocumentBuilder::endCell(const CharState& ch, const ParaState& para)
 {
+    paraHasContent_ = false;
     ensureFlow(true);
     flushText();
     if (!doc_) {
@@ -517,6 +529,7 @@ void DocumentBuilder::insertImage(const QTextImageFormat& fmt, const CharState& 
         return;
     flushText();
     ensureFlow(inRow(para));
+    noteContent(para);
     if (doc_) {
         cur_.insertImage(fmt);
     } else {
@@ -531,9 +544,12 @@ void DocumentBuilder::finish(const CharState& ch, const ParaState& para)
     if (tableOpen_)
         closeTable();
     if (!needBlock_) {
+        // The last paragraph has no mark of its own: like word processors, it
+        // keeps the properties its text was written in, not a \pard after it.
+        const ParaState& last = paraHasContent_ ? contentPara_ : para;
         if (!doc_)
-            tallyParagraph(ch, para);
-        applyBlockFormat(ch, para);
+            tallyParagraph(ch, last);
+        applyBlockFormat(ch, last);
     }
 }
 

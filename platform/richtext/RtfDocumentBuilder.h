@@ -157,6 +157,7 @@ private:
     template <typename Merge> qint64 forEachMerge(const Merge& merge) const;
     void mergeCells();
     void endList();
+    void noteContent(const ParaState& para);
     QTextCharFormat charFormat(const CharState& ch);
     QTextBlockFormat blockFormat(const ParaState& para, bool listed) const;
 
@@ -180,6 +181,10 @@ private:
     std::vector<std::pair<CharState, QTextCharFormat>> formatCache_;
     bool needBlock_ = false; // a paragraph ended; the next content starts a new one
     bool breakBeforeNext_ = false;
+    // The open paragraph's properties when its text came, for a last
+    // paragraph that ends with the document.
+    ParaState contentPara_;
+    bool paraHasContent_ = false;
 
     // The lists items still join, per \ls number (-1 for \pn lists) and level.
     struct OpenList {

@@ -498,3 +498,30 @@ TEST(RtfLists, ListsMadeInTheEditorAreSavedAsShown)
         QRegularExpression("\\\\ls1\\\\ilvl1\\\\[^\\n]*under a2")))
         << rtf.toStdString();
 }
+
+// A list item that ends the file without its \par is an item of its list,
+// as LibreOffice reads it, whatever follows its text before the end.
+TEST(RtfLists, LastItemWithoutItsParagraphMarkStaysInTheList)
+{
+    const struct {
+        const char* name;
+        QByteArray last; // the last item and the file's end
+    } cases[] = {
+        {"closed by the file's brace", "{\\listtext 7.\\tab}\\pard\\ls2 seven}"},
+        {"in a group of its own", "{{\\listtext 7.\\tab}\\pard\\ls2 seven}}"},
+        {"its text in a group", "\\pard\\ls2 {seven}}"},
+        {"a \\pard after its text", "{\\listtext 7.\\tab}\\pard\\ls2 seven\\pard}"},
+        {"a group and \\pard\\plain after its text",
+         "\\pard\\ls2 seven{\\*\\themedata 00}\\pard\\plain}"},
+        {"file cut short without a brace", "{\\listtext 7.\\tab}\\pard\\ls2 seven"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ReadRtf(kHead + Item(2, 0, "5.", "five") + Item(2, 0, "6.", "six") + c.last, &doc);
+        EXPECT_EQ(Outline(doc), QStringList({"5. five", "6. six", "7. seven"}));
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+        EXPECT_EQ(Outline(back), QStringList({"5. five", "6. six", "7. seven"}));
+    }
+}
