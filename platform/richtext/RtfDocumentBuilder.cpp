@@ -3,6 +3,7 @@
 #include "platform/core/CoreTexts.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfImages.h"
+#include "platform/richtext/RtfListMarkers.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -319,6 +320,8 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
     }
     if (sameList)
         fmt.setObjectIndex(open->list->objectIndex()); // joins the list in the same step
+    if (open && (sameList ? ListStart(open->list->format()) : def.start) != 1)
+        LeaveListMarkerToProgram(&fmt);
     cur_.setBlockFormat(fmt);
     cur_.setBlockCharFormat(charFormat(ch));
     if (open && !sameList) {

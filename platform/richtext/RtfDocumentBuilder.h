@@ -44,8 +44,9 @@ struct ListLevelDef {
 };
 using ListDef = std::array<ListLevelDef, kListLevels>;
 
-// The number a list's first item shows. Qt 6.4 counts every list from 1 on
-// screen; the start travels in the format so that a save writes it back.
+// The number a list's first item shows. Qt 6.4 counts every list from 1: the
+// start travels in the format, a save writes it back, and the program draws
+// such a list's markers itself (RtfListMarkers.h).
 int ListStart(const QTextListFormat& fmt);
 void SetListStart(QTextListFormat* fmt, int start);
 
