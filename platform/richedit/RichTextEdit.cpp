@@ -17,8 +17,11 @@ void RichTextEdit::paintEvent(QPaintEvent* event)
                         verticalScrollBar()->value());
     QPainter painter(viewport());
     painter.translate(-offset);
+    // The selection's colours as QTextEdit takes them: by focus, not by state.
     QPalette palette = this->palette();
-    palette.setCurrentColorGroup(hasFocus() ? QPalette::Active : QPalette::Inactive);
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setBrush(role, palette.brush(group, role));
     rtf::DrawListMarkers(&painter, *document(), QRectF(event->rect().translated(offset)), palette,
                          textCursor());
 }

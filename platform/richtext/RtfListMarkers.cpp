@@ -9,8 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -63,8 +63,8 @@ QString ListNumberText(const QTextListFormat& fmt, int n)
     default:
         break;
     }
-    const QString suffix = fmt.hasProperty(QTextFormat::ListNumberSuffix) ? fmt.numberSuffix()
-                                                                          : QStringLiteral(".");
+    const QString suffix =
+        fmt.hasProperty(QTextFormat::ListNumberSuffix) ? fmt.numberSuffix() : QStringLiteral(".");
     return fmt.numberPrefix() + number + suffix;
 }
 
@@ -220,7 +220,11 @@ void WriteListMarkersOut(QTextDocument* copy, QPaintDevice* device)
         const QTextListFormat lf = list->format();
         // Qt takes a text indent in the device's pixels.
         const QFontMetricsF metrics(block.charFormat().font(), device);
-        const QString marker = it->second.isEmpty() ? QString(QChar(0x2022)) : it->second;
+        QString marker = it->second;
+        if (marker.isEmpty()) // a bullet list made of such items in the editor
+            marker = QChar(lf.style() == QTextListFormat::ListCircle   ? 0x25E6
+                           : lf.style() == QTextListFormat::ListSquare ? 0x25AA
+                                                                       : 0x2022);
         QTextBlockFormat fmt = block.blockFormat();
         list->remove(block);
         fmt.clearProperty(QTextFormat::ListStyle);

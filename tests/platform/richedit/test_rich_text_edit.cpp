@@ -8,7 +8,9 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -112,24 +114,50 @@ struct MarkerCase {
 const std::vector<MarkerCase>& MarkerCases()
 {
     static const std::vector<MarkerCase> cases = {
-        {"decimal from 5", ListRtf(0, 5, {"x", "y", "z"}, false),
-         ListRtf(0, 1, {"a", "b", "c", "d", "x", "y", "z"}, false), {"x", "y", "z"}},
-        {"upper roman from 3 in a table cell", ListRtf(1, 3, {"x", "y"}, true),
-         ListRtf(1, 1, {"a", "b", "x", "y"}, true), {"x", "y"}},
-        {"selected from an item's start into the next", ListRtf(4, 2, {"x", "y", "z"}, false),
-         ListRtf(4, 1, {"a", "x", "y", "z"}, false), {"x", "y", "z"},
+        {"decimal from 5",
+         ListRtf(0, 5, {"x", "y", "z"}, false),
+         ListRtf(0, 1, {"a", "b", "c", "d", "x", "y", "z"}, false),
+         {"x", "y", "z"}},
+        {"upper roman from 3 in a table cell",
+         ListRtf(1, 3, {"x", "y"}, true),
+         ListRtf(1, 1, {"a", "b", "x", "y"}, true),
+         {"x", "y"}},
+        {"selected from an item's start into the next",
+         ListRtf(4, 2, {"x", "y", "z"}, false),
+         ListRtf(4, 1, {"a", "x", "y", "z"}, false),
+         {"x", "y", "z"},
          [](QTextEdit& e) { Select(e, "x", 0, "y", 1); }},
-        {"selected up to an item's start", ListRtf(4, 2, {"x", "y", "z"}, false),
-         ListRtf(4, 1, {"a", "x", "y", "z"}, false), {"x", "y", "z"},
+        {"selected up to an item's start",
+         ListRtf(4, 2, {"x", "y", "z"}, false),
+         ListRtf(4, 1, {"a", "x", "y", "z"}, false),
+         {"x", "y", "z"},
          [](QTextEdit& e) { Select(e, "x", 1, "z", 0); }},
-        {"scrolled to the end", ListRtf(0, 5, Items(40), false),
-         ListRtf(0, 1, QStringList{"a", "b", "c", "d"} + Items(40), false), {"i38", "i39"},
+        {"an item typed after the last",
+         ListRtf(0, 5, {"x", "y"}, false),
+         ListRtf(0, 1, {"a", "b", "c", "d", "x", "y", "w"}, false),
+         {"x", "y", "w"},
+         [](QTextEdit& e) {
+             if (Block(*e.document(), "w").isValid())
+                 return; // the reference
+             QTextCursor c(Block(*e.document(), "y"));
+             c.movePosition(QTextCursor::EndOfBlock);
+             e.setTextCursor(c);
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+             QCoreApplication::sendEvent(&e, &enter);
+             e.insertPlainText("w");
+         }},
+        {"scrolled to the end",
+         ListRtf(0, 5, Items(40), false),
+         ListRtf(0, 1, QStringList{"a", "b", "c", "d"} + Items(40), false),
+         {"i38", "i39"},
          [](QTextEdit& e) {
              e.verticalScrollBar()->setValue(e.verticalScrollBar()->maximum());
              EXPECT_GT(e.verticalScrollBar()->value(), 0);
          }},
-        {"made a bullet list in the editor", ListRtf(0, 5, {"x", "y"}, false),
-         ListRtf(0, 1, {"x", "y"}, false), {"x", "y"},
+        {"made a bullet list in the editor",
+         ListRtf(0, 5, {"x", "y"}, false),
+         ListRtf(0, 1, {"x", "y"}, false),
+         {"x", "y"},
          [](QTextEdit& e) {
              QTextList* list = Block(*e.document(), "x").textList();
              QTextListFormat fmt = list->format();
@@ -200,8 +228,8 @@ TEST(RichTextEdit, PrintsListsFromTheNumberTheyStartAt)
     const auto [text, left] = print(ListRtf(0, 5, {"x", "y", "z"}, false), "from5");
     EXPECT_TRUE(text.contains(QRegularExpression(R"(5\. +x\s+6\. +y\s+7\. +z)")))
         << text.toStdString();
-    const auto [qtText, qtLeft] = print(ListRtf(0, 1, {"a", "b", "c", "d", "x", "y", "z"}, false),
-                                        "from1");
+    const auto [qtText, qtLeft] =
+        print(ListRtf(0, 1, {"a", "b", "c", "d", "x", "y", "z"}, false), "from1");
     for (const char* w : {"5.", "6.", "7.", "x", "y", "z"}) {
         SCOPED_TRACE(w);
         ASSERT_TRUE(left.contains(w) && qtLeft.contains(w));

@@ -366,8 +366,7 @@ TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
         QStringList markers;
         for (const char* item : {"x", "y", "z"}) {
             const QTextBlock b = BlockWithText(doc, item);
-            markers << (rtf::ListMarkerLeftToProgram(b) ? rtf::ListItemText(b)
-                                                        : list->itemText(b));
+            markers << (rtf::ListMarkerLeftToProgram(b) ? rtf::ListItemText(b) : list->itemText(b));
         }
         if (*c.markers) {
             EXPECT_EQ(markers.join(' '), c.markers);
