@@ -229,7 +229,7 @@ void WriteListMarkersOut(QTextDocument* copy, QPaintDevice* device)
         list->remove(block);
         fmt.clearProperty(QTextFormat::ListStyle);
         fmt.clearProperty(QTextFormat::ObjectIndex);
-        fmt.setIndent(lf.indent());
+        fmt.setIndent(fmt.indent() + lf.indent()); // where the list put the item
         // The marker hangs left of the text by a space, as Qt draws it.
         fmt.setTextIndent(-(metrics.horizontalAdvance(marker + u' ')));
         cur.setBlockFormat(fmt);
