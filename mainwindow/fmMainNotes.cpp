@@ -5,6 +5,7 @@
 #include "platform/core/ResourcePath.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/print/RichTextPrint.h"
+#include "platform/richedit/RichTextEdit.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
@@ -414,7 +415,7 @@ void TfmMain::BuildNotesCommands()
 
 void TfmMain::BuildNotesEditor(QVBoxLayout* page)
 {
-    rveRR = new QTextEdit(tsECGConclusion);
+    rveRR = new RichTextEdit(tsECGConclusion);
     rveRR->setObjectName(QStringLiteral("rveRR"));
     rveRR->setAcceptRichText(true);
     rveRR->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,6 +1,7 @@
 #include "mainwindow/fmRVFEditor.h"
 
 #include "platform/print/RichTextPrint.h"
+#include "platform/richedit/RichTextEdit.h"
 #include "shell/lang/LangTables.h"
 
 #include <QEvent>
@@ -118,7 +119,7 @@ void TfmRVFEditor::Build()
     btnSave->setText(GetLangText(QStringLiteral("rvfe.save"), QStringLiteral("Сохранить")));
     btnSave->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    RichViewEdit1 = new QTextEdit(this);
+    RichViewEdit1 = new RichTextEdit(this);
     RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
     RichViewEdit1->setAcceptRichText(true);
     col->addWidget(RichViewEdit1, 1);

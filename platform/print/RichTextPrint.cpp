@@ -5,9 +5,15 @@
 #include "platform/core/ProgramModule.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/print/PrintingModule.h"
+#include "platform/richtext/RtfListMarkers.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace pulvex {
@@ -58,7 +64,23 @@ bool AskPrinterWithDialog(QPrinter& printer, QWidget* owner)
 bool PrintRichText(QPrinter& printer, const QTextDocument& document, const QString& jobTitle)
 {
     const TPrintingModule* module = Printing();
-    return module && module->PrintRichText(&printer, &document, &jobTitle);
+    if (!module)
+        return false;
+    bool markersLeft = false;
+    for (QTextBlock b = document.begin(); b.isValid() && !markersLeft; b = b.next())
+        markersLeft = rtf::ListMarkerLeftToProgram(b);
+    if (!markersLeft)
+        return module->PrintRichText(&printer, &document, &jobTitle);
+    // Qt prints a copy of its own, which the editors' marker drawing never
+    // reaches: the markers are written into a copy of ours first.
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    QAbstractTextDocumentLayout* source = document.documentLayout();
+    for (const QTextFormat& format : document.allFormats())
+        if (const int type = format.objectType(); type >= QTextFormat::UserObject)
+            if (auto* handler = dynamic_cast<QObject*>(source->handlerForObject(type)))
+                copy->documentLayout()->registerHandler(type, handler);
+    rtf::WriteListMarkersOut(copy.get(), &printer);
+    return module->PrintRichText(&printer, copy.get(), &jobTitle);
 }
 
 } // namespace pulvex

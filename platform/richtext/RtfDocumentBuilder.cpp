@@ -3,6 +3,7 @@
 #include "platform/core/CoreTexts.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfImages.h"
+#include "platform/richtext/RtfListMarkers.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -168,6 +169,7 @@ void DocumentBuilder::appendChar(QChar c, const CharState& ch, const ParaState& 
         pendingState_ = ch;
     }
     pending_.append(c);
+    noteContent(para);
     if (!doc_) {
         const double em = ch.sizeHalfPoints / 1.5; // half-points to pixels at 96 dpi
         // A tab may reach as far as the line goes; a line break ends a line.
@@ -323,6 +325,8 @@ void DocumentBuilder::applyBlockFormat(const CharState& ch, const ParaState& par
     }
     if (sameList)
         fmt.setObjectIndex(open->list->objectIndex()); // joins the list in the same step
+    if (open && (sameList ? ListStart(open->list->format()) : def.start) != 1)
+        LeaveListMarkerToProgram(&fmt);
     cur_.setBlockFormat(fmt);
     cur_.setBlockCharFormat(charFormat(ch));
     if (open && !sameList) {
@@ -344,8 +348,18 @@ void DocumentBuilder::endList()
     openLists_.clear();
 }
 
+void DocumentBuilder::noteContent(const ParaState& para)
+{
+    // A whole copy only when the list changes: this runs for every character.
+    if (!paraHasContent_ || para.listId != contentPara_.listId ||
+        para.listLevel != contentPara_.listLevel)
+        contentPara_ = para;
+    paraHasContent_ = true;
+}
+
 void DocumentBuilder::endParagraph(const CharState& ch, const ParaState& para)
 {
+    paraHasContent_ = false;
     ensureFlow(inRow(para));
     flushText();
     if (!doc_)
@@ -366,6 +380,7 @@ void DocumentBuilder::pageBreak(const CharState& ch, const ParaState& para)
 
 void DocumentBuilder::endCell(const CharState& ch, const ParaState& para)
 {
+    paraHasContent_ = false;
     ensureFlow(true);
     flushText();
     if (!doc_) {
@@ -522,6 +537,7 @@ void DocumentBuilder::insertImage(const QTextImageFormat& fmt, const CharState& 
         return;
     flushText();
     ensureFlow(inRow(para));
+    noteContent(para);
     if (doc_) {
         cur_.insertImage(fmt);
     } else {
@@ -536,9 +552,12 @@ void DocumentBuilder::finish(const CharState& ch, const ParaState& para)
     if (tableOpen_)
         closeTable();
     if (!needBlock_) {
+        // The last paragraph has no mark of its own: like word processors, it
+        // keeps the properties its text was written in, not a \pard after it.
+        const ParaState& last = paraHasContent_ ? contentPara_ : para;
         if (!doc_)
-            tallyParagraph(ch, para);
-        applyBlockFormat(ch, para);
+            tallyParagraph(ch, last);
+        applyBlockFormat(ch, last);
     }
 }
 

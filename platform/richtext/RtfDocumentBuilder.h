@@ -44,8 +44,9 @@ struct ListLevelDef {
 };
 using ListDef = std::array<ListLevelDef, kListLevels>;
 
-// The number a list's first item shows. Qt 6.4 counts every list from 1 on
-// screen; the start travels in the format so that a save writes it back.
+// The number a list's first item shows. Qt 6.4 counts every list from 1: the
+// start travels in the format, a save writes it back, and the program draws
+// such a list's markers itself (RtfListMarkers.h).
 int ListStart(const QTextListFormat& fmt);
 void SetListStart(QTextListFormat* fmt, int start);
 
@@ -158,6 +159,7 @@ private:
     template <typename Merge> qint64 forEachMerge(const Merge& merge) const;
     void mergeCells();
     void endList();
+    void noteContent(const ParaState& para);
     QTextCharFormat charFormat(const CharState& ch);
     QTextBlockFormat blockFormat(const ParaState& para, bool listed) const;
 
@@ -181,6 +183,10 @@ private:
     std::vector<std::pair<CharState, QTextCharFormat>> formatCache_;
     bool needBlock_ = false; // a paragraph ended; the next content starts a new one
     bool breakBeforeNext_ = false;
+    // The open paragraph's properties when its text came, for a last
+    // paragraph that ends with the document.
+    ParaState contentPara_;
+    bool paraHasContent_ = false;
 
     // The lists items still join, per \ls number (-1 for \pn lists) and level.
     struct OpenList {

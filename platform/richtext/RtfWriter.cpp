@@ -4,6 +4,7 @@
 #include "platform/richtext/RtfCodePages.h"
 #include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfImages.h"
+#include "platform/richtext/RtfListMarkers.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -53,49 +54,10 @@ bool IsBullet(QTextListFormat::Style style)
            style == QTextListFormat::ListSquare;
 }
 
-QString Roman(int n, bool upper)
-{
-    static const std::pair<int, const char*> parts[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-    QString out;
-    for (const auto& [value, letters] : parts)
-        for (; n >= value; n -= value)
-            out += QLatin1String(letters);
-    return upper ? out.toUpper() : out;
-}
-
 QString Suffix(const QTextListFormat& fmt)
 {
     return fmt.hasProperty(QTextFormat::ListNumberSuffix) ? fmt.numberSuffix()
                                                           : QStringLiteral(".");
-}
-
-// The marker an item shows, as Qt draws it, counted from the list's start.
-QString NumberText(const QTextListFormat& fmt, int n)
-{
-    QString number = QString::number(n);
-    switch (fmt.style()) {
-    case QTextListFormat::ListLowerAlpha:
-    case QTextListFormat::ListUpperAlpha:
-        if (n > 0) {
-            const char16_t base = fmt.style() == QTextListFormat::ListLowerAlpha ? u'a' : u'A';
-            number.clear();
-            for (int c = n; c > 0; c /= 26) {
-                --c;
-                number.prepend(QChar(char16_t(base + c % 26)));
-            }
-        }
-        break;
-    case QTextListFormat::ListLowerRoman:
-    case QTextListFormat::ListUpperRoman:
-        if (n > 0 && n < 5000)
-            number = Roman(n, fmt.style() == QTextListFormat::ListUpperRoman);
-        break;
-    default:
-        break;
-    }
-    return fmt.numberPrefix() + number + Suffix(fmt);
 }
 
 // Circles and squares as word processors write them.
@@ -382,7 +344,7 @@ void Writer::writeListProps(const QTextBlock& block)
     } else {
         word("{\\listtext\\f", fontIndex(defaultFamily_));
         out_.append(' ');
-        writeText(NumberText(lf, rtf::ListStart(lf) + list->itemNumber(block)));
+        writeText(rtf::ListItemText(block));
         word("\\tab}");
     }
     word("\\ls", index + 1);

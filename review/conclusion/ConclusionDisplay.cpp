@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-TConclusionDisplay::TConclusionDisplay(QWidget* parent) : QTextEdit(parent)
+TConclusionDisplay::TConclusionDisplay(QWidget* parent) : RichTextEdit(parent)
 {
     setObjectName(QStringLiteral("rvECGConclusion"));
     setReadOnly(true);
@@ -143,7 +143,7 @@ void TConclusionDisplay::showEvent(QShowEvent* event)
 {
     if (m_pending)
         FillConclusionTemplate();
-    QTextEdit::showEvent(event);
+    RichTextEdit::showEvent(event);
 }
 
 void TConclusionDisplay::FillConclusionTemplate()

@@ -4,6 +4,7 @@
 // the analysis has returned and the tab is shown, or until the document is asked
 // for: an analysis never pays for it, and whoever reads it gets the latest
 // analysis's conclusion.
+#include "platform/richedit/RichTextEdit.h"
 #include "review/ResultsDisplay.h"
 #include "review/conclusion/ConclusionTexts.h"
 
@@ -26,7 +27,7 @@ inline constexpr qreal kConclusionPictureRatio = 2;
 // document shows at `shown`.
 QImage RenderChartPicture(QWidget* chart, const QSize& shown);
 
-class TConclusionDisplay : public QTextEdit, public TResultsDisplay {
+class TConclusionDisplay : public RichTextEdit, public TResultsDisplay {
     Q_OBJECT
 public:
     explicit TConclusionDisplay(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "review/dynamics/Dynamics.h"
 
+#include "platform/richedit/RichTextEdit.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfPlaceholders.h"
 #include "review/analysis/ChartLook.h"
@@ -95,7 +96,7 @@ TfmDynamics::TfmDynamics(QWidget* parent) : QDialog(parent)
     bar->addWidget(sSpeedButton2);
     bar->addStretch();
     layout->addLayout(bar);
-    rvECGConclusion = new QTextEdit(this);
+    rvECGConclusion = new RichTextEdit(this);
     rvECGConclusion->setObjectName(QStringLiteral("rvECGConclusion"));
     rvECGConclusion->setReadOnly(true);
     layout->addWidget(rvECGConclusion, 1);

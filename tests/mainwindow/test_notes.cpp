@@ -9,10 +9,11 @@
 #include "mainwindow/RtfExport.h"
 #include "mainwindow/fmRVFEditor.h"
 #include "platform/core/SafeFormat.h"
+#include "platform/richedit/RichTextEdit.h"
 #include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RichTextFile.h"
-#include "platform/richtext/RtfDocumentBuilder.h"
 #include "platform/richtext/RtfLayoutGuard.h"
+#include "platform/richtext/RtfListMarkers.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -239,8 +240,7 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
         "{\\listtext 4.\\tab}\\pard\\ls1 four\\par"
         "\\pard\\par{\\listtext 5.\\tab}\\pard\\ls2 five\\par"
         "{\\listtext 6.\\tab}\\pard\\ls2 six\\par}";
-    // Qt 6.4 draws every list from 1; the start the list carries is what is
-    // saved and what every other reader shows.
+    // The markers shown: Qt's, and the editor's own where Qt leaves them to it.
     const auto outline = [](const QTextDocument& doc) {
         QStringList out;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
@@ -249,10 +249,9 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
                 out << b.text();
                 continue;
             }
-            const int start = rtf::ListStart(list->format());
             out << QString((list->format().indent() - 1) * 2, u' ') +
-                       (start == 1 ? list->itemText(b)
-                                   : QString::number(start + list->itemNumber(b)) + '.') +
+                       (rtf::ListMarkerLeftToProgram(b) ? rtf::ListItemText(b)
+                                                        : list->itemText(b)) +
                        ' ' + b.text();
         }
         return out;
@@ -269,6 +268,8 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
     QApplication::processEvents();
     EXPECT_TRUE(boxes.requests.isEmpty());
     EXPECT_EQ(outline(*window->rveRR->document()), shown);
+    // The notes editor draws the markers Qt leaves to the program.
+    EXPECT_TRUE(qobject_cast<RichTextEdit*>(window->rveRR));
     Grab("main_window_notes_lists.png");
 
     Type(" ok");
@@ -773,6 +774,7 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     QString shown;
     window->ExecDialog = [&](QDialog&) {
         shown = fmRVFEditor->Document()->toPlainText();
+        EXPECT_TRUE(qobject_cast<RichTextEdit*>(fmRVFEditor->RichViewEdit1)); // draws list starts
         fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
         fmRVFEditor->RichViewEdit1->insertPlainText("здоров");
         return int(QDialog::Accepted);

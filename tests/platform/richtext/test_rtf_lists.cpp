@@ -3,6 +3,7 @@
 // a save numbered the same by the program, LibreOffice and unrtf.
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfDocumentBuilder.h"
+#include "platform/richtext/RtfListMarkers.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -73,8 +74,8 @@ QString Shown(const Line& l)
     return QString(std::max(0, l.level) * 2, u' ') + l.text;
 }
 
-// The lines the program shows. Qt 6.4 draws every list from 1; the start a
-// list carries is what a save writes and every later reader shows.
+// The lines the program shows: Qt's markers, and the program's where Qt
+// leaves them to it (a list that starts elsewhere than at 1).
 QStringList Outline(const QTextDocument& doc)
 {
     QStringList out;
@@ -85,13 +86,9 @@ QStringList Outline(const QTextDocument& doc)
             continue;
         }
         const QTextListFormat fmt = list->format();
-        QString marker = list->itemText(b);
-        if (const int start = rtf::ListStart(fmt); start != 1) {
-            EXPECT_EQ(fmt.style(), QTextListFormat::ListDecimal);
-            marker = fmt.numberPrefix() + QString::number(start + list->itemNumber(b)) +
-                     (fmt.hasProperty(QTextFormat::ListNumberSuffix) ? fmt.numberSuffix()
-                                                                     : QStringLiteral("."));
-        }
+        const bool own = rtf::ListMarkerLeftToProgram(b);
+        EXPECT_EQ(own, rtf::ListStart(fmt) != 1) << b.text().toStdString();
+        const QString marker = own ? rtf::ListItemText(b) : list->itemText(b);
         out << Shown({fmt.indent() - 1, marker + ' ' + b.text()});
     }
     return out;
@@ -369,9 +366,7 @@ TEST(RtfLists, LevelsReadAsTheMarkersTheyShow)
         QStringList markers;
         for (const char* item : {"x", "y", "z"}) {
             const QTextBlock b = BlockWithText(doc, item);
-            const int start = rtf::ListStart(list->format());
-            markers << (start == 1 ? list->itemText(b)
-                                   : QString::number(start + list->itemNumber(b)) + '.');
+            markers << (rtf::ListMarkerLeftToProgram(b) ? rtf::ListItemText(b) : list->itemText(b));
         }
         if (*c.markers) {
             EXPECT_EQ(markers.join(' '), c.markers);
@@ -420,14 +415,12 @@ TEST(RtfLists, OldStyleListsReadAsTheirMarkers)
                 QTextList* list = b.textList();
                 ASSERT_TRUE(list) << item;
                 EXPECT_EQ(list->count(), 3);
-                const QTextListFormat fmt = list->format();
-                const int start = rtf::ListStart(fmt);
-                if (fmt.style() == QTextListFormat::ListDisc)
+                if (list->format().style() == QTextListFormat::ListDisc)
                     markers << QStringLiteral("•");
-                else if (start == 1)
-                    markers << list->itemText(b);
+                else if (rtf::ListMarkerLeftToProgram(b))
+                    markers << rtf::ListItemText(b);
                 else
-                    markers << QString::number(start + list->itemNumber(b)) + '.';
+                    markers << list->itemText(b);
             }
             EXPECT_EQ(markers.join(' '), c.markers);
         }
@@ -497,4 +490,31 @@ TEST(RtfLists, ListsMadeInTheEditorAreSavedAsShown)
     EXPECT_TRUE(QString::fromLatin1(rtf).contains(
         QRegularExpression("\\\\ls1\\\\ilvl1\\\\[^\\n]*under a2")))
         << rtf.toStdString();
+}
+
+// A list item that ends the file without its \par is an item of its list,
+// as LibreOffice reads it, whatever follows its text before the end.
+TEST(RtfLists, LastItemWithoutItsParagraphMarkStaysInTheList)
+{
+    const struct {
+        const char* name;
+        QByteArray last; // the last item and the file's end
+    } cases[] = {
+        {"closed by the file's brace", "{\\listtext 7.\\tab}\\pard\\ls2 seven}"},
+        {"in a group of its own", "{{\\listtext 7.\\tab}\\pard\\ls2 seven}}"},
+        {"its text in a group", "\\pard\\ls2 {seven}}"},
+        {"a \\pard after its text", "{\\listtext 7.\\tab}\\pard\\ls2 seven\\pard}"},
+        {"a group and \\pard\\plain after its text",
+         "\\pard\\ls2 seven{\\*\\themedata 00}\\pard\\plain}"},
+        {"file cut short without a brace", "{\\listtext 7.\\tab}\\pard\\ls2 seven"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ReadRtf(kHead + Item(2, 0, "5.", "five") + Item(2, 0, "6.", "six") + c.last, &doc);
+        EXPECT_EQ(Outline(doc), QStringList({"5. five", "6. six", "7. seven"}));
+        QTextDocument back;
+        ASSERT_TRUE(ReadRtf(WriteRtf(doc), &back));
+        EXPECT_EQ(Outline(back), QStringList({"5. five", "6. six", "7. seven"}));
+    }
 }
