@@ -71,6 +71,19 @@ protected:
         window->CourseTV->SetFocusedNode(second);
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
+        WaitJudged();
+    }
+    // The notes being judged: the editor says so and takes no typing.
+    bool Judging() const
+    {
+        return !window->rveRR->placeholderText().isEmpty() && window->rveRR->isReadOnly();
+    }
+    // Waits, the window going on, until the notes shown are judged.
+    void WaitJudged()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->rveRR->placeholderText().isEmpty(); },
+                                    300000));
+        QApplication::processEvents();
     }
     PVirtualNode first = nullptr;
     PVirtualNode second = nullptr;
@@ -146,24 +159,28 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
         {"many right-aligned tab stops", test::RightTabs(40000)},
         {"a 64-column table of 2,000 rows", test::TableRows(2000)},
     };
-    const QString tooCostly =
-        SafeFormat(GetLangText("rtf.toocostly", QString()), TRtfLayoutGuard::kDeadlineMs);
     OpenSeances();
+    // The reason names the processor time the document was allowed.
+    const QStringList tooCostly = GetLangText("rtf.toocostly", QString()).split("%d");
+    ASSERT_EQ(tooCostly.size(), 2);
     window->PageControl1->setCurrentWidget(window->tsResultsRR);
     window->pcResults->setCurrentWidget(window->tsECGConclusion);
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.what);
-        test::HangGuard guard;
+        test::HangGuard guard(120);
         window->CourseTV->SetFocusedNode(second);
         ASSERT_NO_FATAL_FAILURE(Write(Notes1(), shape.rtf));
         boxes.requests.clear();
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
+        EXPECT_TRUE(Judging());
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
         ASSERT_EQ(boxes.requests.size(), 1);
         EXPECT_TRUE(boxes.requests[0].text.contains(Notes1()))
             << boxes.requests[0].text.toStdString();
-        EXPECT_TRUE(boxes.requests[0].text.contains(tooCostly))
-            << boxes.requests[0].text.toStdString();
+        const QString& text = boxes.requests[0].text;
+        EXPECT_TRUE(text.contains(tooCostly[0]) && text.contains(tooCostly[1]))
+            << text.toStdString();
         EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
         EXPECT_TRUE(window->rveRR->isReadOnly());
         QTest::keyClicks(window->rveRR, "edit");
@@ -203,7 +220,7 @@ TEST_F(Notes, OrdinaryNotesLoadAndAreWrittenBackByteForByte)
     window->CourseTV->SetFocusedNode(second);
     ASSERT_NO_FATAL_FAILURE(Write(Notes1(), written));
     window->CourseTV->SetFocusedNode(first);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
     EXPECT_TRUE(boxes.requests.isEmpty());
     EXPECT_FALSE(window->rveRR->isReadOnly());
     EXPECT_EQ(window->rveRR->toPlainText(), read.toPlainText());
@@ -241,6 +258,7 @@ TEST_F(Notes, OneSeancesNotesNeverReachAnotherWhoseFileCannotBeRead)
         kind.make(notes2);
         const QFileInfo before(notes2);
         window->CourseTV->SetFocusedNode(second);
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
         ASSERT_EQ(boxes.requests.size(), 1);
         EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
         EXPECT_TRUE(boxes.requests[0].text.contains(notes2))
@@ -565,7 +583,11 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not rtf");
     f.close();
-    window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    // The dialog waits on the verdict, then is closed with OK.
+    window->ExecDialog = [](QDialog&) {
+        EXPECT_TRUE(QTest::qWaitFor([] { return fmRVFEditor->btnSave->isEnabled(); }, 300000));
+        return int(QDialog::Accepted);
+    };
     EXPECT_FALSE(window->bAnamnezClick());
     EXPECT_EQ(Bytes(file), "not rtf");
 
@@ -574,7 +596,7 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     ASSERT_NO_FATAL_FAILURE(Write(file, costly));
     boxes.requests.clear();
     {
-        test::HangGuard guard;
+        test::HangGuard guard(120);
         EXPECT_FALSE(window->bAnamnezClick());
     }
     EXPECT_EQ(boxes.requests.size(), 1);
