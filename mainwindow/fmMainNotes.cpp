@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -69,9 +71,18 @@ QSize ShownSize(QWidget* w)
             p->setGeometry(stack->contentsRect());
         } else if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget());
                    tabs && qobject_cast<QStackedWidget*>(p)) {
-            // A hidden tab widget lays out its pages only once shown.
-            const int bar = tabs->tabBar()->sizeHint().height();
-            p->setGeometry(QRect(0, bar, tabs->width(), tabs->height() - bar));
+            // A hidden tab widget places its pages only once shown: as it will.
+            QStyleOptionTabWidgetFrame option;
+            option.initFrom(tabs);
+            option.lineWidth =
+                tabs->documentMode()
+                    ? 0
+                    : tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+            option.shape = tabs->tabBar()->shape();
+            option.tabBarSize = tabs->tabBar()->sizeHint();
+            option.tabBarRect = QRect(QPoint(0, 0), option.tabBarSize);
+            p->setGeometry(
+                tabs->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, tabs));
         }
         if (p->layout())
             p->layout()->activate();

@@ -328,6 +328,9 @@ void TRtfLayoutGuard::sendNext()
     // neither read here nor copied through a pipe.
     content_ = TRtfContent{};
     content_.bytes = std::max<qint64>(0, r.version.size);
+    // Until it is read, a document may be text of a character to every two
+    // bytes, some of whose reading (lists, tables) costs as much as its layout.
+    content_.characters = content_.bytes / 2;
     helper_->write("judge " + QByteArray::number(r.editor.width()) + ' ' +
                    QByteArray::number(r.editor.height()) + '\n' + r.font.toString().toUtf8() +
                    '\n' + r.fileName.toUtf8().toPercentEncoding() + '\n');
@@ -364,16 +367,20 @@ void TRtfLayoutGuard::onOutput()
                  content_.crowded >= 0;
             if (ok)
                 continue;
-        } else if (ok && (words[0] == "done" || words[0] == "unreadable")) {
+        } else if (ok && ((words[0] == "done" && words.size() == 2) ||
+                          (words[0] == "unreadable" && words.size() == 1))) {
             Judgement j;
             j.verdict = Verdict::Fits;
             j.content = content_;
             j.allowanceMs = RtfLayoutAllowanceMs(content_);
-            j.cpuMs = words.size() > 1 ? words[1].toLongLong() / 1000
-                                       : CpuMs(helper_->processId()) - cpuBefore_;
-            busy_ = false;
-            finish(j);
-            continue;
+            j.cpuMs = CpuMs(helper_->processId()) - cpuBefore_;
+            if (words.size() == 2)
+                j.cpuMs = words[1].toLongLong(&ok) / 1000;
+            if (ok) {
+                busy_ = false;
+                finish(j);
+                continue;
+            }
         }
         failed(HelperFailure("rtf.helper.garbage",
                              "the checking helper gave an answer that makes no sense"));

@@ -39,7 +39,8 @@ struct TRtfContent {
 // The processor time, in ms, the helper may take to read and lay out a
 // document holding that: ordinary documents cost in proportion to their text
 // and pictures, and a machine three times slower than the one it was measured
-// on stays well within it. Before the document is read only its size is known.
+// on stays well within it. Until the document is read only its size is known,
+// and it is taken for text.
 qint64 RtfLayoutAllowanceMs(const TRtfContent& content);
 TRtfContent MeasureRtfContent(const QTextDocument& doc, qint64 bytes);
 
