@@ -1,4 +1,6 @@
 #include "mainwindow/fmMain.h"
+
+#include "platform/richtext/RtfLayoutGuard.h"
 #include "mainwindow/ApplyOptions.h"
 
 #include "shell/Database.h"
@@ -158,6 +160,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({kListsWidth, kPagesWidth});
     FormCreate();
+    // Started now, without waiting: the first notes shown need not wait for it.
+    LayoutGuard().Start();
 }
 
 TfmMain::~TfmMain()

@@ -28,6 +28,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QPushButton;
+class QTextDocument;
 
 namespace pulvex {
 
@@ -213,6 +214,9 @@ public:
     QString TextNewPatient;    // "mf.msg1"
     QString TextDeletePatient; // "mf.msg2"
 
+    // Judges each version of the notes and the anamnesis before it is shown.
+    TRtfLayoutGuard& LayoutGuard();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -241,7 +245,17 @@ private:
     void FitListsWidth();
     // The participant and the caption of a seance, for a box about its notes.
     QString NotesSeanceName(const QString& id) const;
-    TRtfLayoutGuard& LayoutGuard();
+    // Shows the notes file of the seance the editor holds once judged; the
+    // load it belongs to must still be the latest.
+    void ShowJudgedNotes(const QString& file, int load);
+    // Asks whether a document that could not be judged is to be shown anyway.
+    bool ShowUnjudgedAnyway(const QString& file, const QString& reason);
+    void ShowUnjudgedNotes(const QString& file, const QString& why);
+    // Shows a document read apart, editable.
+    void SetNotesDocument(QTextDocument* loaded);
+    // The notes file is not shown, for that reason: empty and read-only; told
+    // when tell.
+    void TellNotesNotShown(const QString& file, const QString& reason, bool tell);
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;
@@ -253,6 +267,9 @@ private:
     bool FNotesFailureTold = false;
     // Lays out each version of the notes and the anamnesis before they are shown.
     TRtfLayoutGuard* FLayoutGuard = nullptr;
+    // Counts the loads of the notes: a verdict that comes after another load
+    // began shows nothing.
+    int FNotesLoad = 0;
     // The seance left unsaved as the focus left it (its notes or the results
     // view's corrections could not be written): the focus goes back to it.
     PVirtualNode FSeanceHeldNode = nullptr;

@@ -27,12 +27,21 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pulvex {
 
@@ -47,6 +56,39 @@ void ShowError(QWidget* owner, const char* key, const QString& def, const QStrin
 {
     ShowMessage(MsgKind::Error, QString(), Lang(key, def).replace(QLatin1String("%s"), reason),
                 mbOK, owner);
+}
+
+// The size w will have once shown. The notes page is built hidden, and a
+// hidden page keeps its first size until its tab is shown.
+QSize ShownSize(QWidget* w)
+{
+    QList<QWidget*> chain;
+    for (QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        chain.prepend(p);
+    for (QWidget* p : chain) {
+        if (p->isVisible())
+            continue;
+        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
+            p->setGeometry(stack->contentsRect());
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget());
+                   tabs && qobject_cast<QStackedWidget*>(p)) {
+            // A hidden tab widget places its pages only once shown: as it will.
+            QStyleOptionTabWidgetFrame option;
+            option.initFrom(tabs);
+            option.lineWidth =
+                tabs->documentMode()
+                    ? 0
+                    : tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+            option.shape = tabs->tabBar()->shape();
+            option.tabBarSize = tabs->tabBar()->sizeHint();
+            option.tabBarRect = QRect(QPoint(0, 0), option.tabBarSize);
+            p->setGeometry(
+                tabs->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, tabs));
+        }
+        if (p->layout())
+            p->layout()->activate();
+    }
+    return w->size();
 }
 
 } // namespace
@@ -78,8 +120,11 @@ bool TfmMain::SaveRVEChanges(PVirtualNode node, bool clearContent)
             return true;
         }
         QString error;
-        if (!SaveRtfFile(data->ID + QLatin1String(kConclusionFileName), *rveRR->document(),
-                         &error)) {
+        const QString file = data->ID + QLatin1String(kConclusionFileName);
+        if (SaveRtfFile(file, *rveRR->document(), &error)) {
+            // What was on screen is never taken off it by a later check.
+            LayoutGuard().Trust(file);
+        } else {
             // The text stays on screen, edited, for the next try or a save elsewhere.
             // One user action may save twice (leaving the list saves, then empties
             // it); its failure is told once.
@@ -185,8 +230,10 @@ QStringList TfmMain::WriteHeldNotes()
                          QStringLiteral("файл заметок изменился на диске после того, как был "
                                         "набран текст; откройте обследование, чтобы выбрать, "
                                         "какой текст оставить"));
-        else if (SaveRtfFile(id + QLatin1String(kConclusionFileName), doc, &error))
+        else if (SaveRtfFile(id + QLatin1String(kConclusionFileName), doc, &error)) {
+            LayoutGuard().Trust(id + QLatin1String(kConclusionFileName));
             return true;
+        }
         failed << SafeFormat(Lang("mf.closefail.notes", QStringLiteral("Заметки: %s")),
                              NotesSeanceName(id)) +
                       QStringLiteral(":\r\n") + error;
@@ -225,6 +272,122 @@ TRtfLayoutGuard& TfmMain::LayoutGuard()
     return *FLayoutGuard;
 }
 
+bool TfmMain::ShowUnjudgedAnyway(const QString& file, const QString& reason)
+{
+    MessageRequest r;
+    r.kind = MsgKind::Warning;
+    r.text = SafeFormat(
+        Lang("mf.notes.unjudged",
+             QStringLiteral("Не удалось проверить документ перед показом:\r\n%s\r\n(%s)\r\n\r\n"
+                            "Показать его всё равно? Документ, составленный со злым умыслом, "
+                            "может надолго занять программу.")),
+        QDir::toNativeSeparators(file), reason);
+    r.buttons = mbYes | mbNo;
+    r.defaultButton = mbNo;
+    r.owner = this;
+    return MessageBoxes().Show(r) == mbYes;
+}
+
+void TfmMain::ShowJudgedNotes(const QString& file, int load)
+{
+    if (load != FNotesLoad || !rveRR)
+        return;
+    QTextDocument* doc = rveRR->document();
+    const QSize size = ShownSize(rveRR);
+    const QFont font = doc->defaultFont();
+    const TRtfLayoutGuard::Judgement* known = LayoutGuard().Known(file, size, font);
+    if (!known) {
+        // Waiting: the tab says so and takes no typing, which could go nowhere.
+        rveRR->setReadOnly(true);
+        FNotesUnreadable = true;
+        rveRR->setPlaceholderText(
+            Lang("mf.notes.judging", QStringLiteral("Заметки проверяются перед показом…")));
+        LayoutGuard().Judge(file, size, font, rveRR,
+                            [this, file, load](const TRtfLayoutGuard::Judgement& judgement) {
+                                if (judgement.verdict != TRtfLayoutGuard::Verdict::Unjudged)
+                                    ShowJudgedNotes(file, load);
+                                else if (load == FNotesLoad)
+                                    ShowUnjudgedNotes(file, judgement.reason);
+                            });
+        return;
+    }
+    rveRR->setPlaceholderText(QString());
+    QString reason;
+    TRtfLayoutGuard::Load result = TRtfLayoutGuard::Load::Failed;
+    if (known->verdict == TRtfLayoutGuard::Verdict::Fits) {
+        // Read apart, then shown: built inside the shown document, the notes
+        // cost the editor five times the work.
+        auto* loaded = new QTextDocument(rveRR);
+        loaded->setDefaultFont(font);
+        result = LayoutGuard().LoadJudged(file, size, loaded, &reason);
+        if (result == TRtfLayoutGuard::Load::Stale) {
+            delete loaded;
+            ShowJudgedNotes(file, load); // changed meanwhile: judged again
+            return;
+        }
+        if (result == TRtfLayoutGuard::Load::Loaded)
+            SetNotesDocument(loaded);
+        else
+            delete loaded;
+    } else {
+        reason = known->reason;
+    }
+    if (result != TRtfLayoutGuard::Load::Loaded)
+        TellNotesNotShown(file, reason, LayoutGuard().FirstTelling(file));
+}
+
+void TfmMain::SetNotesDocument(QTextDocument* loaded)
+{
+    // The editor frees a document it made itself; one read here is freed here.
+    const QPointer<QTextDocument> old = rveRR->document();
+    rveRR->setDocument(loaded);
+    if (old && old->parent() == rveRR)
+        delete old.data();
+    rveRR->setReadOnly(false);
+    rveRR->setPlaceholderText(QString());
+    FNotesUnreadable = false;
+    loaded->setModified(false);
+    FNotesStamp = NotesStamp(FNotesSeance);
+}
+
+void TfmMain::ShowUnjudgedNotes(const QString& file, const QString& why)
+{
+    const int load = FNotesLoad;
+    rveRR->setPlaceholderText(QString());
+    if (!ShowUnjudgedAnyway(file, why) || load != FNotesLoad)
+        return; // stays empty and read-only
+    auto* loaded = new QTextDocument(rveRR);
+    loaded->setDefaultFont(rveRR->document()->defaultFont());
+    QString reason;
+    if (LoadRtfFile(file, loaded, &reason)) {
+        SetNotesDocument(loaded);
+        return;
+    }
+    delete loaded;
+    TellNotesNotShown(file, reason, true);
+}
+
+void TfmMain::TellNotesNotShown(const QString& file, const QString& reason, bool tell)
+{
+    rveRR->setReadOnly(true);
+    rveRR->setPlaceholderText(QString());
+    FNotesUnreadable = true;
+    rveRR->document()->setModified(false);
+    if (tell) {
+        QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+        if (!reason.contains(file))
+            text += QDir::toNativeSeparators(file);
+        if (!reason.isEmpty())
+            text += QStringLiteral("\r(") + reason + u')';
+        MessageRequest r;
+        r.kind = MsgKind::Warning;
+        r.text = text;
+        r.buttons = mbCancel; // the Close button
+        r.owner = this;
+        MessageBoxes().Show(r);
+    }
+}
+
 void TfmMain::LoadConclusion(PVirtualNode node)
 {
     const TSeanceData* data = CourseTV ? CourseTV->GetSeanceData(node) : nullptr;
@@ -239,7 +402,9 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         FUnsavedNotes.insert(FNotesSeance, {doc->toHtml(), FNotesStamp});
     }
     // Emptied before every load: a failed load never leaves another seance's notes.
+    ++FNotesLoad;
     rveRR->setReadOnly(false);
+    rveRR->setPlaceholderText(QString());
     rveRR->clear();
     FNotesSeance = data->ID;
     FNotesUnreadable = false;
@@ -256,41 +421,9 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         }
     }
     const QString file = data->ID + QLatin1String(kConclusionFileName);
-    if (QFileInfo::exists(file)) {
-        QString reason;
-        // Read apart, then shown: built inside the shown document, the notes
-        // cost the editor five times the work.
-        auto* loaded = new QTextDocument(rveRR);
-        loaded->setDefaultFont(doc->defaultFont());
-        const TRtfLayoutGuard::Load load =
-            LayoutGuard().LoadFile(file, loaded, rveRR->size(), &reason);
-        if (load == TRtfLayoutGuard::Load::Loaded) {
-            // The editor frees a document it made itself; one read here is freed here.
-            const QPointer<QTextDocument> old = doc;
-            rveRR->setDocument(loaded);
-            if (old && old->parent() == rveRR)
-                delete old.data();
-            doc = loaded;
-        } else {
-            delete loaded;
-            rveRR->setReadOnly(true);
-            FNotesUnreadable = true;
-        }
-        if (load == TRtfLayoutGuard::Load::Failed) {
-            QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
-            if (!reason.contains(file))
-                text += QDir::toNativeSeparators(file);
-            if (!reason.isEmpty())
-                text += QStringLiteral("\r(") + reason + u')';
-            MessageRequest r;
-            r.kind = MsgKind::Warning;
-            r.text = text;
-            r.buttons = mbCancel; // the Close button
-            r.owner = this;
-            MessageBoxes().Show(r);
-        }
-    }
-    doc->setModified(false);
+    if (QFileInfo::exists(file))
+        ShowJudgedNotes(file, FNotesLoad);
+    rveRR->document()->setModified(false);
     FNotesStamp = NotesStamp(data->ID);
 }
 
@@ -360,36 +493,108 @@ bool TfmMain::bAnamnezClick()
     if (!patient || !fmRVFEditor)
         return false;
     const QString file = patient->ID + QLatin1String(kAnamnesisFileName);
-    QTextDocument doc;
+    // What the dialog shows: the file once judged, or nothing it may write over.
     // A document the program has not read is never written over: shown
     // read-only, with the reason at every opening.
-    bool unread = false;
-    if (QFileInfo::exists(file)) {
-        QString reason;
-        unread = LayoutGuard().LoadFile(file, &doc, fmRVFEditor->size(), &reason) !=
-                 TRtfLayoutGuard::Load::Loaded;
-        if (unread) {
-            QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
-            if (!reason.contains(file))
-                text += QDir::toNativeSeparators(file);
-            if (!reason.isEmpty())
-                text += QStringLiteral("\r(") + reason + u')';
-            text += QStringLiteral("\r\n\r\n") +
-                    Lang("mf.anamnez.readonly",
-                         QStringLiteral("Анамнез открыт только для просмотра: файл не будет "
-                                        "перезаписан."));
-            ShowMessage(MsgKind::Warning, QString(), text, mbCancel, this);
+    struct Shown {
+        bool open = true;
+        bool judging = false;
+        bool failed = false;
+    };
+    const auto shown = std::make_shared<Shown>();
+    QTextEdit* editor = fmRVFEditor->Document() ? fmRVFEditor->RichViewEdit1 : nullptr;
+    const QSize size = ShownSize(editor);
+    const QFont font = fmRVFEditor->Document()->defaultFont();
+    const auto tell = [this, file](const QString& reason) {
+        QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+        if (!reason.contains(file))
+            text += QDir::toNativeSeparators(file);
+        if (!reason.isEmpty())
+            text += QStringLiteral("\r(") + reason + u')';
+        text += QStringLiteral("\r\n\r\n") +
+                Lang("mf.anamnez.readonly",
+                     QStringLiteral("Анамнез открыт только для просмотра: файл не будет "
+                                    "перезаписан."));
+        ShowMessage(MsgKind::Warning, QString(), text, mbCancel, this);
+    };
+    // Reads the judged file into doc; false, told, when it is not to be shown. Null when its present version is yet to be judged.
+    const auto read = [this, file, size, tell](const TRtfLayoutGuard::Judgement& known,
+                                               QTextDocument* doc) -> std::optional<bool> {
+        QString reason = known.reason;
+        if (known.verdict == TRtfLayoutGuard::Verdict::Fits) {
+            const TRtfLayoutGuard::Load load = LayoutGuard().LoadJudged(file, size, doc, &reason);
+            if (load == TRtfLayoutGuard::Load::Stale)
+                return std::nullopt;
+            if (load == TRtfLayoutGuard::Load::Loaded)
+                return true;
         }
+        tell(reason);
+        return false;
+    };
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    if (QFileInfo::exists(file)) {
+        const TRtfLayoutGuard::Judgement* known = LayoutGuard().Known(file, size, font);
+        const std::optional<bool> loaded = known ? read(*known, &doc) : std::nullopt;
+        shown->judging = !loaded;
+        shown->failed = loaded == false;
     } else {
         QFile builtIn(QStringLiteral(":/documents/Anamnez.rtf"));
         if (builtIn.open(QIODevice::ReadOnly))
             ReadRtf(builtIn.readAll(), &doc);
     }
     fmRVFEditor->LoadDocument(doc);
-    fmRVFEditor->SetReadOnly(unread);
+    fmRVFEditor->SetReadOnly(shown->failed);
     fmRVFEditor->Document()->setModified(false);
+    // While the file is judged the dialog says so, takes no typing and cannot
+    // be saved; the verdict fills it.
+    const auto wait = [this, editor, shown](bool waiting) {
+        fmRVFEditor->SetReadOnly(waiting || shown->failed);
+        editor->setPlaceholderText(waiting ? Lang("mf.anamnez.judging",
+                                                  QStringLiteral("Анамнез проверяется перед "
+                                                                 "показом…"))
+                                           : QString());
+    };
+    std::function<void(const TRtfLayoutGuard::Judgement&)> judged;
+    judged = [this, file, size, font, shown, read, tell, wait,
+              &judged](const TRtfLayoutGuard::Judgement& judgement) {
+        if (!shown->open)
+            return;
+        QTextDocument doc;
+        doc.setDefaultFont(font);
+        std::optional<bool> loaded;
+        if (judgement.verdict == TRtfLayoutGuard::Verdict::Unjudged) {
+            QString reason;
+            loaded = ShowUnjudgedAnyway(file, judgement.reason) && shown->open &&
+                     LoadRtfFile(file, &doc, &reason);
+            if (!*loaded && !reason.isEmpty())
+                tell(reason);
+        } else if (const TRtfLayoutGuard::Judgement* known =
+                       LayoutGuard().Known(file, size, font)) {
+            loaded = read(*known, &doc);
+        }
+        if (!loaded) { // the file changed meanwhile
+            LayoutGuard().Judge(file, size, font, fmRVFEditor, judged);
+            return;
+        }
+        if (!shown->open)
+            return;
+        shown->judging = false;
+        shown->failed = !*loaded;
+        if (*loaded)
+            fmRVFEditor->LoadDocument(doc);
+        fmRVFEditor->Document()->setModified(false);
+        wait(false);
+    };
+    if (shown->judging) {
+        wait(true);
+        LayoutGuard().Judge(file, size, font, fmRVFEditor, judged);
+    }
     const int result = ExecDialog ? ExecDialog(*fmRVFEditor) : fmRVFEditor->exec();
-    if (result != QDialog::Accepted || unread)
+    shown->open = false;
+    const bool judging = shown->judging;
+    wait(false);
+    if (result != QDialog::Accepted || judging || shown->failed)
         return false;
     QString error;
     if (!SaveRtfFile(file, *fmRVFEditor->Document(), &error)) {
@@ -397,6 +602,7 @@ bool TfmMain::bAnamnezClick()
                   error);
         return false;
     }
+    LayoutGuard().Trust(file);
     return true;
 }
 

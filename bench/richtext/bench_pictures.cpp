@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -142,14 +145,29 @@ int main(int argc, char** argv)
     const double encodedMs = measure("pictures as bytes (decoded per paint):");
     std::printf("repaint %.1fx faster\n", encodedMs / std::max(decodedMs, 0.01));
 
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("z.rvf"));
+    QFile out(file);
+    if (!dir.isValid() || !out.open(QIODevice::WriteOnly) || out.write(rtf) != rtf.size())
+        return 1;
+    out.close();
     TRtfLayoutGuard guard;
     QElapsedTimer timer;
     timer.start();
-    const TRtfLayoutGuard::Verdict verdict = guard.Check(rtf, editor.size(), editor.font());
-    std::printf("the layout helper, drawing all of it: %s in %.2f ms (with its start)\n",
-                verdict == TRtfLayoutGuard::Verdict::Fits        ? "shown"
-                : verdict == TRtfLayoutGuard::Verdict::TooCostly ? "refused"
-                                                                 : "unchecked",
-                timer.nsecsElapsed() / 1e6);
+    TRtfLayoutGuard::Judgement got;
+    QEventLoop loop;
+    guard.Judge(file, editor.size(), editor.font(), &loop,
+                [&](const TRtfLayoutGuard::Judgement& j) {
+                    got = j;
+                    loop.quit();
+                });
+    loop.exec();
+    std::printf("the layout helper, drawing all of it: %s in %.2f ms (with its start), "
+                "%lld ms of processor time of %lld allowed\n",
+                got.verdict == TRtfLayoutGuard::Verdict::Fits        ? "shown"
+                : got.verdict == TRtfLayoutGuard::Verdict::TooCostly ? "refused"
+                                                                     : "unjudged",
+                timer.nsecsElapsed() / 1e6, static_cast<long long>(got.cpuMs),
+                static_cast<long long>(got.allowanceMs));
     return 0;
 }

@@ -4,25 +4,19 @@
 // Then the heavy shapes, each against a plain document of the same content:
 // 2,000 list items, a 100,000-entry colour table, a 64-column table of 2,000
 // rows (--quick: a tenth), the goal at most 10x the plain one, and the
-// documents too large to lay out, refused in well under a second.
-// Last, the layout helper: what a new version of the conclusion costs it
-// against the program's own read and layout, and how soon the documents Qt
-// cannot lay out in time are refused (the goal: within a second).
-#include "platform/richtext/RtfLayoutGuard.h"
+// documents too large to lay out, refused in well under a second. The layout
+// helper has its own bench, bench_layout_guard.
 #include "platform/richtext/RtfPlaceholders.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "tests/platform/richtext/HeavyRtf.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -195,59 +189,5 @@ int main(int argc, char** argv)
         ok = ok && !read && ms < 1000;
     }
 
-    // What a seance's notes cost on their first showing: the helper's read and
-    // layout of that version, then the program's own in a shown editor.
-    const QFont font(QStringLiteral("Arial"), 10);
-    const QSize size(620, 500);
-    QTextEdit editor;
-    editor.resize(size);
-    editor.show();
-    const auto readAndLayOut = [&](const QByteArray& bytes) {
-        auto* doc = new QTextDocument(&editor); // read apart, then shown, as the notes tab does
-        doc->setDefaultFont(font);
-        ReadRtf(bytes, doc);
-        const QPointer<QTextDocument> old = editor.document(); // freed by the editor if its own
-        editor.setDocument(doc);
-        if (old && old->parent() == &editor)
-            delete old.data();
-        doc->documentLayout()->documentSize();
-        QCoreApplication::processEvents();
-    };
-    TRtfLayoutGuard guard;
-    QElapsedTimer started;
-    started.start();
-    const bool helperFits = guard.Check(rtf, size, font) == TRtfLayoutGuard::Verdict::Fits;
-    const double firstMs = started.nsecsElapsed() / 1e6;
-    int version = 0;
-    const double checkMs = MedianMs(runs, [&] {
-        guard.Check(rtf + QByteArray(++version, ' '), size, font); // a new version each time
-    });
-    const double showMs = MedianMs(runs, [&] { readAndLayOut(rtf); });
-    std::printf("conclusion laid out by the helper %7.2f ms (first, with its start %7.2f ms), "
-                "then read and laid out in a shown editor here %7.2f ms\n",
-                checkMs, firstMs, showMs);
-    ok = ok && helperFits;
-    const struct {
-        const char* what;
-        QByteArray rtf;
-    } costly[] = {
-        {"narrow pictures on lines", test::NarrowPictures(500, false)},
-        {"squeezed narrow pictures", test::NarrowPictures(500, true)},
-        {"300,000-letter word", test::LongWord(300000)},
-        {"1,000 rows of 1 of 63 cells", test::ShortRows(1000)},
-        {"40,000 right tabs", test::RightTabs(40000)},
-        {"64x2,000 table", test::TableRows(2000)},
-        {"8,000 list items", test::ListItems(8000)},
-    };
-    for (const auto& c : costly) {
-        QElapsedTimer timer;
-        timer.start();
-        const TRtfLayoutGuard::Verdict verdict = guard.Check(c.rtf, size, font);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        std::printf("%-28s %6lld KB %s in %7.2f ms\n", c.what,
-                    static_cast<long long>(c.rtf.size() / 1024),
-                    verdict == TRtfLayoutGuard::Verdict::TooCostly ? "refused" : "SHOWN  ", ms);
-        ok = ok && verdict == TRtfLayoutGuard::Verdict::TooCostly && ms < 1000;
-    }
     return ok || quick ? 0 : 1;
 }

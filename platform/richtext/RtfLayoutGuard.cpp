@@ -5,161 +5,515 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfReader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QProcess>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pulvex {
 namespace {
 
-// Starting the helper loads Qt and the fonts; it is done once a run.
-constexpr int kStartMs = 10000;
-// The window waits at most this long, however busy the machine is.
-constexpr int kWaitCapMs = 1000;
-constexpr int kPollMs = 20;
+constexpr int kTickMs = 20;
 
-// Processor time process pid has used, in ms; 0 when it cannot be read.
-qint64 CpuMs(qint64 pid)
+// Processor time process pid has used, in ms, and its state letter; -1 when it
+// cannot be read.
+qint64 CpuMs(qint64 pid, char* state = nullptr)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     const QByteArray line = stat.readAll();
     // The fields after the command (which may hold blanks), from the state on:
     // user time and system time are the 12th and 13th.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
-        return 0;
+        return -1;
+    if (state)
+        *state = fields[0].isEmpty() ? '?' : fields[0][0];
     static const long ticks = ::sysconf(_SC_CLK_TCK);
     return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / std::max(1L, ticks);
 }
 
-QByteArray Digest(const QByteArray& bytes)
+qint64 OwnCpuUs()
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+QString Lang(const char* key, const char* def)
+{
+    return core::GetLangText(QLatin1String(key), QString::fromUtf8(def));
+}
+
+// The helper's failures, none of them a verdict on the document.
+QString HelperFailure(const char* key, const char* def)
+{
+    return Lang(key, def);
 }
 
 } // namespace
 
-TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent) : QObject(parent) {}
+qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
+{
+    // Measured on ordinary documents (bench_layout_guard): at most about 30 ms
+    // per MB of RTF to read it, 7 us per character (text in tables of a few
+    // thousand rows; plain text 0.3 us) and 12 ms per million pixels of
+    // pictures; each allowed about four to ten times that, and a second for
+    // starting on any document. The shapes that freeze Qt cost from several
+    // times to thousands of times what their content warrants, and more the
+    // larger they are.
+    constexpr double kBaseMs = 1000, kPerMb = 250, kPerCharacter = 0.025, kPerCrowded = 0.0025,
+                     kPerMegapixel = 100;
+    const qint64 crowded = std::clamp<qint64>(content.crowded, 0, content.characters);
+    return qint64(kBaseMs + kPerMb * double(content.bytes) / (1 << 20) +
+                  kPerCharacter * double(content.characters - crowded) +
+                  kPerCrowded * double(crowded) + kPerMegapixel * double(content.pixels) / 1e6);
+}
+
+TRtfContent MeasureRtfContent(const QTextDocument& doc, qint64 bytes)
+{
+    TRtfContent content;
+    content.bytes = bytes;
+    content.characters = doc.characterCount();
+    QSet<QString> seen;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        content.crowded += std::max(0, block.length() - TRtfContent::kLongParagraph);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QVariant res = doc.resource(QTextDocument::ImageResource, QUrl(name));
+            QSize size;
+            if (res.canConvert<QImage>() && res.typeId() == QMetaType::QImage)
+                size = res.value<QImage>().size();
+            else if (res.typeId() == QMetaType::QPixmap)
+                size = res.value<QPixmap>().size();
+            else if (res.typeId() == QMetaType::QByteArray) {
+                QByteArray data = res.toByteArray();
+                QBuffer buffer(&data);
+                size = QImageReader(&buffer).size(); // from the header alone
+            }
+            if (size.isValid())
+                content.pixels += qint64(size.width()) * size.height();
+        }
+    }
+    return content;
+}
+
+TFileVersion TFileVersion::Of(const QString& fileName)
+{
+    TFileVersion v;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return v;
+    v.device = qint64(st.st_dev);
+    v.inode = qint64(st.st_ino);
+    v.size = qint64(st.st_size);
+    v.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    v.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return v;
+}
+
+namespace {
+
+QString VersionKey(const QString& fileName, const TFileVersion& v)
+{
+    return QStringLiteral("%1\n%2:%3:%4:%5:%6")
+        .arg(fileName)
+        .arg(v.device)
+        .arg(v.inode)
+        .arg(v.size)
+        .arg(v.modified)
+        .arg(v.changed);
+}
+
+} // namespace
+
+TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent) : QObject(parent)
+{
+    program_ =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kRtfLayoutHelperName));
+    tick_ = new QTimer(this);
+    tick_->setInterval(kTickMs);
+    connect(tick_, &QTimer::timeout, this, &TRtfLayoutGuard::onTick);
+}
 
 TRtfLayoutGuard::~TRtfLayoutGuard()
 {
     stopHelper();
 }
 
-bool TRtfLayoutGuard::startHelper()
+QString TRtfLayoutGuard::Key(const QString& fileName, const TFileVersion& version,
+                             const QSize& editor, const QFont& font)
 {
-    if (helper_ && helper_->state() == QProcess::Running)
-        return true;
-    stopHelper(); // ended meanwhile: the next document gets a fresh one
-    if (unavailable_)
-        return false;
-    const QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kRtfLayoutHelperName));
-    helper_ = new QProcess(this);
-    helper_->setProgram(program);
-    helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper_->start();
-    QElapsedTimer timer;
-    timer.start();
-    bool ready = helper_->waitForStarted(kStartMs);
-    while (ready && !helper_->canReadLine())
-        ready = helper_->waitForReadyRead(std::max<qint64>(1, kStartMs - timer.elapsed()));
-    if (ready && helper_->readLine() == "ready\n")
-        return true;
-    qWarning("%s did not start (%s): documents are shown without a bound on their layout",
-             qUtf8Printable(QDir::toNativeSeparators(program)),
-             qUtf8Printable(helper_->errorString()));
+    return VersionKey(fileName, version) + QStringLiteral("\n%1x%2\n").arg(editor.width()).arg(
+                                               editor.height()) +
+           font.toString();
+}
+
+void TRtfLayoutGuard::SetProgram(const QString& program)
+{
     stopHelper();
-    unavailable_ = true;
-    return false;
+    program_ = program;
+}
+
+qint64 TRtfLayoutGuard::HelperPid() const
+{
+    return helper_ ? helper_->processId() : 0;
+}
+
+void TRtfLayoutGuard::Start()
+{
+    if (!helper_)
+        launch();
+}
+
+void TRtfLayoutGuard::launch()
+{
+    stopHelper();
+    ready_ = false;
+    helper_ = new QProcess(this);
+    helper_->setProgram(program_);
+    helper_->setArguments(
+        {QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())});
+    helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(helper_, &QProcess::readyReadStandardOutput, this, &TRtfLayoutGuard::onOutput);
+    // A helper that ends or cannot start fails what it was given; the next
+    // document starts a fresh one.
+    connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            const QString detail = helper_->errorString();
+            if (!queue_.isEmpty())
+                failed(SafeFormat(HelperFailure("rtf.helper.nostart",
+                                                "the checking helper could not be started (%s)"),
+                                  detail));
+            else
+                stopHelper();
+        }
+    });
+    connect(helper_, &QProcess::finished, this, [this] {
+        if (!queue_.isEmpty())
+            failed(HelperFailure("rtf.helper.ended", "the checking helper ended unexpectedly"));
+        else
+            stopHelper();
+    });
+    lastCpuMs_ = 0;
+    lastProgress_ = QDateTime::currentMSecsSinceEpoch();
+    helper_->start();
+    tick_->start();
 }
 
 void TRtfLayoutGuard::stopHelper()
 {
+    tick_->stop();
+    busy_ = false;
+    ready_ = false;
     if (!helper_)
         return;
-    helper_->kill();
-    helper_->waitForFinished(kStartMs);
-    delete helper_;
+    QProcess* helper = helper_;
     helper_ = nullptr;
+    helper->disconnect(this);
+    helper->kill();
+    helper->waitForFinished(5000);
+    helper->deleteLater();
 }
 
-TRtfLayoutGuard::Verdict TRtfLayoutGuard::Check(const QByteArray& rtf, const QSize& editor,
-                                                const QFont& font, QString* reason)
+const TRtfLayoutGuard::Judgement* TRtfLayoutGuard::Known(const QString& fileName,
+                                                         const QSize& editor, const QFont& font)
 {
-    const QByteArray digest = Digest(rtf);
-    if (fits_.contains(digest))
-        return Verdict::Fits;
-    bool costly = tooCostly_.contains(digest);
-    if (!costly) {
-        if (!startHelper())
-            return Verdict::Unchecked;
-        helper_->write(
-            "layout " + QByteArray::number(rtf.size()) + ' ' + QByteArray::number(editor.width()) +
-            ' ' + QByteArray::number(editor.height()) + '\n' + font.toString().toUtf8() + '\n');
-        helper_->write(rtf);
-        const qint64 cpuBefore = CpuMs(helper_->processId());
-        QElapsedTimer timer;
-        timer.start();
-        bool waiting = true;
-        while (waiting && !helper_->canReadLine()) {
-            helper_->waitForReadyRead(kPollMs);
-            costly = CpuMs(helper_->processId()) - cpuBefore > kDeadlineMs;
-            waiting =
-                !costly && timer.elapsed() < kWaitCapMs && helper_->state() == QProcess::Running;
-        }
-        if (helper_->canReadLine() && helper_->readLine() == "done\n") {
-            fits_.insert(digest);
-            return Verdict::Fits;
-        }
-        // Only the helper's own time judges the document; a refusal after
-        // the wait ran out, the machine being busy, is tried again next time.
-        if (costly)
-            tooCostly_.insert(digest);
-        stopHelper();
+    const TFileVersion version = TFileVersion::Of(fileName);
+    if (!version.Known())
+        return nullptr;
+    if (trusted_.contains(VersionKey(fileName, version))) {
+        static const Judgement trusted{Verdict::Fits, {}, 0, 0, {}};
+        return &trusted;
     }
-    if (reason)
-        *reason = SafeFormat(core::GetLangText(QStringLiteral("rtf.toocostly"),
-                                               QStringLiteral("the document could not be laid "
-                                                              "out within %d ms")),
-                             kDeadlineMs);
-    return Verdict::TooCostly;
+    const auto it = verdicts_.constFind(Key(fileName, version, editor, font));
+    return it == verdicts_.cend() ? nullptr : &*it;
 }
 
-TRtfLayoutGuard::Load TRtfLayoutGuard::LoadFile(const QString& fileName, QTextDocument* doc,
-                                                const QSize& editor, QString* error)
+void TRtfLayoutGuard::Judge(const QString& fileName, const QSize& editor, const QFont& font,
+                            QObject* context, Done done)
 {
+    const TFileVersion version = TFileVersion::Of(fileName);
+    if (const Judgement* known = version.Known() ? Known(fileName, editor, font) : nullptr) {
+        const Judgement copy = *known;
+        QTimer::singleShot(0, context, [copy, done] { done(copy); });
+        return;
+    }
+    const QString key = Key(fileName, version, editor, font);
+    for (Request& r : queue_) {
+        if (r.key == key) {
+            r.waiters.append({context, std::move(done)});
+            return;
+        }
+    }
+    Request r;
+    r.key = key;
+    r.fileName = fileName;
+    r.version = version;
+    r.editor = editor;
+    r.font = font;
+    r.waiters.append({context, std::move(done)});
+    queue_.append(r);
+    if (!helper_)
+        launch();
+    else
+        sendNext();
+}
+
+TRtfLayoutGuard::Load TRtfLayoutGuard::LoadJudged(const QString& fileName, const QSize& editor,
+                                                  QTextDocument* doc, QString* error)
+{
+    const TFileVersion before = TFileVersion::Of(fileName);
+    const Judgement* known = Known(fileName, editor, doc->defaultFont());
+    if (!known || known->verdict != Verdict::Fits)
+        return Load::Stale;
     QByteArray bytes;
     if (!ReadRegularFile(fileName, bytes, error))
         return Load::Failed;
-    bool read = Check(bytes, editor, doc->defaultFont(), error) != Verdict::TooCostly;
-    if (read)
-        read = ReadRtf(bytes, doc, error);
-    else
-        doc->clear();
-    if (read)
-        return Load::Loaded;
-    const QByteArray version = Digest(fileName.toUtf8() + '\0' + bytes);
-    if (told_.contains(version))
-        return Load::FailedBefore;
-    told_.insert(version);
-    return Load::Failed;
+    if (!(TFileVersion::Of(fileName) == before))
+        return Load::Stale; // written while read
+    return ReadRtf(bytes, doc, error) ? Load::Loaded : Load::Failed;
 }
 
-int ServeRtfLayouts(const std::function<void(const QByteArray&, const QSize&, const QFont&)>& show)
+void TRtfLayoutGuard::Trust(const QString& fileName)
 {
+    const TFileVersion version = TFileVersion::Of(fileName);
+    if (version.Known())
+        trusted_.insert(VersionKey(fileName, version));
+}
+
+bool TRtfLayoutGuard::FirstTelling(const QString& fileName)
+{
+    const QString key = VersionKey(fileName, TFileVersion::Of(fileName));
+    if (told_.contains(key))
+        return false;
+    told_.insert(key);
+    return true;
+}
+
+void TRtfLayoutGuard::sendNext()
+{
+    if (!helper_ || !ready_ || busy_ || queue_.isEmpty())
+        return;
+    const Request& r = queue_.front();
+    // The file is read by the helper itself: a document of hundreds of MB is
+    // neither read here nor copied through a pipe.
+    content_ = TRtfContent{};
+    content_.bytes = std::max<qint64>(0, r.version.size);
+    // Until it is read, a document may be text of a character to every two
+    // bytes, some of whose reading (lists, tables) costs as much as its layout.
+    content_.characters = content_.bytes / 2;
+    helper_->write("judge " + QByteArray::number(r.editor.width()) + ' ' +
+                   QByteArray::number(r.editor.height()) + '\n' + r.font.toString().toUtf8() +
+                   '\n' + r.fileName.toUtf8().toPercentEncoding() + '\n');
+    busy_ = true;
+    cpuBefore_ = std::max<qint64>(0, CpuMs(helper_->processId()));
+    lastCpuMs_ = cpuBefore_;
+    lastProgress_ = QDateTime::currentMSecsSinceEpoch();
+    tick_->start();
+    emit judging(r.fileName, r.editor, r.font);
+}
+
+void TRtfLayoutGuard::onOutput()
+{
+    while (helper_ && helper_->canReadLine()) {
+        const QByteArray line = helper_->readLine().trimmed();
+        if (!ready_) {
+            if (line != "ready") {
+                failed(HelperFailure("rtf.helper.garbage",
+                                     "the checking helper gave an answer that makes no sense"));
+                return;
+            }
+            ready_ = true;
+            sendNext();
+            continue;
+        }
+        const QList<QByteArray> words = line.split(' ');
+        bool ok = busy_ && !words.isEmpty();
+        if (ok && words[0] == "read" && words.size() == 4) {
+            bool okPixels = false, okCells = false;
+            content_.characters = words[1].toLongLong(&ok);
+            content_.pixels = words[2].toLongLong(&okPixels);
+            content_.crowded = words[3].toLongLong(&okCells);
+            ok = ok && okPixels && okCells && content_.characters >= 0 && content_.pixels >= 0 &&
+                 content_.crowded >= 0;
+            if (ok)
+                continue;
+        } else if (ok && ((words[0] == "done" && words.size() == 2) ||
+                          (words[0] == "unreadable" && words.size() == 1))) {
+            Judgement j;
+            j.verdict = Verdict::Fits;
+            j.content = content_;
+            j.allowanceMs = RtfLayoutAllowanceMs(content_);
+            j.cpuMs = CpuMs(helper_->processId()) - cpuBefore_;
+            if (words.size() == 2)
+                j.cpuMs = words[1].toLongLong(&ok) / 1000;
+            if (ok) {
+                busy_ = false;
+                finish(j);
+                continue;
+            }
+        }
+        failed(HelperFailure("rtf.helper.garbage",
+                             "the checking helper gave an answer that makes no sense"));
+        return;
+    }
+}
+
+void TRtfLayoutGuard::onTick()
+{
+    if (!helper_) {
+        tick_->stop();
+        return;
+    }
+    if (!busy_ && ready_) {
+        tick_->stop();
+        return;
+    }
+    const qint64 pid = helper_->processId();
+    if (pid <= 0)
+        return;
+    char state = '?';
+    const qint64 cpu = CpuMs(pid, &state);
+    if (cpu < 0)
+        return; // ending: finished() tells
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (state == 'T' || state == 't') {
+        if (!queue_.isEmpty())
+            failed(HelperFailure("rtf.helper.stopped", "the checking helper was stopped"));
+        else
+            stopHelper();
+        return;
+    }
+    if (cpu > lastCpuMs_) {
+        lastCpuMs_ = cpu;
+        lastProgress_ = now;
+    } else if (now - lastProgress_ > stallMs_) {
+        // Neither working nor answering: a busy machine still gives it some time.
+        if (!queue_.isEmpty())
+            failed(HelperFailure("rtf.helper.stalled", "the checking helper stopped working"));
+        else
+            stopHelper();
+        return;
+    }
+    if (!busy_)
+        return;
+    const qint64 allowance = RtfLayoutAllowanceMs(content_);
+    if (cpu - cpuBefore_ > allowance) {
+        Judgement j;
+        j.verdict = Verdict::TooCostly;
+        j.content = content_;
+        j.allowanceMs = allowance;
+        j.cpuMs = cpu - cpuBefore_;
+        j.reason = SafeFormat(Lang("rtf.toocostly",
+                                   "laying the document out took over %d ms of processor "
+                                   "time, out of all proportion to what it holds"),
+                              allowance);
+        stopHelper(); // the only way to stop Qt's layout
+        finish(j);
+    }
+}
+
+void TRtfLayoutGuard::failed(const QString& reason)
+{
+    stopHelper();
+    if (queue_.isEmpty())
+        return;
+    Request& r = queue_.front();
+    if (++r.attempts < kAttempts) {
+        launch();
+        return;
+    }
+    Judgement j;
+    j.verdict = Verdict::Unjudged;
+    j.reason = reason;
+    j.content = content_;
+    finish(j);
+}
+
+void TRtfLayoutGuard::finish(const Judgement& judgement)
+{
+    if (queue_.isEmpty())
+        return;
+    const Request r = queue_.takeFirst();
+    // Judged another version than asked: asked again.
+    const TFileVersion now = TFileVersion::Of(r.fileName);
+    if (judgement.verdict != Verdict::Unjudged && !(now == r.version) && now.Known()) {
+        Request again = r;
+        again.version = now;
+        again.key = Key(r.fileName, now, r.editor, r.font);
+        again.attempts = 0;
+        queue_.prepend(again);
+    } else {
+        // A failure to judge is not kept: the next showing tries again.
+        if (judgement.verdict != Verdict::Unjudged)
+            verdicts_.insert(r.key, judgement);
+        // Told once this is done: an answer may open a box, whose loop would
+        // find the guard halfway.
+        for (const Waiter& w : r.waiters)
+            if (w.context)
+                QTimer::singleShot(0, w.context, [judgement, done = w.done] { done(judgement); });
+    }
+    // A fresh helper is kept ready for the next document.
+    if (!helper_)
+        launch();
+    else
+        sendNext();
+}
+
+namespace {
+
+// A machine slower by that factor, for tests: each step takes that many times
+// its processor time.
+double Slowdown()
+{
+    bool ok = false;
+    const double f = qEnvironmentVariable("PULVEX_RTF_LAYOUT_SLOWDOWN").toDouble(&ok);
+    return ok && f > 1 ? std::min(f, 100.0) : 1;
+}
+
+void SpinFor(qint64 us)
+{
+    const qint64 until = OwnCpuUs() + us;
+    volatile unsigned sink = 0;
+    while (OwnCpuUs() < until)
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + unsigned(i);
+}
+
+} // namespace
+
+int ServeRtfLayouts(const TShowRtf& show)
+{
+    const double slowdown = Slowdown();
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     char* line = nullptr;
@@ -167,23 +521,52 @@ int ServeRtfLayouts(const std::function<void(const QByteArray&, const QSize&, co
     for (;;) {
         if (::getline(&line, &capacity, stdin) <= 0)
             break;
-        long long size = 0;
         int width = 0, height = 0;
-        if (std::sscanf(line, "layout %lld %d %d", &size, &width, &height) != 3 || size < 0)
+        if (std::sscanf(line, "judge %d %d", &width, &height) != 2)
             break;
         if (::getline(&line, &capacity, stdin) <= 0)
             break;
         QFont font;
         font.fromString(QString::fromUtf8(line).trimmed());
-        QByteArray rtf(qsizetype(size), Qt::Uninitialized);
-        if (std::fread(rtf.data(), 1, size_t(size), stdin) != size_t(size))
+        if (::getline(&line, &capacity, stdin) <= 0)
             break;
-        show(rtf, QSize(width, height), font);
-        std::fputs("done\n", stdout);
+        const QString fileName = QString::fromUtf8(QByteArray::fromPercentEncoding(line).trimmed());
+        const qint64 start = OwnCpuUs();
+        QByteArray rtf;
+        if (!ReadRegularFile(fileName, rtf)) {
+            std::fputs("unreadable\n", stdout);
+            std::fflush(stdout);
+            continue;
+        }
+        qint64 step = start;
+        const auto slow = [&] {
+            const qint64 now = OwnCpuUs();
+            SpinFor(qint64((slowdown - 1) * double(now - step)));
+            step = OwnCpuUs();
+        };
+        show(rtf, QSize(width, height), font, [&](const QTextDocument& doc) {
+            const TRtfContent content = MeasureRtfContent(doc, rtf.size());
+            slow();
+            std::printf("read %lld %lld %lld\n", static_cast<long long>(content.characters),
+                        static_cast<long long>(content.pixels),
+                        static_cast<long long>(content.crowded));
+            std::fflush(stdout);
+        });
+        slow();
+        std::printf("done %lld\n", static_cast<long long>(OwnCpuUs() - start));
         std::fflush(stdout);
     }
     std::free(line);
     return 0;
+}
+
+void EndWithParent(int argc, char** argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the signal was asked for.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--parent" && ::getppid() != std::atoll(argv[i + 1]))
+            std::_Exit(0);
 }
 
 } // namespace pulvex

@@ -236,7 +236,8 @@ TEST(RussianTexts, NoEnglishSentenceWhenTheExchangeNotesAndMusicFail)
     // Notes that are not a document.
     ASSERT_NO_FATAL_FAILURE(write(course->GetSeanceData(second)->ID + "z.rvf", "not a document"));
     course->SetFocusedNode(second);
-    QApplication::processEvents();
+    // The box comes once the layout helper has judged the file.
+    QTest::qWaitFor([&] { return !boxes.requests.isEmpty(); }, 120000);
     checkBoxes("unreadable notes");
     course->SetFocusedNode(first);
     QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "platform/core/SafeFormat.h"
 #include "platform/richedit/RichTextEdit.h"
 #include "platform/richtext/HeavyRtf.h"
+#include "platform/richtext/OrdinaryRtf.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfListMarkers.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QSignalSpy>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,12 +30,18 @@
 #include <QTextList>
 #include <QThread>
 #include <QToolButton>
+#include <QTabWidget>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace pulvex;
 using namespace pulvex::fixtures;
@@ -80,10 +88,68 @@ protected:
         window->CourseTV->SetFocusedNode(second);
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
+        WaitJudged();
+    }
+    // The notes being judged: the editor says so and takes no typing.
+    bool Judging() const
+    {
+        return !window->rveRR->placeholderText().isEmpty() && window->rveRR->isReadOnly();
+    }
+    // Waits, the window going on, until the notes shown are judged.
+    void WaitJudged()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->rveRR->placeholderText().isEmpty(); },
+                                    300000));
+        QApplication::processEvents();
     }
     PVirtualNode first = nullptr;
     PVirtualNode second = nullptr;
     QList<QUrl> opened;
+};
+
+// A stand-in for the layout helper, a shell script of those lines.
+QString FakeHelper(const QTemporaryDir& dir, const QString& name, const QByteArray& script)
+{
+    const QString file = dir.filePath(name);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write("#!/bin/sh\n" + script + '\n');
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return file;
+}
+
+QString RealHelper()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(kRtfLayoutHelperName);
+}
+
+// Threads that keep one processor busy, as other programs would.
+class BusyCore {
+public:
+    BusyCore(int cpu, int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this, cpu] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+                volatile unsigned sink = 0;
+                while (!stop_)
+                    sink = sink + 1;
+            });
+    }
+    ~BusyCore()
+    {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 } // namespace
@@ -155,24 +221,28 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
         {"many right-aligned tab stops", test::RightTabs(40000)},
         {"a 64-column table of 2,000 rows", test::TableRows(2000)},
     };
-    const QString tooCostly =
-        SafeFormat(GetLangText("rtf.toocostly", QString()), TRtfLayoutGuard::kDeadlineMs);
     OpenSeances();
+    // The reason names the processor time the document was allowed.
+    const QStringList tooCostly = GetLangText("rtf.toocostly", QString()).split("%d");
+    ASSERT_EQ(tooCostly.size(), 2);
     window->PageControl1->setCurrentWidget(window->tsResultsRR);
     window->pcResults->setCurrentWidget(window->tsECGConclusion);
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.what);
-        test::HangGuard guard;
+        test::HangGuard guard(120);
         window->CourseTV->SetFocusedNode(second);
         ASSERT_NO_FATAL_FAILURE(Write(Notes1(), shape.rtf));
         boxes.requests.clear();
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
+        EXPECT_TRUE(Judging());
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
         ASSERT_EQ(boxes.requests.size(), 1);
         EXPECT_TRUE(boxes.requests[0].text.contains(Notes1()))
             << boxes.requests[0].text.toStdString();
-        EXPECT_TRUE(boxes.requests[0].text.contains(tooCostly))
-            << boxes.requests[0].text.toStdString();
+        const QString& text = boxes.requests[0].text;
+        EXPECT_TRUE(text.contains(tooCostly[0]) && text.contains(tooCostly[1]))
+            << text.toStdString();
         EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
         EXPECT_TRUE(window->rveRR->isReadOnly());
         QTest::keyClicks(window->rveRR, "edit");
@@ -212,7 +282,7 @@ TEST_F(Notes, OrdinaryNotesLoadAndAreWrittenBackByteForByte)
     window->CourseTV->SetFocusedNode(second);
     ASSERT_NO_FATAL_FAILURE(Write(Notes1(), written));
     window->CourseTV->SetFocusedNode(first);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
     EXPECT_TRUE(boxes.requests.isEmpty());
     EXPECT_FALSE(window->rveRR->isReadOnly());
     EXPECT_EQ(window->rveRR->toPlainText(), read.toPlainText());
@@ -265,7 +335,7 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
     window->CourseTV->SetFocusedNode(second);
     ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
     window->CourseTV->SetFocusedNode(first);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
     EXPECT_TRUE(boxes.requests.isEmpty());
     EXPECT_EQ(outline(*window->rveRR->document()), shown);
     // The notes editor draws the markers Qt leaves to the program.
@@ -297,7 +367,7 @@ TEST_F(Notes, SymbolFontNotesKeepTheirCharactersThroughAnEdit)
     window->CourseTV->SetFocusedNode(second);
     ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
     window->CourseTV->SetFocusedNode(first);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
     EXPECT_EQ(window->rveRR->toPlainText(), "HR ≤ 60, α-blocker 5 μg\nАД 120/80 ±");
 
     Type(" 5 мм рт. ст., ЧСС 72");
@@ -426,6 +496,8 @@ TEST_F(Notes, AnamnesisPicturesAreShownDecodedAndSavedAsRead)
     ASSERT_NO_FATAL_FAILURE(Write(file, note.rtf));
     bool decoded = false;
     window->ExecDialog = [&](QDialog&) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); }, 300000));
         decoded = PicturesBelow::DecodedAsShown(*fmRVFEditor->Document());
         fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
         fmRVFEditor->RichViewEdit1->insertPlainText("здоров");
@@ -465,6 +537,7 @@ TEST_F(Notes, OneSeancesNotesNeverReachAnotherWhoseFileCannotBeRead)
         kind.make(notes2);
         const QFileInfo before(notes2);
         window->CourseTV->SetFocusedNode(second);
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
         ASSERT_EQ(boxes.requests.size(), 1);
         EXPECT_EQ(boxes.requests[0].kind, MsgKind::Warning);
         EXPECT_TRUE(boxes.requests[0].text.contains(notes2))
@@ -785,12 +858,24 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     ASSERT_TRUE(LoadRtfFile(file, &back));
     EXPECT_TRUE(back.toPlainText().endsWith("здоров"));
 
-    // A file that does not read is kept unless edited.
+    // A file that does not read is shown read-only and never written over.
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not rtf");
     f.close();
-    window->ExecDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    // The dialog opens at once, saying it checks the file, which cannot be
+    // typed over nor saved meanwhile; after the verdict it stays so, and OK
+    // writes nothing.
+    window->ExecDialog = [](QDialog&) {
+        EXPECT_TRUE(fmRVFEditor->RichViewEdit1->isReadOnly());
+        EXPECT_FALSE(fmRVFEditor->RichViewEdit1->placeholderText().isEmpty());
+        EXPECT_FALSE(fmRVFEditor->btnSave->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); }, 300000));
+        EXPECT_TRUE(fmRVFEditor->RichViewEdit1->isReadOnly());
+        EXPECT_FALSE(fmRVFEditor->btnSave->isEnabled());
+        return int(QDialog::Accepted);
+    };
     EXPECT_FALSE(window->bAnamnezClick());
     EXPECT_EQ(Bytes(file), "not rtf");
 
@@ -799,10 +884,179 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     ASSERT_NO_FATAL_FAILURE(Write(file, costly));
     boxes.requests.clear();
     {
-        test::HangGuard guard;
+        test::HangGuard guard(120);
         EXPECT_FALSE(window->bAnamnezClick());
     }
     EXPECT_EQ(boxes.requests.size(), 1);
     EXPECT_TRUE(fmRVFEditor->Document()->isEmpty());
     EXPECT_EQ(Bytes(file), costly);
+}
+
+// A scanned notes file and a long conclusion from outside, on a machine three
+// times slower, or with the helper's processor shared with busy programs: the
+// tab says it checks them, then shows them; each version is judged once, at the
+// size and font of the editor that shows it, which is hidden while judged.
+TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
+{
+    enum class Machine { Slower, Busy };
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        Machine machine;
+    } cases[] = {
+        {"3 scanned pages, slower", test::ScannedPages(3), Machine::Slower},
+        {"40-page conclusion, slower", test::Conclusion(40, 20, 1600, 900), Machine::Slower},
+        {"3 scanned pages, busy", test::ScannedPages(3), Machine::Busy},
+        {"40-page conclusion, busy", test::Conclusion(40, 20, 1600, 900), Machine::Busy},
+        // Whose reading costs as much as its layout.
+        {"a list of 8,000 items, slower", test::ListItems(8000), Machine::Slower},
+    };
+    OpenSeances();
+    TRtfLayoutGuard& guard = window->LayoutGuard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HangGuard hang(300);
+        window->PageControl1->setCurrentIndex(0);
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_NO_FATAL_FAILURE(Write(Notes1(), c.rtf));
+        QTextDocument expected;
+        ASSERT_TRUE(ReadRtf(c.rtf, &expected));
+        if (c.machine == Machine::Slower)
+            qputenv("PULVEX_RTF_LAYOUT_SLOWDOWN", "3");
+        guard.SetProgram(RealHelper()); // a fresh helper, of that machine
+        guard.Start();
+        qunsetenv("PULVEX_RTF_LAYOUT_SLOWDOWN");
+        std::unique_ptr<BusyCore> busy;
+        if (c.machine == Machine::Busy) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(0, &set);
+            ASSERT_EQ(::sched_setaffinity(pid_t(guard.HelperPid()), sizeof set, &set), 0);
+            busy = std::make_unique<BusyCore>(0, 3);
+        }
+        QSignalSpy judging(&guard, &TRtfLayoutGuard::judging);
+        boxes.requests.clear();
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+        EXPECT_TRUE(Judging());
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
+        busy.reset();
+        EXPECT_TRUE(boxes.requests.isEmpty())
+            << (boxes.requests.isEmpty() ? "" : boxes.requests[0].text.toStdString());
+        EXPECT_FALSE(window->rveRR->isReadOnly());
+        EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
+        ASSERT_EQ(judging.size(), 1);
+        window->PageControl1->setCurrentWidget(window->tsResultsRR);
+        window->pcResults->setCurrentWidget(window->tsECGConclusion);
+        QApplication::processEvents();
+        EXPECT_EQ(judging[0][1].toSize(), window->rveRR->size());
+        EXPECT_EQ(judging[0][2].value<QFont>(), window->rveRR->document()->defaultFont());
+        // Shown again: the same version is not judged again; a new one is.
+        FocusSecondThenFirst();
+        EXPECT_EQ(judging.size(), 1);
+        EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
+        window->CourseTV->SetFocusedNode(second);
+        QThread::msleep(20);
+        ASSERT_NO_FATAL_FAILURE(Write(Notes1(), c.rtf));
+        FocusSecondThenFirst();
+        EXPECT_EQ(judging.size(), 2);
+        EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
+    }
+}
+
+// Helpers that never start, never answer, answer nonsense, crash or are
+// stopped: none of it is a verdict on the notes. Each is tried again with a
+// fresh helper; only when every try fails is the practitioner told so, and the
+// notes shown if asked, else kept unshown and unwritten.
+TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
+{
+    OpenSeances();
+    const QString marker = dir.filePath("crashed-once");
+    const QByteArray real = QFile::encodeName(RealHelper());
+    const struct {
+        const char* what;
+        QByteArray script; // empty: the real helper, stopped
+        const char* reason; // empty: shown without a word
+        MsgButton answer;
+    } cases[] = {
+        {"never says it is ready", "exec sleep 600", "rtf.helper.stalled", mbYes},
+        {"never answers", "echo ready; exec sleep 600", "rtf.helper.stalled", mbNo},
+        {"answers nonsense", "echo ready; read a; read b; read c; echo 'done soon'; sleep 600",
+         "rtf.helper.garbage", mbYes},
+        {"crashes", "echo ready; read a; read b; read c; kill -SEGV $$", "rtf.helper.ended",
+         mbNo},
+        {"crashes once, then works",
+         "if [ ! -e '" + QFile::encodeName(marker) + "' ]; then : > '" +
+             QFile::encodeName(marker) + "'; echo ready; read a; kill -SEGV $$; fi; exec '" +
+             real + "' \"$@\"",
+         "", mbYes},
+        {"stopped", "", "", mbYes},
+        {"cannot be started", "", "rtf.helper.nostart", mbNo},
+    };
+    const QByteArray ordinary = test::Conclusion(2, 1);
+    QTextDocument expected;
+    ASSERT_TRUE(ReadRtf(ordinary, &expected));
+    TRtfLayoutGuard& guard = window->LayoutGuard();
+    guard.SetStallMs(500);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HangGuard hang(120);
+        window->CourseTV->SetFocusedNode(second);
+        ASSERT_NO_FATAL_FAILURE(Write(Notes1(), ordinary + QByteArray(++n, ' ')));
+        if (std::string_view(c.what) == "stopped") {
+            guard.SetProgram(RealHelper());
+            guard.Start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guard.HelperPid() > 0; }, 60000));
+            ASSERT_EQ(::kill(pid_t(guard.HelperPid()), SIGSTOP), 0);
+        } else if (std::string_view(c.what) == "cannot be started") {
+            guard.SetProgram(dir.filePath("no-such-helper"));
+        } else {
+            guard.SetProgram(FakeHelper(dir, QString("helper%1.sh").arg(n), c.script));
+        }
+        boxes.requests.clear();
+        if (*c.reason)
+            boxes.QueueAnswer(c.answer);
+        window->CourseTV->SetFocusedNode(first);
+        QApplication::processEvents();
+        EXPECT_TRUE(Judging());
+        ASSERT_NO_FATAL_FAILURE(WaitJudged());
+        const bool shown = !*c.reason || c.answer == mbYes;
+        if (*c.reason) {
+            ASSERT_EQ(boxes.requests.size(), 1);
+            const MessageRequest& box = boxes.requests[0];
+            EXPECT_EQ(box.buttons, mbYes | mbNo);
+            EXPECT_EQ(box.defaultButton, mbNo);
+            const QString reason = GetLangText(c.reason, QString()).section("%s", 0, 0);
+            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_TRUE(box.text.contains(reason)) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(Notes1())) << box.text.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.requests.isEmpty())
+                << (boxes.requests.isEmpty() ? "" : boxes.requests[0].text.toStdString());
+        }
+        EXPECT_EQ(window->rveRR->isReadOnly(), !shown);
+        EXPECT_EQ(window->rveRR->toPlainText(), shown ? expected.toPlainText() : QString());
+        QTest::keyClicks(window->rveRR, "edit");
+        window->CourseTV->SetFocusedNode(second);
+        if (!shown) {
+            EXPECT_EQ(Bytes(Notes1()), ordinary + QByteArray(n, ' '));
+        }
+    }
+}
+
+// Notes the practitioner typed and the program wrote are shown again at once,
+// whatever becomes of the helper.
+TEST_F(Notes, NotesJustTypedAreNeverTakenOffTheScreen)
+{
+    OpenSeances();
+    Type("только что набрано");
+    window->CourseTV->SetFocusedNode(second);
+    window->LayoutGuard().SetProgram(FakeHelper(dir, "silent.sh", "echo ready; exec sleep 600"));
+    window->CourseTV->SetFocusedNode(first);
+    EXPECT_FALSE(Judging());
+    EXPECT_FALSE(window->rveRR->isReadOnly());
+    EXPECT_EQ(window->rveRR->toPlainText(), "только что набрано");
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.requests.isEmpty());
 }

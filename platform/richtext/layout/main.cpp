@@ -23,6 +23,7 @@ void DrawAsScrolledThrough(QTextEdit& editor)
 
 int main(int argc, char** argv)
 {
+    pulvex::EndWithParent(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextEdit editor;
@@ -31,19 +32,20 @@ int main(int argc, char** argv)
     editor.setPlainText(QStringLiteral("Ready"));
     editor.document()->documentLayout()->documentSize();
     QCoreApplication::processEvents();
-    return pulvex::ServeRtfLayouts(
-        [&](const QByteArray& rtf, const QSize& size, const QFont& font) {
-            // As the program does: read apart, then shown.
-            editor.resize(size);
-            auto* doc = new QTextDocument(&editor);
-            doc->setDefaultFont(font);
-            pulvex::ReadRtf(rtf, doc);
-            const QPointer<QTextDocument> old = editor.document();
-            editor.setDocument(doc);
-            if (old && old->parent() == &editor)
-                delete old.data();
-            doc->documentLayout()->documentSize(); // the whole of it
-            QCoreApplication::processEvents();
-            DrawAsScrolledThrough(editor);
-        });
+    return pulvex::ServeRtfLayouts([&](const QByteArray& rtf, const QSize& size, const QFont& font,
+                                       const std::function<void(const QTextDocument&)>& read) {
+        // As the program does: read apart, then shown.
+        editor.resize(size);
+        auto* doc = new QTextDocument(&editor);
+        doc->setDefaultFont(font);
+        pulvex::ReadRtf(rtf, doc);
+        read(*doc);
+        const QPointer<QTextDocument> old = editor.document();
+        editor.setDocument(doc);
+        if (old && old->parent() == &editor)
+            delete old.data();
+        doc->documentLayout()->documentSize(); // the whole of it
+        QCoreApplication::processEvents();
+        DrawAsScrolledThrough(editor);
+    });
 }
