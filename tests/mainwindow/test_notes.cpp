@@ -642,6 +642,9 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
         EXPECT_TRUE(fmRVFEditor->RichViewEdit1->isReadOnly());
         EXPECT_FALSE(fmRVFEditor->RichViewEdit1->placeholderText().isEmpty());
         EXPECT_FALSE(fmRVFEditor->btnSave->isEnabled());
+        fmRVFEditor->show();
+        test::GrabPicture(*fmRVFEditor, "anamnesis_judging.png");
+        fmRVFEditor->hide();
         EXPECT_TRUE(QTest::qWaitFor([] { return fmRVFEditor->btnSave->isEnabled(); }, 300000));
         return int(QDialog::Accepted);
     };
@@ -789,6 +792,12 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
         EXPECT_TRUE(Judging());
+        if (n == 1) {
+            window->PageControl1->setCurrentWidget(window->tsResultsRR);
+            window->pcResults->setCurrentWidget(window->tsECGConclusion);
+            QApplication::processEvents();
+            Grab("main_window_notes_judging.png");
+        }
         ASSERT_NO_FATAL_FAILURE(WaitJudged());
         const bool shown = !*c.reason || c.answer == mbYes;
         if (*c.reason) {
