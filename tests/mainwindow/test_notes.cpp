@@ -753,7 +753,7 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
     } cases[] = {
         {"never says it is ready", "exec sleep 600", "rtf.helper.stalled", mbYes},
         {"never answers", "echo ready; exec sleep 600", "rtf.helper.stalled", mbNo},
-        {"answers nonsense", "echo ready; read a; read b; read c; echo 'done soon'; sleep 600",
+        {"answers nonsense", "echo ready; read a; read b; read c; echo 'done soon'; exec sleep 600",
          "rtf.helper.garbage", mbYes},
         {"crashes", "echo ready; read a; read b; read c; kill -SEGV $$", "rtf.helper.ended",
          mbNo},
