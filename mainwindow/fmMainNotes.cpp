@@ -489,7 +489,7 @@ bool TfmMain::bAnamnezClick()
     fmRVFEditor->Document()->setModified(false);
     // While the file is judged the dialog says so, takes no typing and cannot
     // be saved; the verdict fills it.
-    const auto wait = [this, editor](bool waiting) {
+    const auto wait = [editor](bool waiting) {
         editor->setReadOnly(waiting);
         editor->setPlaceholderText(waiting ? Lang("mf.anamnez.judging",
                                                   QStringLiteral("Анамнез проверяется перед "

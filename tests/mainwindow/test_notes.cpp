@@ -28,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <atomic>
+#include <string_view>
 #include <csignal>
 #include <pthread.h>
 #include <sched.h>
@@ -680,8 +681,6 @@ TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
         {"40-page conclusion, slower", test::Conclusion(40, 20, 1600, 900), Machine::Slower},
         {"3 scanned pages, busy", test::ScannedPages(3), Machine::Busy},
         {"40-page conclusion, busy", test::Conclusion(40, 20, 1600, 900), Machine::Busy},
-        // Whose reading costs as much as its layout.
-        {"a list of 8,000 items, slower", test::ListItems(8000), Machine::Slower},
     };
     OpenSeances();
     TRtfLayoutGuard& guard = window->LayoutGuard();
@@ -837,4 +836,30 @@ TEST_F(Notes, NotesJustTypedAreNeverTakenOffTheScreen)
     EXPECT_EQ(window->rveRR->toPlainText(), "только что набрано");
     QTest::qWait(50);
     EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+// Some documents (long lists) cost most while they are read, before the helper
+// can tell what they hold: until then one is allowed what its size would cost as
+// text, not merely the cost of a start.
+TEST_F(Notes, ADocumentBeingReadIsAllowedWhatItsSizeWouldCostAsText)
+{
+    test::HangGuard hang(120);
+    OpenSeances();
+    const QByteArray rtf = test::TextPages(400);
+    QTextDocument expected;
+    ASSERT_TRUE(ReadRtf(rtf, &expected));
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
+    // A helper that reads for a few seconds of processor time, then tells
+    // what it read.
+    window->LayoutGuard().SetProgram(FakeHelper(
+        dir, "slowread.sh",
+        "echo ready; read a; read b; read c; i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); "
+        "done; echo 'read " + QByteArray::number(expected.characterCount()) +
+            " 0 0'; echo 'done 1000'; exec sleep 600"));
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
+    EXPECT_TRUE(boxes.requests.isEmpty())
+        << (boxes.requests.isEmpty() ? "" : boxes.requests[0].text.toStdString());
+    EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
 }
