@@ -768,7 +768,6 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
     QTextDocument expected;
     ASSERT_TRUE(ReadRtf(ordinary, &expected));
     TRtfLayoutGuard& guard = window->LayoutGuard();
-    guard.SetStallMs(500);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -785,6 +784,9 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
         } else {
             guard.SetProgram(FakeHelper(dir, QString("helper%1.sh").arg(n), c.script));
         }
+        // Those that stop working are waited for briefly; a real helper, starting
+        // on a busy machine, as the program waits for it.
+        guard.SetStallMs(std::string_view(c.reason) == "rtf.helper.stalled" ? 500 : 20000);
         boxes.requests.clear();
         if (*c.reason)
             boxes.QueueAnswer(c.answer);
