@@ -236,8 +236,9 @@ TEST(RussianTexts, NoEnglishSentenceWhenTheExchangeNotesAndMusicFail)
     // Notes that are not a document.
     ASSERT_NO_FATAL_FAILURE(write(course->GetSeanceData(second)->ID + "z.rvf", "not a document"));
     course->SetFocusedNode(second);
-    // The box comes once the layout helper has judged the file.
-    QTest::qWaitFor([&] { return !boxes.requests.isEmpty(); }, 120000);
+    // Told once the notes are judged, the window going on meanwhile.
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return fmMain->rveRR->placeholderText().isEmpty(); }, 60000));
     checkBoxes("unreadable notes");
     course->SetFocusedNode(first);
     QApplication::processEvents();

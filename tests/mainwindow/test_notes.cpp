@@ -37,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <atomic>
+#include <string_view>
 #include <csignal>
 #include <pthread.h>
 #include <sched.h>
@@ -870,6 +871,9 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
         EXPECT_TRUE(fmRVFEditor->RichViewEdit1->isReadOnly());
         EXPECT_FALSE(fmRVFEditor->RichViewEdit1->placeholderText().isEmpty());
         EXPECT_FALSE(fmRVFEditor->btnSave->isEnabled());
+        fmRVFEditor->show();
+        test::GrabPicture(*fmRVFEditor, "anamnesis_judging.png");
+        fmRVFEditor->hide();
         EXPECT_TRUE(QTest::qWaitFor(
             [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); }, 300000));
         EXPECT_TRUE(fmRVFEditor->RichViewEdit1->isReadOnly());
@@ -908,8 +912,6 @@ TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
         {"40-page conclusion, slower", test::Conclusion(40, 20, 1600, 900), Machine::Slower},
         {"3 scanned pages, busy", test::ScannedPages(3), Machine::Busy},
         {"40-page conclusion, busy", test::Conclusion(40, 20, 1600, 900), Machine::Busy},
-        // Whose reading costs as much as its layout.
-        {"a list of 8,000 items, slower", test::ListItems(8000), Machine::Slower},
     };
     OpenSeances();
     TRtfLayoutGuard& guard = window->LayoutGuard();
@@ -981,7 +983,7 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
     } cases[] = {
         {"never says it is ready", "exec sleep 600", "rtf.helper.stalled", mbYes},
         {"never answers", "echo ready; exec sleep 600", "rtf.helper.stalled", mbNo},
-        {"answers nonsense", "echo ready; read a; read b; read c; echo 'done soon'; sleep 600",
+        {"answers nonsense", "echo ready; read a; read b; read c; echo 'done soon'; exec sleep 600",
          "rtf.helper.garbage", mbYes},
         {"crashes", "echo ready; read a; read b; read c; kill -SEGV $$", "rtf.helper.ended",
          mbNo},
@@ -997,7 +999,6 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
     QTextDocument expected;
     ASSERT_TRUE(ReadRtf(ordinary, &expected));
     TRtfLayoutGuard& guard = window->LayoutGuard();
-    guard.SetStallMs(500);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1014,12 +1015,21 @@ TEST_F(Notes, AFailingHelperIsNoVerdictOnTheNotes)
         } else {
             guard.SetProgram(FakeHelper(dir, QString("helper%1.sh").arg(n), c.script));
         }
+        // Those that stop working are waited for briefly; a real helper, starting
+        // on a busy machine, as the program waits for it.
+        guard.SetStallMs(std::string_view(c.reason) == "rtf.helper.stalled" ? 500 : 20000);
         boxes.requests.clear();
         if (*c.reason)
             boxes.QueueAnswer(c.answer);
         window->CourseTV->SetFocusedNode(first);
         QApplication::processEvents();
         EXPECT_TRUE(Judging());
+        if (n == 1) {
+            window->PageControl1->setCurrentWidget(window->tsResultsRR);
+            window->pcResults->setCurrentWidget(window->tsECGConclusion);
+            QApplication::processEvents();
+            Grab("main_window_notes_judging.png");
+        }
         ASSERT_NO_FATAL_FAILURE(WaitJudged());
         const bool shown = !*c.reason || c.answer == mbYes;
         if (*c.reason) {
@@ -1059,4 +1069,30 @@ TEST_F(Notes, NotesJustTypedAreNeverTakenOffTheScreen)
     EXPECT_EQ(window->rveRR->toPlainText(), "только что набрано");
     QTest::qWait(50);
     EXPECT_TRUE(boxes.requests.isEmpty());
+}
+
+// Some documents (long lists) cost most while they are read, before the helper
+// can tell what they hold: until then one is allowed what its size would cost as
+// text, not merely the cost of a start.
+TEST_F(Notes, ADocumentBeingReadIsAllowedWhatItsSizeWouldCostAsText)
+{
+    test::HangGuard hang(120);
+    OpenSeances();
+    const QByteArray rtf = test::TextPages(400);
+    QTextDocument expected;
+    ASSERT_TRUE(ReadRtf(rtf, &expected));
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
+    // A helper that reads for a few seconds of processor time, then tells
+    // what it read.
+    window->LayoutGuard().SetProgram(FakeHelper(
+        dir, "slowread.sh",
+        "echo ready; read a; read b; read c; i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); "
+        "done; echo 'read " + QByteArray::number(expected.characterCount()) +
+            " 0 0'; echo 'done 1000'; exec sleep 600"));
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
+    EXPECT_TRUE(boxes.requests.isEmpty())
+        << (boxes.requests.isEmpty() ? "" : boxes.requests[0].text.toStdString());
+    EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
 }

@@ -378,6 +378,8 @@ TEST_F(Unsaved, TypedNotesNeverSilentlyReplaceAnAnswerThatArrivedMeanwhile)
             EXPECT_EQ(Bytes(notes), answered);
         }
         window->CourseTV->SetFocusedNode(first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->rveRR->placeholderText().isEmpty(); },
+                                    120000));
         EXPECT_EQ(window->rveRR->toPlainText(),
                   answer == mbYes ? "набрано до ответа" : "Ответ врача.");
         EXPECT_TRUE(window->close());
@@ -424,6 +426,10 @@ TEST_F(Unsaved, AnUnreadAnamnesisIsShownReadOnlyAndNeverWrittenOver)
             boxes.requests.clear();
             bool readOnly = false, okEnabled = true;
             window->ExecDialog = [&](QDialog&) {
+                // The verdict first: while judged, nothing can be typed or saved either.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); },
+                    120000));
                 readOnly = fmRVFEditor->RichViewEdit1->isReadOnly();
                 okEnabled = fmRVFEditor->btnSave->isEnabled();
                 if (opening == 1 && &kind == &files[0]) {
@@ -459,6 +465,8 @@ TEST_F(Unsaved, AnUnreadAnamnesisIsShownReadOnlyAndNeverWrittenOver)
     ASSERT_TRUE(SaveRtfFile(file, doc));
     boxes.requests.clear();
     window->ExecDialog = [](QDialog&) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); }, 120000));
         EXPECT_FALSE(fmRVFEditor->RichViewEdit1->isReadOnly());
         EXPECT_TRUE(fmRVFEditor->btnSave->isEnabled());
         fmRVFEditor->RichViewEdit1->moveCursor(QTextCursor::End);
