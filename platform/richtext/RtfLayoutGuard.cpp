@@ -2,6 +2,7 @@
 
 #include "platform/core/CoreTexts.h"
 #include "platform/core/DataFiles.h"
+#include "platform/core/ProgramModule.h"
 #include "platform/core/SafeFormat.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -157,8 +158,10 @@ QString VersionKey(const QString& fileName, const TFileVersion& v)
 
 TRtfLayoutGuard::TRtfLayoutGuard(QObject* parent) : QObject(parent)
 {
-    program_ =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kRtfLayoutHelperName));
+    // Only beside the program's own file: never from the current folder.
+    const std::string folder = RunningProgramFolder();
+    if (!folder.empty())
+        program_ = QString::fromStdString(folder) + QLatin1String(kRtfLayoutHelperName);
     tick_ = new QTimer(this);
     tick_->setInterval(kTickMs);
     connect(tick_, &QTimer::timeout, this, &TRtfLayoutGuard::onTick);
