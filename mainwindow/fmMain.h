@@ -290,7 +290,9 @@ private:
     static bool NotesChangedSince(const QString& seanceID, const TNotesStamp& read);
     TNotesStamp FNotesStamp;
     struct THeldNotes {
-        QString Html;
+        // A copy of the document, not its HTML: that would lose what HTML
+        // cannot say (a list's start, a picture's bytes).
+        std::shared_ptr<const QTextDocument> Doc;
         TNotesStamp Stamp;
     };
     // Unwritten notes of seances no longer shown, by folder, until shown again.

@@ -245,11 +245,8 @@ QStringList TfmMain::WriteHeldNotes()
         rveRR->document()->setModified(false);
         FNotesStamp = NotesStamp(FNotesSeance);
     }
-    for (auto it = FUnsavedNotes.begin(); it != FUnsavedNotes.end();) {
-        QTextDocument doc;
-        doc.setHtml(it->Html);
-        it = write(it.key(), doc, it->Stamp) ? FUnsavedNotes.erase(it) : std::next(it);
-    }
+    for (auto it = FUnsavedNotes.begin(); it != FUnsavedNotes.end();)
+        it = write(it.key(), *it->Doc, it->Stamp) ? FUnsavedNotes.erase(it) : std::next(it);
     return failed;
 }
 
@@ -399,7 +396,8 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         // Notes that could not be written stay with their seance.
         if (FNotesSeance == data->ID)
             return;
-        FUnsavedNotes.insert(FNotesSeance, {doc->toHtml(), FNotesStamp});
+        FUnsavedNotes.insert(FNotesSeance,
+                             {std::shared_ptr<const QTextDocument>(doc->clone()), FNotesStamp});
     }
     // Emptied before every load: a failed load never leaves another seance's notes.
     ++FNotesLoad;
@@ -414,9 +412,9 @@ void TfmMain::LoadConclusion(PVirtualNode node)
         // Held text comes back over the file it was typed over; over one that
         // changed since (an answer received), only on the user's word.
         if (!NotesChangedSince(data->ID, held.Stamp) || ReplaceChangedNotes(data->ID)) {
-            rveRR->setHtml(held.Html);
-            doc->setModified(true);
-            FNotesStamp = NotesStamp(data->ID);
+            QTextDocument* back = held.Doc->clone(rveRR);
+            SetNotesDocument(back);
+            back->setModified(true);
             return;
         }
     }

@@ -353,6 +353,60 @@ TEST_F(Notes, ListsKeepTheirLevelsAndNumbersThroughAnEdit)
     EXPECT_EQ(outline(*window->rveRR->document()), shown);
 }
 
+// Notes held after a failed write come back as they were typed, also what
+// HTML cannot carry: a list that starts at 5 is still numbered from 5, on
+// screen and in the file written at last.
+TEST_F(Notes, HeldNotesKeepTheListsStart)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00.;}}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "{\\listtext 5.\\tab}\\pard\\ls1 five\\par{\\listtext 6.\\tab}\\pard\\ls1 six\\par}";
+    const auto starts = [](const QTextDocument& doc) {
+        QStringList out;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.textList())
+                out << rtf::ListItemText(b);
+        return out;
+    };
+    OpenSeances();
+    window->CourseTV->SetFocusedNode(second);
+    ASSERT_NO_FATAL_FAILURE(Write(Notes1(), rtf));
+    window->CourseTV->SetFocusedNode(first);
+    ASSERT_NO_FATAL_FAILURE(WaitJudged());
+    ASSERT_EQ(starts(*window->rveRR->document()), (QStringList{"5.", "6."}));
+    Type(" ok");
+    // The file cannot be written: the text is held while another seance is shown.
+    const QString notes = Notes1();
+    const QString kept = window->CourseTV->GetSeanceData(first)->ID + "kept.rtf";
+    ASSERT_TRUE(QFile::rename(notes, kept));
+    ASSERT_TRUE(QFile::link(kept, notes));
+    window->FillCourse();
+    PVirtualNode other = nullptr, again = nullptr;
+    for (PVirtualNode n : Seances()) {
+        if (window->CourseTV->GetSeanceData(n)->ID + "z.rvf" == notes)
+            again = n;
+        else if (!other)
+            other = n;
+    }
+    ASSERT_TRUE(other && again);
+    window->CourseTV->SetFocusedNode(other);
+    window->CourseTV->SetFocusedNode(again);
+    EXPECT_TRUE(window->rveRR->document()->isModified());
+    EXPECT_EQ(window->rveRR->toPlainText(), "five\nsix ok");
+    EXPECT_EQ(starts(*window->rveRR->document()), (QStringList{"5.", "6."}));
+    // Written once it can be, with its start.
+    boxes.requests.clear();
+    ASSERT_TRUE(QFile::remove(notes));
+    window->CourseTV->SetFocusedNode(other);
+    EXPECT_TRUE(boxes.requests.isEmpty());
+    QTextDocument back;
+    ASSERT_TRUE(LoadRtfFile(notes, &back));
+    EXPECT_EQ(back.toPlainText(), "five\nsix ok");
+    EXPECT_EQ(starts(back), (QStringList{"5.", "6."}));
+}
+
 // A note a word processor wrote in its Symbol font, with a bullet list in
 // Symbol bullets: shown as its characters; a word typed after the Symbol "±"
 // comes back as typed from the next focus on, and unrtf reads the file alike.
