@@ -180,9 +180,12 @@ int main(int argc, char** argv)
                                       10 * RtfLayoutAllowanceMs(known) + 2000);
         leastCrafted = std::min(leastCrafted, row(d, c));
     }
+    // A figure of this machine at this moment (a busy one takes more processor
+    // time for the same work): told, never a failure of the run.
     std::printf("ordinary documents take at most %.2f of their allowance (a machine %.1fx "
-                "slower still fits)\n",
-                worstOrdinary, 1 / std::max(worstOrdinary, 1e-3));
+                "slower still fits)%s\n",
+                worstOrdinary, 1 / std::max(worstOrdinary, 1e-3),
+                worstOrdinary < 1.0 / 3 ? "" : "; MISSED: under 3x");
     if (!quick)
         std::printf("crafted shapes take at least %.2f of theirs (a machine %.1fx faster still "
                     "refuses them); margin %.0fx\n",
@@ -213,6 +216,5 @@ int main(int argc, char** argv)
         judge(ordinary[i], ordinaryFiles[i], TRtfLayoutGuard::Verdict::Fits);
     for (size_t i = 0; i < std::size(crafted); ++i)
         judge(crafted[i], craftedFiles[i], TRtfLayoutGuard::Verdict::TooCostly);
-    ok = ok && worstOrdinary < 1.0 / 3;
     return ok ? 0 : 1;
 }
