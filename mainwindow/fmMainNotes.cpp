@@ -91,6 +91,17 @@ QSize ShownSize(QWidget* w)
     return w->size();
 }
 
+// Why a notes or anamnesis file is not shown, naming it once.
+QString NotLoadedText(const QString& file, const QString& reason)
+{
+    QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
+    if (!reason.contains(file))
+        text += QDir::toNativeSeparators(file);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r(") + reason + u')';
+    return text;
+}
+
 } // namespace
 
 QString TfmMain::ProgramTitle() const
@@ -371,14 +382,9 @@ void TfmMain::TellNotesNotShown(const QString& file, const QString& reason, bool
     FNotesUnreadable = true;
     rveRR->document()->setModified(false);
     if (tell) {
-        QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
-        if (!reason.contains(file))
-            text += QDir::toNativeSeparators(file);
-        if (!reason.isEmpty())
-            text += QStringLiteral("\r(") + reason + u')';
         MessageRequest r;
         r.kind = MsgKind::Warning;
-        r.text = text;
+        r.text = NotLoadedText(file, reason);
         r.buttons = mbCancel; // the Close button
         r.owner = this;
         MessageBoxes().Show(r);
@@ -504,11 +510,7 @@ bool TfmMain::bAnamnezClick()
     const QSize size = ShownSize(editor);
     const QFont font = fmRVFEditor->Document()->defaultFont();
     const auto tell = [this, file](const QString& reason) {
-        QString text = Lang("mf.notes.loaderror", QStringLiteral("Error loading doc...\r\n"));
-        if (!reason.contains(file))
-            text += QDir::toNativeSeparators(file);
-        if (!reason.isEmpty())
-            text += QStringLiteral("\r(") + reason + u')';
+        QString text = NotLoadedText(file, reason);
         text += QStringLiteral("\r\n\r\n") +
                 Lang("mf.anamnez.readonly",
                      QStringLiteral("Анамнез открыт только для просмотра: файл не будет "
