@@ -72,10 +72,12 @@ public:
             process_->waitForReadyRead(10);
             while (process_->canReadLine()) {
                 const QList<QByteArray> w = process_->readLine().trimmed().split(' ');
-                if (w[0] == "read" && w.size() == 4) {
+                if (w[0] == "read" && w.size() == 6) {
                     cost.content.characters = w[1].toLongLong();
                     cost.content.pixels = w[2].toLongLong();
                     cost.content.crowded = w[3].toLongLong();
+                    cost.content.cells = w[4].toLongLong();
+                    cost.content.crowdedSquares = w[5].toLongLong();
                 } else if (w[0] == "done" && w.size() == 2) {
                     cost.cpuMs = w[1].toLongLong() / 1000;
                     cost.finished = true;
@@ -120,6 +122,8 @@ int main(int argc, char** argv)
         {"conclusion, 20 pages", test::Conclusion(20 / s, 0)},
         {"tables, 2,000 rows", test::MeasurementTables(2000 / s)},
         {"tables, 6,000 rows", test::MeasurementTables(6000 / s)},
+        {"one table of 6,000 rows", test::MeasurementTables(6000 / s, false)},
+        {"one table of 64x2,000 cells", test::TableRows(2000 / s)},
         {"charts, 10 of 700x300", test::Conclusion(10, 10)},
         {"conclusion, 40 pages, 20 charts", test::Conclusion(40 / s, 20 / s, 1600, 900)},
         {"conclusion, 160 pages, 80 charts", test::Conclusion(160 / s, 80 / s, 1600, 900)},
@@ -128,14 +132,14 @@ int main(int argc, char** argv)
         {"10 scanned pages", test::ScannedPages(quick ? 1 : 10)},
         {"a list of 8,000 items", test::ListItems(8000 / s)},
         {"one paragraph of 50,000 words", test::LongParagraph(50000 / s)},
+        {"one paragraph of 100,000 words", test::LongParagraph(100000 / s)},
     };
     const Doc crafted[] = {
         {"narrow pictures on lines", test::NarrowPictures(500, false)},
         {"squeezed narrow pictures", test::NarrowPictures(500, true)},
-        {"300,000-letter word", test::LongWord(300000)},
+        {"600,000-letter word", test::LongWord(600000)},
         {"1,000 rows of 1 of 63 cells", test::ShortRows(1000)},
         {"40,000 right tabs", test::RightTabs(40000)},
-        {"64x2,000 table", test::TableRows(2000)},
     };
     int n = 0;
     const auto write = [&](const Doc& d) {
@@ -146,17 +150,18 @@ int main(int argc, char** argv)
         return file;
     };
 
-    std::printf("%-34s %7s %8s %8s %10s %8s %9s %8s %6s\n", "document", "KB", "chars", "crowded",
-                "pixels", "cpu ms", "ms/MB", "allowed", "share");
+    std::printf("%-34s %7s %8s %8s %7s %10s %8s %9s %8s %6s\n", "document", "KB", "chars",
+                "crowded", "cells", "pixels", "cpu ms", "ms/MB", "allowed", "share");
     Helper helper;
     double worstOrdinary = 0, leastCrafted = 1e9;
     const auto row = [&](const Doc& d, const Cost& c) {
         const qint64 allowed = RtfLayoutAllowanceMs(c.content);
         const double share = double(c.cpuMs) / double(allowed);
-        std::printf("%-34s %7lld %8lld %8lld %10lld %1s%7lld %9.1f %8lld %6.2f%s\n", d.what,
+        std::printf("%-34s %7lld %8lld %8lld %7lld %10lld %1s%7lld %9.1f %8lld %6.2f%s\n", d.what,
                     static_cast<long long>(d.rtf.size() / 1024),
                     static_cast<long long>(c.content.characters),
                     static_cast<long long>(c.content.crowded),
+                    static_cast<long long>(c.content.cells),
                     static_cast<long long>(c.content.pixels), c.finished ? "" : ">",
                     static_cast<long long>(c.cpuMs),
                     double(c.cpuMs) / (double(d.rtf.size()) / (1 << 20)),

@@ -8,6 +8,11 @@
 
 namespace pulvex {
 
+RichTextEdit::RichTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
 void RichTextEdit::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);

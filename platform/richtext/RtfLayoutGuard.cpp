@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QTimer>
 #include <QUrl>
 
@@ -79,28 +80,59 @@ QString HelperFailure(const char* key, const char* def)
 qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
 {
     // Measured on ordinary documents (bench_layout_guard): at most about 30 ms
-    // per MB of RTF to read it, 7 us per character (text in tables of a few
-    // thousand rows; plain text 0.3 us) and 12 ms per million pixels of
-    // pictures; each allowed about four to ten times that, and a second for
-    // starting on any document. The shapes that freeze Qt cost from several
-    // times to thousands of times what their content warrants, and more the
-    // larger they are.
+    // per MB of RTF to read it, 0.3 us per character of plain text (a long
+    // list up to 4 us; a paragraph of L characters 0.7 us per character plus
+    // 3.2 us per million L squared) and 12 ms per million pixels of pictures; a table cell
+    // 0.1 ms in tables of tens of rows, 0.3 ms in one of thousands (Qt's
+    // layout and drawing of a table grow a little faster than its rows). Each
+    // is allowed about four to ten times that, and a second for starting on
+    // any document. The shapes that freeze Qt cost from several times to
+    // thousands of times what their content warrants, and more the larger
+    // they are.
     constexpr double kBaseMs = 1000, kPerMb = 250, kPerCharacter = 0.025, kPerCrowded = 0.0025,
-                     kPerMegapixel = 100;
+                     kPerCrowdedSquares = 0.013, kPerMegapixel = 100, kPerCell = 2;
     const qint64 crowded = std::clamp<qint64>(content.crowded, 0, content.characters);
     return qint64(kBaseMs + kPerMb * double(content.bytes) / (1 << 20) +
                   kPerCharacter * double(content.characters - crowded) +
-                  kPerCrowded * double(crowded) + kPerMegapixel * double(content.pixels) / 1e6);
+                  kPerCrowded * double(crowded) +
+                  kPerCrowdedSquares * double(std::max<qint64>(0, content.crowdedSquares)) +
+                  kPerMegapixel * double(content.pixels) / 1e6 +
+                  kPerCell * double(std::max<qint64>(0, content.cells)));
 }
+
+namespace {
+
+qint64 FilledCells(const QTextFrame* frame)
+{
+    qint64 cells = 0;
+    if (const auto* table = qobject_cast<const QTextTable*>(frame)) {
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                // A merged cell once, where it starts.
+                if (cell.row() == r && cell.column() == c &&
+                    cell.lastPosition() > cell.firstPosition())
+                    ++cells;
+            }
+    }
+    for (const QTextFrame* child : frame->childFrames())
+        cells += FilledCells(child);
+    return cells;
+}
+
+} // namespace
 
 TRtfContent MeasureRtfContent(const QTextDocument& doc, qint64 bytes)
 {
     TRtfContent content;
     content.bytes = bytes;
     content.characters = doc.characterCount();
+    content.cells = FilledCells(doc.rootFrame());
     QSet<QString> seen;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        content.crowded += std::max(0, block.length() - TRtfContent::kLongParagraph);
+        const qint64 crowded = std::max(0, block.length() - TRtfContent::kLongParagraph);
+        content.crowded += crowded;
+        content.crowdedSquares += crowded * crowded / 1000000;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
@@ -361,13 +393,16 @@ void TRtfLayoutGuard::onOutput()
         }
         const QList<QByteArray> words = line.split(' ');
         bool ok = busy_ && !words.isEmpty();
-        if (ok && words[0] == "read" && words.size() == 4) {
-            bool okPixels = false, okCells = false;
+        if (ok && words[0] == "read" && words.size() == 6) {
+            bool okPixels = false, okCrowded = false, okCells = false, okSquares = false;
             content_.characters = words[1].toLongLong(&ok);
             content_.pixels = words[2].toLongLong(&okPixels);
-            content_.crowded = words[3].toLongLong(&okCells);
-            ok = ok && okPixels && okCells && content_.characters >= 0 && content_.pixels >= 0 &&
-                 content_.crowded >= 0;
+            content_.crowded = words[3].toLongLong(&okCrowded);
+            content_.cells = words[4].toLongLong(&okCells);
+            content_.crowdedSquares = words[5].toLongLong(&okSquares);
+            ok = ok && okPixels && okCrowded && okCells && okSquares &&
+                 content_.characters >= 0 && content_.pixels >= 0 && content_.crowded >= 0 &&
+                 content_.cells >= 0 && content_.crowdedSquares >= 0;
             if (ok)
                 continue;
         } else if (ok && ((words[0] == "done" && words.size() == 2) ||
@@ -550,9 +585,12 @@ int ServeRtfLayouts(const TShowRtf& show)
         show(rtf, QSize(width, height), font, [&](const QTextDocument& doc) {
             const TRtfContent content = MeasureRtfContent(doc, rtf.size());
             slow();
-            std::printf("read %lld %lld %lld\n", static_cast<long long>(content.characters),
+            std::printf("read %lld %lld %lld %lld %lld\n",
+                        static_cast<long long>(content.characters),
                         static_cast<long long>(content.pixels),
-                        static_cast<long long>(content.crowded));
+                        static_cast<long long>(content.crowded),
+                        static_cast<long long>(content.cells),
+                        static_cast<long long>(content.crowdedSquares));
             std::fflush(stdout);
         });
         slow();

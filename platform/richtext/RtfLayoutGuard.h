@@ -33,7 +33,15 @@ struct TRtfContent {
     // line out again for each piece added to it, so a long paragraph costs more
     // per character the longer it is, and ordinary text has none so long.
     qint64 crowded = 0;
+    // The sum over paragraphs of the square of their crowded characters, in
+    // millions: past a few thousand characters Qt's cost of a paragraph grows
+    // with the square of its length.
+    qint64 crowdedSquares = 0;
     static constexpr int kLongParagraph = 4096;
+    // Table cells holding text or a picture. Qt's cost of a table grows with its
+    // cells rather than their text; only those the file filled count, since a
+    // row may declare dozens it never fills, and each costs as much.
+    qint64 cells = 0;
 };
 
 // The processor time, in ms, the helper may take to read and lay out a

@@ -217,10 +217,9 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
     } shapes[] = {
         {"narrow pictures, each ending its line", test::NarrowPictures(500, false)},
         {"narrow pictures squeezed by margins given after them", test::NarrowPictures(500, true)},
-        {"one long word", test::LongWord(300000)},
+        {"one long word", test::LongWord(600000)},
         {"rows that fill one of 63 declared cells", test::ShortRows(1000)},
         {"many right-aligned tab stops", test::RightTabs(40000)},
-        {"a 64-column table of 2,000 rows", test::TableRows(2000)},
     };
     OpenSeances();
     // The reason names the processor time the document was allowed.
@@ -938,7 +937,7 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     EXPECT_EQ(Bytes(file), "not rtf");
 
     // Nor is one too costly to lay out, which is not shown.
-    const QByteArray costly = test::TableRows(2000);
+    const QByteArray costly = test::NarrowPictures(500, false);
     ASSERT_NO_FATAL_FAILURE(Write(file, costly));
     boxes.requests.clear();
     {
@@ -950,8 +949,9 @@ TEST_F(Notes, AnamnesisStartsFromTheTemplateAndIsSavedOnOK)
     EXPECT_EQ(Bytes(file), costly);
 }
 
-// A scanned notes file and a long conclusion from outside, on a machine three
-// times slower, or with the helper's processor shared with busy programs: the
+// A scanned notes file, a long conclusion, a table of thousands of rows and a
+// pasted text without paragraphs from outside, on a machine three times
+// slower, or with the helper's processor shared with busy programs: the
 // tab says it checks them, then shows them; each version is judged once, at the
 // size and font of the editor that shows it, which is hidden while judged.
 TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
@@ -966,6 +966,8 @@ TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
         {"40-page conclusion, slower", test::Conclusion(40, 20, 1600, 900), Machine::Slower},
         {"3 scanned pages, busy", test::ScannedPages(3), Machine::Busy},
         {"40-page conclusion, busy", test::Conclusion(40, 20, 1600, 900), Machine::Busy},
+        {"one table of 1,500 rows, slower", test::MeasurementTables(1500, false), Machine::Slower},
+        {"one paragraph of 50,000 words, slower", test::LongParagraph(50000), Machine::Slower},
     };
     OpenSeances();
     TRtfLayoutGuard& guard = window->LayoutGuard();
@@ -1143,7 +1145,7 @@ TEST_F(Notes, ADocumentBeingReadIsAllowedWhatItsSizeWouldCostAsText)
         dir, "slowread.sh",
         "echo ready; read a; read b; read c; i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); "
         "done; echo 'read " + QByteArray::number(expected.characterCount()) +
-            " 0 0'; echo 'done 1000'; exec sleep 600"));
+            " 0 0 0 0'; echo 'done 1000'; exec sleep 600"));
     window->CourseTV->SetFocusedNode(first);
     ASSERT_NO_FATAL_FAILURE(WaitJudged());
     EXPECT_TRUE(boxes.requests.isEmpty())

@@ -406,7 +406,7 @@ TEST_F(Unsaved, AnUnreadAnamnesisIsShownReadOnlyAndNeverWrittenOver)
          [](const QString& f) {
              QFile file(f);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write(test::TableRows(2000));
+             file.write(test::NarrowPictures(500, false));
          }},
         {"not a regular file",
          [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }},

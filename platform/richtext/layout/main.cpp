@@ -1,6 +1,7 @@
 // The program's layout helper, laid beside it: reads the documents
 // TRtfLayoutGuard sends into an editor like the one that will show them, so
 // that one Qt cannot lay out in time is stopped by killing the helper.
+#include "platform/richedit/RichTextEdit.h"
 #include "platform/richtext/DrawDocument.h"
 #include "platform/richtext/RtfLayoutGuard.h"
 #include "platform/richtext/RtfReader.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     pulvex::EndWithParent(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTextEdit editor;
+    pulvex::RichTextEdit editor;
     editor.show();
     // Fonts are loaded before the first document, whose time they would take.
     editor.setPlainText(QStringLiteral("Ready"));

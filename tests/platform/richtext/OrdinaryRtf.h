@@ -113,8 +113,9 @@ inline QByteArray Conclusion(int pages, int pictures, int chartWidth = 700, int 
     return rtf + "}";
 }
 
-// Tables of eight columns, the way a practitioner lists measurements.
-inline QByteArray MeasurementTables(int rows)
+// Tables of eight columns, the way a practitioner lists measurements: of 40
+// rows each, or one table when not continued.
+inline QByteArray MeasurementTables(int rows, bool continued = true)
 {
     QByteArray def = "\\trowd\\trgaph108";
     for (int c = 0; c < 8; ++c)
@@ -125,7 +126,7 @@ inline QByteArray MeasurementTables(int rows)
         for (int c = 0; c < 8; ++c)
             rtf += "RR " + QByteArray::number(r * 8 + c) + " ms\\cell ";
         rtf += "\\row\r\n";
-        if (r % 40 == 39)
+        if (continued && r % 40 == 39)
             rtf += "\\pard Table continued.\\par\r\n";
     }
     return rtf + "\\pard\\par}";

@@ -1,13 +1,16 @@
 // The layout helper's life: it ends with the program that started it, even when
 // that one is killed while the helper lays out a document that would take it
-// minutes, and a helper whose program is gone before it starts ends at once.
+// minutes, and a helper whose program is gone before it starts ends at once;
+// what it tells of a document.
 #include "common/HangGuard.h"
 #include "platform/richtext/HeavyRtf.h"
 #include "platform/richtext/RtfLayoutGuard.h"
+#include "platform/richtext/RtfReader.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,4 +94,28 @@ TEST(LayoutHelper, EndsAtOnceWhenItsProgramIsAlreadyGone)
     EXPECT_TRUE(helper.waitForFinished(30000));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(helper.readAllStandardOutput().contains("ready"));
+}
+
+// A table costs Qt by its cells, so they are what it is allowed for; but only
+// those the file filled: a row that declares 63 cells and fills one must not buy
+// the time of 63.
+TEST(LayoutHelper, CountsTheTableCellsTheFileFilled)
+{
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        qint64 cells;
+    } cases[] = {
+        {"text", "{\\rtf1\\ansi one\\par two\\par}", 0},
+        {"3 full rows of 64 (63 kept)", test::TableRows(3), 3 * 63},
+        {"5 rows filling 1 of 63", test::ShortRows(5), 5},
+        {"2 rows of 63 merged", test::MergedRows(2), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRtf(c.rtf, &doc));
+        const TRtfContent content = MeasureRtfContent(doc, c.rtf.size());
+        EXPECT_EQ(content.cells, c.cells);
+    }
 }
