@@ -256,6 +256,10 @@ private:
     // The notes file is not shown, for that reason: empty and read-only; told
     // when tell.
     void TellNotesNotShown(const QString& file, const QString& reason, bool tell);
+    // Whether the editor holds the seance's notes: when not (being checked or
+    // refused), it takes no typing and the tab's commands that would save,
+    // print or paste into what is not there are off.
+    void SetNotesReadable(bool readable);
     IBuiltOnFirstNeed* FNotesPage = nullptr;
     bool FShown = false;
     bool FDestroyed = false;

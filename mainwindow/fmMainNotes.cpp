@@ -306,8 +306,7 @@ void TfmMain::ShowJudgedNotes(const QString& file, int load)
     const TRtfLayoutGuard::Judgement* known = LayoutGuard().Known(file, size, font);
     if (!known) {
         // Waiting: the tab says so and takes no typing, which could go nowhere.
-        rveRR->setReadOnly(true);
-        FNotesUnreadable = true;
+        SetNotesReadable(false);
         rveRR->setPlaceholderText(
             Lang("mf.notes.judging", QStringLiteral("Заметки проверяются перед показом…")));
         LayoutGuard().Judge(file, size, font, rveRR,
@@ -351,11 +350,21 @@ void TfmMain::SetNotesDocument(QTextDocument* loaded)
     rveRR->setDocument(loaded);
     if (old && old->parent() == rveRR)
         delete old.data();
-    rveRR->setReadOnly(false);
+    SetNotesReadable(true);
     rveRR->setPlaceholderText(QString());
-    FNotesUnreadable = false;
     loaded->setModified(false);
     FNotesStamp = NotesStamp(FNotesSeance);
+}
+
+void TfmMain::SetNotesReadable(bool readable)
+{
+    FNotesUnreadable = !readable;
+    rveRR->setReadOnly(!readable);
+    for (QToolButton* b : {tbSaveRVE_RR, tbConclusionPaste, tbPrintRR})
+        if (b)
+            b->setEnabled(readable);
+    if (miPast)
+        miPast->setEnabled(readable);
 }
 
 void TfmMain::ShowUnjudgedNotes(const QString& file, const QString& why)
@@ -377,9 +386,8 @@ void TfmMain::ShowUnjudgedNotes(const QString& file, const QString& why)
 
 void TfmMain::TellNotesNotShown(const QString& file, const QString& reason, bool tell)
 {
-    rveRR->setReadOnly(true);
+    SetNotesReadable(false);
     rveRR->setPlaceholderText(QString());
-    FNotesUnreadable = true;
     rveRR->document()->setModified(false);
     if (tell) {
         MessageRequest r;
@@ -407,11 +415,10 @@ void TfmMain::LoadConclusion(PVirtualNode node)
     }
     // Emptied before every load: a failed load never leaves another seance's notes.
     ++FNotesLoad;
-    rveRR->setReadOnly(false);
+    SetNotesReadable(true);
     rveRR->setPlaceholderText(QString());
     rveRR->clear();
     FNotesSeance = data->ID;
-    FNotesUnreadable = false;
     if (const auto kept = FUnsavedNotes.constFind(data->ID); kept != FUnsavedNotes.cend()) {
         const THeldNotes held = *kept;
         FUnsavedNotes.erase(kept);

@@ -94,7 +94,14 @@ protected:
     // The notes being judged: the editor says so and takes no typing.
     bool Judging() const
     {
-        return !window->rveRR->placeholderText().isEmpty() && window->rveRR->isReadOnly();
+        return !window->rveRR->placeholderText().isEmpty() && window->rveRR->isReadOnly() &&
+               !CommandsOn();
+    }
+    // The tab's commands that save, print or paste into the notes shown.
+    bool CommandsOn() const
+    {
+        return window->tbSaveRVE_RR->isEnabled() && window->tbConclusionPaste->isEnabled() &&
+               window->tbPrintRR->isEnabled() && window->miPast->isEnabled();
     }
     // Waits, the window going on, until the notes shown are judged.
     void WaitJudged()
@@ -245,6 +252,9 @@ TEST_F(Notes, NotesTooCostlyToLayOutAreRefusedOnceAndKept)
             << text.toStdString();
         EXPECT_TRUE(window->rveRR->toPlainText().isEmpty());
         EXPECT_TRUE(window->rveRR->isReadOnly());
+        // Nothing to save or print, and nowhere to paste.
+        EXPECT_FALSE(window->tbSaveRVE_RR->isEnabled() || window->tbConclusionPaste->isEnabled() ||
+                     window->tbPrintRR->isEnabled() || window->miPast->isEnabled());
         QTest::keyClicks(window->rveRR, "edit");
         window->tbConclusionPasteClick();
         FocusSecondThenFirst();
@@ -1002,6 +1012,7 @@ TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
         EXPECT_TRUE(boxes.requests.isEmpty())
             << (boxes.requests.isEmpty() ? "" : boxes.requests[0].text.toStdString());
         EXPECT_FALSE(window->rveRR->isReadOnly());
+        EXPECT_TRUE(CommandsOn());
         EXPECT_EQ(window->rveRR->toPlainText(), expected.toPlainText());
         ASSERT_EQ(judging.size(), 1);
         window->PageControl1->setCurrentWidget(window->tsResultsRR);
