@@ -177,7 +177,7 @@ void TfmRVFEditor::SetReadOnly(bool readOnly)
 {
     EnsureBuilt();
     RichViewEdit1->setReadOnly(readOnly);
-    for (QToolButton* b : {btnBold, btnItalic, btnUnderline, btnUndo, btnRedo, btnSave})
+    for (QToolButton* b : {btnBold, btnItalic, btnUnderline, btnUndo, btnRedo, btnSave, btnPrint})
         b->setEnabled(!readOnly);
 }
 

@@ -25,8 +25,8 @@ public:
     // back from Document() after an OK close.
     void LoadDocument(const QTextDocument& source);
     QTextDocument* Document();
-    // A document the program could not read: nothing can be typed, formatted
-    // or saved over it; printing stays.
+    // A document the program could not read (or has yet to judge), so the
+    // editor is empty: nothing can be typed, formatted, saved over it or printed.
     void SetReadOnly(bool readOnly);
 
     // Converts the selection's (or the typing position's) style for the button

@@ -431,7 +431,8 @@ TEST_F(Unsaved, AnUnreadAnamnesisIsShownReadOnlyAndNeverWrittenOver)
                     [] { return fmRVFEditor->RichViewEdit1->placeholderText().isEmpty(); },
                     120000));
                 readOnly = fmRVFEditor->RichViewEdit1->isReadOnly();
-                okEnabled = fmRVFEditor->btnSave->isEnabled();
+                okEnabled =
+                    fmRVFEditor->btnSave->isEnabled() || fmRVFEditor->btnPrint->isEnabled();
                 if (opening == 1 && &kind == &files[0]) {
                     fmRVFEditor->show();
                     test::GrabPicture(*fmRVFEditor, "anamnesis_unread.png");
