@@ -80,17 +80,17 @@ QString HelperFailure(const char* key, const char* def)
 qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
 {
     // Measured on ordinary documents (bench_layout_guard): at most about 30 ms
-    // per MB of RTF to read it, 0.3 us per character of plain text (a long
-    // list up to 4 us; a paragraph of L characters 0.7 us per character plus
-    // 3.2 us per million L squared) and 12 ms per million pixels of pictures; a table cell
-    // 0.1 ms in tables of tens of rows, 0.3 ms in one of thousands (Qt's
-    // layout and drawing of a table grow a little faster than its rows). Each
-    // is allowed about four to ten times that, and a second for starting on
-    // any document. The shapes that freeze Qt cost from several times to
-    // thousands of times what their content warrants, and more the larger
-    // they are.
+    // per MB of RTF to read it; 0.3 us per character of plain text, a long
+    // list up to 4 us; a paragraph of L characters past the first few thousand
+    // 0.7 us per character plus 3.2 us per million L squared (drawn screen by
+    // screen, each screen goes through the paragraph's lines); 12 ms per
+    // million pixels of pictures; a table cell 0.1 ms in tables of tens of
+    // rows, 0.3 ms in one of thousands. Each is allowed about five to ten
+    // times that, and a second for starting on any document. The shapes that
+    // freeze Qt cost from several times to thousands of times what their
+    // content warrants, and more the larger they are.
     constexpr double kBaseMs = 1000, kPerMb = 250, kPerCharacter = 0.025, kPerCrowded = 0.0025,
-                     kPerCrowdedSquares = 0.013, kPerMegapixel = 100, kPerCell = 2;
+                     kPerCrowdedSquares = 0.016, kPerMegapixel = 100, kPerCell = 2;
     const qint64 crowded = std::clamp<qint64>(content.crowded, 0, content.characters);
     return qint64(kBaseMs + kPerMb * double(content.bytes) / (1 << 20) +
                   kPerCharacter * double(content.characters - crowded) +
