@@ -49,6 +49,15 @@ using namespace pulvex::fixtures;
 
 namespace {
 
+// The factor that makes the layout helper a machine three times slower than
+// an optimised build: AddressSanitizer's allocator already costs it about twice
+// the processor time (kernel time for each of Qt's allocations).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr char kThreeTimesSlower[] = "1.5";
+#else
+constexpr char kThreeTimesSlower[] = "3";
+#endif
+
 QByteArray Bytes(const QString& file)
 {
     QFile f(file);
@@ -990,7 +999,7 @@ TEST_F(Notes, OrdinaryNotesAreShownOnASlowOrBusyMachine)
         QTextDocument expected;
         ASSERT_TRUE(ReadRtf(c.rtf, &expected));
         if (c.machine == Machine::Slower)
-            qputenv("PULVEX_RTF_LAYOUT_SLOWDOWN", "3");
+            qputenv("PULVEX_RTF_LAYOUT_SLOWDOWN", kThreeTimesSlower);
         guard.SetProgram(RealHelper()); // a fresh helper, of that machine
         guard.Start();
         qunsetenv("PULVEX_RTF_LAYOUT_SLOWDOWN");
