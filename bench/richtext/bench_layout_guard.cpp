@@ -1,8 +1,9 @@
 // The layout helper's cost against what a document holds. For ordinary
 // documents (text, tables, charts, scanned pages, a 40-page conclusion) and for
 // the crafted shapes that freeze Qt's layout: the RTF size, the helper's
-// processor time, its cost per MB, and the share of the allowance it took
-// (RtfLayoutAllowanceMs). The margin is how far the costliest ordinary
+// processor time until shown and in all, its cost per MB, and the share of the
+// allowance it took (the larger of RtfShowAllowanceMs until shown and
+// RtfLayoutAllowanceMs in all). The margin is how far the costliest ordinary
 // document stays below its allowance and the cheapest crafted one above it; an
 // ordinary document must stay below a third of it (a machine three times
 // slower). Each verdict is then given by the guard itself: ordinary documents
@@ -44,6 +45,7 @@ qint64 ProcessCpuMs(qint64 pid)
 
 struct Cost {
     qint64 cpuMs = 0;
+    qint64 shownMs = -1; // by the time it was shown; -1 when it never was
     bool finished = false;
     TRtfContent content;
 };
@@ -78,6 +80,8 @@ public:
                     cost.content.crowded = w[3].toLongLong();
                     cost.content.cells = w[4].toLongLong();
                     cost.content.crowdedSquares = w[5].toLongLong();
+                } else if (w[0] == "shown" && w.size() == 1) {
+                    cost.shownMs = ProcessCpuMs(process_->processId()) - before;
                 } else if (w[0] == "done" && w.size() == 2) {
                     cost.cpuMs = w[1].toLongLong() / 1000;
                     cost.finished = true;
@@ -150,19 +154,24 @@ int main(int argc, char** argv)
         return file;
     };
 
-    std::printf("%-34s %7s %8s %8s %7s %10s %8s %9s %8s %6s\n", "document", "KB", "chars",
-                "crowded", "cells", "pixels", "cpu ms", "ms/MB", "allowed", "share");
+    std::printf("%-34s %7s %8s %8s %7s %10s %8s %8s %9s %8s %6s\n", "document", "KB", "chars",
+                "crowded", "cells", "pixels", "shown ms", "cpu ms", "ms/MB", "allowed", "share");
     Helper helper;
     double worstOrdinary = 0, leastCrafted = 1e9;
     const auto row = [&](const Doc& d, const Cost& c) {
+        // The larger of the shares of what it may take until shown and in all.
         const qint64 allowed = RtfLayoutAllowanceMs(c.content);
-        const double share = double(c.cpuMs) / double(allowed);
-        std::printf("%-34s %7lld %8lld %8lld %7lld %10lld %1s%7lld %9.1f %8lld %6.2f%s\n", d.what,
+        const qint64 shownCost = c.shownMs >= 0 ? c.shownMs : c.cpuMs;
+        const double share = std::max(double(shownCost) / double(RtfShowAllowanceMs(c.content)),
+                                      double(c.cpuMs) / double(allowed));
+        std::printf("%-34s %7lld %8lld %8lld %7lld %10lld %1s%7lld %1s%7lld %9.1f %8lld %6.2f%s\n",
+                    d.what,
                     static_cast<long long>(d.rtf.size() / 1024),
                     static_cast<long long>(c.content.characters),
                     static_cast<long long>(c.content.crowded),
                     static_cast<long long>(c.content.cells),
-                    static_cast<long long>(c.content.pixels), c.finished ? "" : ">",
+                    static_cast<long long>(c.content.pixels), c.shownMs >= 0 ? "" : ">",
+                    static_cast<long long>(shownCost), c.finished ? "" : ">",
                     static_cast<long long>(c.cpuMs),
                     double(c.cpuMs) / (double(d.rtf.size()) / (1 << 20)),
                     static_cast<long long>(allowed), share, c.finished ? "" : "+");

@@ -77,7 +77,9 @@ QString HelperFailure(const char* key, const char* def)
 
 } // namespace
 
-qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
+namespace {
+
+qint64 Allowance(const TRtfContent& content, bool drawn)
 {
     // Measured on ordinary documents (bench_layout_guard): at most about 30 ms
     // per MB of RTF to read it; 0.3 us per character of plain text, a long
@@ -95,9 +97,22 @@ qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
     return qint64(kBaseMs + kPerMb * double(content.bytes) / (1 << 20) +
                   kPerCharacter * double(content.characters - crowded) +
                   kPerCrowded * double(crowded) +
-                  kPerCrowdedSquares * double(std::max<qint64>(0, content.crowdedSquares)) +
+                  (drawn ? kPerCrowdedSquares * double(std::max<qint64>(0, content.crowdedSquares))
+                         : 0.0) +
                   kPerMegapixel * double(content.pixels) / 1e6 +
                   kPerCell * double(std::max<qint64>(0, content.cells)));
+}
+
+} // namespace
+
+qint64 RtfLayoutAllowanceMs(const TRtfContent& content)
+{
+    return Allowance(content, true);
+}
+
+qint64 RtfShowAllowanceMs(const TRtfContent& content)
+{
+    return Allowance(content, false);
 }
 
 namespace {
@@ -366,6 +381,7 @@ void TRtfLayoutGuard::sendNext()
     // Until it is read, a document may be text of a character to every two
     // bytes, some of whose reading (lists, tables) costs as much as its layout.
     content_.characters = content_.bytes / 2;
+    shown_ = false;
     helper_->write("judge " + QByteArray::number(r.editor.width()) + ' ' +
                    QByteArray::number(r.editor.height()) + '\n' + r.font.toString().toUtf8() +
                    '\n' + r.fileName.toUtf8().toPercentEncoding() + '\n');
@@ -405,6 +421,12 @@ void TRtfLayoutGuard::onOutput()
                  content_.cells >= 0 && content_.crowdedSquares >= 0;
             if (ok)
                 continue;
+        } else if (ok && words[0] == "shown" && words.size() == 1 && !shown_) {
+            // Between two ticks it may have taken more than it was allowed so far.
+            if (refusedAt(CpuMs(helper_->processId()) - cpuBefore_))
+                return;
+            shown_ = true;
+            continue;
         } else if (ok && ((words[0] == "done" && words.size() == 2) ||
                           (words[0] == "unreadable" && words.size() == 1))) {
             Judgement j;
@@ -415,6 +437,9 @@ void TRtfLayoutGuard::onOutput()
             if (words.size() == 2)
                 j.cpuMs = words[1].toLongLong(&ok) / 1000;
             if (ok) {
+                shown_ = true;
+                if (refusedAt(j.cpuMs))
+                    return;
                 busy_ = false;
                 finish(j);
                 continue;
@@ -462,22 +487,28 @@ void TRtfLayoutGuard::onTick()
             stopHelper();
         return;
     }
-    if (!busy_)
-        return;
-    const qint64 allowance = RtfLayoutAllowanceMs(content_);
-    if (cpu - cpuBefore_ > allowance) {
-        Judgement j;
-        j.verdict = Verdict::TooCostly;
-        j.content = content_;
-        j.allowanceMs = allowance;
-        j.cpuMs = cpu - cpuBefore_;
-        j.reason = SafeFormat(Lang("rtf.toocostly",
-                                   "laying the document out took over %d ms of processor "
-                                   "time, out of all proportion to what it holds"),
-                              allowance);
-        stopHelper(); // the only way to stop Qt's layout
-        finish(j);
-    }
+    if (busy_)
+        refusedAt(cpu - cpuBefore_);
+}
+
+bool TRtfLayoutGuard::refusedAt(qint64 cpuMs)
+{
+    const qint64 allowance =
+        shown_ ? RtfLayoutAllowanceMs(content_) : RtfShowAllowanceMs(content_);
+    if (cpuMs <= allowance)
+        return false;
+    Judgement j;
+    j.verdict = Verdict::TooCostly;
+    j.content = content_;
+    j.allowanceMs = allowance;
+    j.cpuMs = cpuMs;
+    j.reason = SafeFormat(Lang("rtf.toocostly",
+                               "laying the document out took over %d ms of processor "
+                               "time, out of all proportion to what it holds"),
+                          allowance);
+    stopHelper(); // the only way to stop Qt's layout
+    finish(j);
+    return true;
 }
 
 void TRtfLayoutGuard::failed(const QString& reason)
@@ -582,6 +613,11 @@ int ServeRtfLayouts(const TShowRtf& show)
             SpinFor(qint64((slowdown - 1) * double(now - step)));
             step = OwnCpuUs();
         };
+        const auto shown = [&] {
+            slow();
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        };
         show(rtf, QSize(width, height), font, [&](const QTextDocument& doc) {
             const TRtfContent content = MeasureRtfContent(doc, rtf.size());
             slow();
@@ -592,7 +628,7 @@ int ServeRtfLayouts(const TShowRtf& show)
                         static_cast<long long>(content.cells),
                         static_cast<long long>(content.crowdedSquares));
             std::fflush(stdout);
-        });
+        }, shown);
         slow();
         std::printf("done %lld\n", static_cast<long long>(OwnCpuUs() - start));
         std::fflush(stdout);

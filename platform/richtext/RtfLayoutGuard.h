@@ -50,6 +50,10 @@ struct TRtfContent {
 // on stays well within it. Until the document is read only its size is known,
 // and it is taken for text.
 qint64 RtfLayoutAllowanceMs(const TRtfContent& content);
+// What of it may be spent before the document is shown (read, laid out, its
+// first screen drawn): all but the drawing of long paragraphs screen by screen,
+// which the window spreads over its scrolling while the helper sums it.
+qint64 RtfShowAllowanceMs(const TRtfContent& content);
 TRtfContent MeasureRtfContent(const QTextDocument& doc, qint64 bytes);
 
 // One version of a file: any write gives another. Compared instead of the
@@ -146,6 +150,8 @@ private:
     void onTick();
     void sendNext();
     void failed(const QString& reason);
+    // Refuses the head request when the helper took more than it may by now.
+    bool refusedAt(qint64 cpuMs);
     void finish(const Judgement& judgement);
 
     QString program_;
@@ -158,6 +164,7 @@ private:
     qint64 lastProgress_ = 0;
     qint64 cpuBefore_ = 0;
     bool busy_ = false; // the head request is with the helper
+    bool shown_ = false; // the helper has shown it and draws the rest
     TRtfContent content_;
     QList<Request> queue_;
     QHash<QString, Judgement> verdicts_; // by Key
@@ -166,10 +173,12 @@ private:
 };
 
 // The helper's side: reads requests from stdin, has show(rtf, editor size,
-// font, read) read and lay out each, calling read once the document is read,
-// and answers on stdout, until stdin ends.
+// font, read, shown) read, show and draw each, calling read once the document
+// is read and shown once it is laid out and shown, and answers on stdout,
+// until stdin ends.
 using TShowRtf = std::function<void(const QByteArray&, const QSize&, const QFont&,
-                                    const std::function<void(const QTextDocument&)>& read)>;
+                                    const std::function<void(const QTextDocument&)>& read,
+                                    const std::function<void()>& shown)>;
 int ServeRtfLayouts(const TShowRtf& show);
 
 // The helper ends with the program that started it, even when that one is

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     editor.document()->documentLayout()->documentSize();
     QCoreApplication::processEvents();
     return pulvex::ServeRtfLayouts([&](const QByteArray& rtf, const QSize& size, const QFont& font,
-                                       const std::function<void(const QTextDocument&)>& read) {
+                                       const std::function<void(const QTextDocument&)>& read,
+                                       const std::function<void()>& shown) {
         // As the program does: read apart, then shown.
         editor.resize(size);
         auto* doc = new QTextDocument(&editor);
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
             delete old.data();
         doc->documentLayout()->documentSize(); // the whole of it
         QCoreApplication::processEvents();
+        shown();
         DrawAsScrolledThrough(editor);
     });
 }
