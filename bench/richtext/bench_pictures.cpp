@@ -4,6 +4,7 @@
 // layout helper does) cost with the pictures kept decoded at the size they are
 // shown, and, for comparison, with the pictures' bytes as the document's
 // resources, which Qt decodes whole at every paint (--quick: 8 pictures).
+#include "bench/richtext/BenchMedian.h"
 #include "platform/richtext/DrawDocument.h"
 #include "platform/richtext/RtfImages.h"
 #include "platform/richtext/RtfLayoutGuard.h"
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace pulvex;
+using bench::MedianMs;
 
 namespace {
 
@@ -65,19 +67,6 @@ QByteArray Note(int pictures)
         rtf +=
             "{\\pict\\jpegblip\\picw2400\\pich1800\\picwgoal2400\\pichgoal1800\r\n" + photo + "} ";
     return rtf + "\\par}";
-}
-
-double MedianMs(int runs, const std::function<void()>& step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // The pictures' bytes as the resources, as the reader kept them before.

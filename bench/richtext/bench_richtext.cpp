@@ -6,105 +6,22 @@
 // rows (--quick: a tenth), the goal at most 10x the plain one, and the
 // documents too large to lay out, refused in well under a second. The layout
 // helper has its own bench, bench_layout_guard.
+#include "bench/richtext/BenchMedian.h"
 #include "platform/richtext/RtfPlaceholders.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "tests/platform/richtext/HeavyRtf.h"
+#include "tests/platform/richtext/OrdinaryRtf.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QPainter>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace pulvex;
-
-namespace {
-
-QImage Chart(int seed)
-{
-    QImage image(700, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0xC0, 0xC0, 0xC0));
-    for (int x = 0; x < 700; x += 50)
-        p.drawLine(x, 0, x, 300);
-    p.setPen(QPen(QColor(0x20, 0x40, 0xC0), 2));
-    QPointF last(0, 150);
-    for (int x = 1; x < 700; x += 2) {
-        const QPointF next(x, 150 + 100 * std::sin((x + seed * 37) / 23.0) * std::cos(x / 97.0));
-        p.drawLine(last, next);
-        last = next;
-    }
-    return image;
-}
-
-QByteArray Png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A conclusion in the form Word saves it.
-QByteArray Conclusion(int pages, int pictures)
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times "
-                     "New Roman;}{\\f1\\fswiss\\fcharset204 Arial;}}{\\colortbl;\\red0\\green0"
-                     "\\blue0;\\red192\\green0\\blue0;}\\viewkind4\\uc1\r\n";
-    const QByteArray sentence =
-        "\\'d1\\'ee\\'f1\\'f2\\'ee\\'ff\\'ed\\'e8\\'e5 \\'e2\\'e5\\'e3\\'e5\\'f2\\'e0\\'f2\\'e8"
-        "\\'e2\\'ed\\'ee\\'e9 \\'f0\\'e5\\'e3\\'f3\\'eb\\'ff\\'f6\\'e8\\'e8 {\\b $NAME$} "
-        "\\'f5\\'e0\\'f0\\'e0\\'ea\\'f2\\'e5\\'f0\\'e8\\'e7\\'f3\\'e5\\'f2\\'f1\\'ff "
-        "{\\i\\cf2 $CONCLUSION_IN$}, SDNN $SDNN$ ms, RMSSD $RMSSD$ ms. ";
-    int picture = 0;
-    for (int page = 0; page < pages; ++page) {
-        rtf += "\\pard\\qc\\sb240\\sa120\\b\\f1\\fs28 \\'d0\\'e0\\'e7\\'e4\\'e5\\'eb " +
-               QByteArray::number(page + 1) + "\\b0\\f0\\fs24\\par\r\n";
-        for (int para = 0; para < 8; ++para) {
-            rtf += "\\pard\\qj\\fi567\\sa120\\sl276\\slmult1 ";
-            for (int s = 0; s < 4; ++s)
-                rtf += sentence;
-            rtf += "\\par\r\n";
-        }
-        rtf += "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\cellx3000"
-               "\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\cellx6000\r\n";
-        for (int row = 0; row < 6; ++row)
-            rtf += "\\pard\\intbl \\'cf\\'ee\\'ea\\'e0\\'e7\\'e0\\'f2\\'e5\\'eb\\'fc " +
-                   QByteArray::number(row) + "\\cell $RR_MIN$\\cell\\row\r\n";
-        if (picture < pictures && page % std::max(1, pages / pictures) == 0) {
-            rtf += "\\pard\\qc {\\*\\shppict{\\pict\\picw700\\pich300\\picwgoal10500"
-                   "\\pichgoal4500\\pngblip\r\n" +
-                   Png(Chart(picture)).toHex() + "}}\\par\r\n";
-            ++picture;
-        }
-    }
-    return rtf + "}";
-}
-
-double MedianMs(int runs, const std::function<void()>& step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using bench::MedianMs;
 
 int main(int argc, char** argv)
 {
@@ -116,7 +33,10 @@ int main(int argc, char** argv)
     const int pictures = quick ? 2 : 10;
     const int runs = quick ? 1 : 9;
 
-    const QByteArray rtf = Conclusion(pages, pictures);
+    // A template: the values and charts as placeholders.
+    const QByteArray rtf =
+        test::Conclusion(pages, pictures, 700, 300,
+                         {"$NAME$", "$CONCLUSION_IN$", "$SDNN$", "$RMSSD$", "$RR_MIN$"});
     QTextDocument doc;
     const double readMs = MedianMs(runs, [&] { ReadRtf(rtf, &doc); });
     QByteArray out;
@@ -124,7 +44,7 @@ int main(int argc, char** argv)
 
     // The statistics conclusion: the template filled with values and two fresh
     // charts, then saved, which encodes the charts as PNG.
-    const QImage rr = Chart(100), spectrum = Chart(200);
+    const QImage rr = test::ChartImage(100), spectrum = test::ChartImage(200);
     const QList<PlaceholderValue> values = {{"$NAME$", "Иванов", {}},
                                             {"$SDNN$", "42.5", {}},
                                             {"$RMSSD$", "31.0", {}},

@@ -74,19 +74,27 @@ inline QByteArray ScannedPages(int pages)
     return rtf + "}";
 }
 
+// The words a conclusion's sentences and table carry: a person, a state and
+// three indices (a template's placeholders in their place).
+struct ConclusionWords {
+    QByteArray name = "Ivanov", state = "eustress", sdnn = "42.5", rmssd = "31.0", rrMin = "0.612";
+};
+
 // A conclusion in the form Word saves it: per page a heading, eight justified
 // paragraphs of Cyrillic text and a table of six rows; the pictures (charts of
 // that size in px) spread over the pages.
-inline QByteArray Conclusion(int pages, int pictures, int chartWidth = 700, int chartHeight = 300)
+inline QByteArray Conclusion(int pages, int pictures, int chartWidth = 700, int chartHeight = 300,
+                             const ConclusionWords& words = {})
 {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times "
                      "New Roman;}{\\f1\\fswiss\\fcharset204 Arial;}}{\\colortbl;\\red0\\green0"
                      "\\blue0;\\red192\\green0\\blue0;}\\viewkind4\\uc1\r\n";
     const QByteArray sentence =
         "\\'d1\\'ee\\'f1\\'f2\\'ee\\'ff\\'ed\\'e8\\'e5 \\'e2\\'e5\\'e3\\'e5\\'f2\\'e0\\'f2\\'e8"
-        "\\'e2\\'ed\\'ee\\'e9 \\'f0\\'e5\\'e3\\'f3\\'eb\\'ff\\'f6\\'e8\\'e8 {\\b Ivanov} "
-        "\\'f5\\'e0\\'f0\\'e0\\'ea\\'f2\\'e5\\'f0\\'e8\\'e7\\'f3\\'e5\\'f2\\'f1\\'ff "
-        "{\\i\\cf2 eustress}, SDNN 42.5 ms, RMSSD 31.0 ms. ";
+        "\\'e2\\'ed\\'ee\\'e9 \\'f0\\'e5\\'e3\\'f3\\'eb\\'ff\\'f6\\'e8\\'e8 {\\b " +
+        words.name +
+        "} \\'f5\\'e0\\'f0\\'e0\\'ea\\'f2\\'e5\\'f0\\'e8\\'e7\\'f3\\'e5\\'f2\\'f1\\'ff {\\i\\cf2 " +
+        words.state + "}, SDNN " + words.sdnn + " ms, RMSSD " + words.rmssd + " ms. ";
     int picture = 0;
     for (int page = 0; page < pages; ++page) {
         rtf += "\\pard\\qc\\sb240\\sa120\\b\\f1\\fs28 \\'d0\\'e0\\'e7\\'e4\\'e5\\'eb " +
@@ -101,7 +109,7 @@ inline QByteArray Conclusion(int pages, int pictures, int chartWidth = 700, int 
                "\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\cellx6000\r\n";
         for (int row = 0; row < 6; ++row)
             rtf += "\\pard\\intbl \\'cf\\'ee\\'ea\\'e0\\'e7\\'e0\\'f2\\'e5\\'eb\\'fc " +
-                   QByteArray::number(row) + "\\cell 0.612\\cell\\row\r\n";
+                   QByteArray::number(row) + "\\cell " + words.rrMin + "\\cell\\row\r\n";
         if (picture < pictures && page % std::max(1, pages / pictures) == 0) {
             rtf += "\\pard\\qc {\\*\\shppict" +
                    Picture(Encoded(ChartImage(picture, chartWidth, chartHeight), "PNG"),
